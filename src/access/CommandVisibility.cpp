@@ -1,8 +1,8 @@
 #include "CommandVisibility.h"
 
 #include "ActionCatalogue.h"
+#include "core/DataServices.h"
 #include "core/Session.h"
-#include "db/DataServices.h"
 #include "db/Database.h"
 
 #include <QSqlQuery>

@@ -1,6 +1,7 @@
 #include "LoginDialog.h"
 
-#include "app/AppContext.h"
+#include "core/AppContext.h"
+#include "core/AppInfo.h"
 #include "widgets/EnterAsTab.h"
 
 #include <QCloseEvent>

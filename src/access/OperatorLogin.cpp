@@ -1,6 +1,6 @@
 #include "OperatorLogin.h"
 
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/NumberFormat.h"
 #include "core/OperatorLog.h"

@@ -1,6 +1,6 @@
 #include "SplashWindow.h"
 
-#include "core/Session.h"
+#include "core/AppInfo.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "Startup.h"
 
-#include "AppContext.h"
-#include "ConnectionRecovery.h"
 #include "SplashWindow.h"
 #include "access/LoginDialog.h"
 #include "clients/MainWindow.h"
+#include "core/AppContext.h"
+#include "core/ConnectionRecovery.h"
 
 #include <QApplication>
 #include <QThread>

@@ -1,8 +1,9 @@
-#include "app/AppContext.h"
 #include "app/ConsolePrompter.h"
 #include "app/Startup.h"
 #include "app/SystemDesktop.h"
 #include "clients/MainWindow.h"
+#include "core/AppContext.h"
+#include "core/AppInfo.h"
 #include "core/Session.h"
 #include "widgets/MessageBox.h"
 

@@ -1,6 +1,6 @@
 #include "ClientListPanel.h"
 
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/CategoryTree.h"
 #include "core/Prompter.h"
 #include "widgets/DataGrid.h"

@@ -6,10 +6,11 @@
 
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
-#include "app/AppContext.h"
-#include "app/ConnectionRecovery.h"
+#include "core/AppContext.h"
+#include "core/AppInfo.h"
 #include "core/Backup.h"
 #include "core/ConfigKeys.h"
+#include "core/ConnectionRecovery.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
 #include "widgets/DataGrid.h"

@@ -1,7 +1,7 @@
 #include "RelatedRecords.h"
 
 #include "RelatedKinds.h"
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Prompter.h"
 #include "db/RecordValues.h"
 #include "db/SqlExec.h"

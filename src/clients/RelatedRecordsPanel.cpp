@@ -2,7 +2,7 @@
 
 #include "RelatedRecords.h"
 #include "access/CommandVisibility.h"
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Prompter.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"

@@ -2,7 +2,7 @@
 
 #include "Clock.h"
 #include "Prompter.h"
-#include "db/DataServices.h"
+#include "core/DataServices.h"
 #include "db/Database.h"
 #include "db/SqlExec.h"
 

@@ -1,6 +1,6 @@
 #include "CategoryTree.h"
 
-#include "db/DataServices.h"
+#include "core/DataServices.h"
 #include "db/Database.h"
 
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #include "Permissions.h"
 
 #include "Session.h"
-#include "db/DataServices.h"
+#include "core/DataServices.h"
 
 bool HasLimit(DataServices &data, const Session &session, const QString &code)
 {

@@ -4,9 +4,6 @@
 
 #include <QString>
 
-class IniConfig;
-class ProgramHome;
-
 // Where the database is: a client.db file for one machine, or a PostgreSQL database for a team.
 struct ConnectionSettings
 {
@@ -23,7 +20,6 @@ struct ConnectionSettings
     QString databaseName;
     QString user;
 
-    static ConnectionSettings fromConfig(const IniConfig &config, const ProgramHome &home);
     static ConnectionSettings sqlite(const QString &file);
     static ConnectionSettings postgres(const QString &databaseName);
 

@@ -7,8 +7,8 @@
 #include "GridModel.h"
 #include "ModelGridSource.h"
 #include "SqlListModel.h"
-#include "reports/ColumnChooserDialog.h"
-#include "reports/SortOrderDialog.h"
+#include "widgets/ColumnChooserDialog.h"
+#include "widgets/SortOrderDialog.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "GridExport.h"
 
 #include "GridExporter.h"
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
 

@@ -1,8 +1,8 @@
 #include "GridLayouts.h"
 
+#include "core/DataServices.h"
 #include "core/Prompter.h"
 #include "core/Session.h"
-#include "db/DataServices.h"
 #include "db/Database.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"

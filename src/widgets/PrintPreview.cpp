@@ -1,7 +1,7 @@
 #include "PrintPreview.h"
 
 #include "GridPrinter.h"
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Prompter.h"
 
 #include <QAction>

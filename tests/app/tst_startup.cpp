@@ -1,6 +1,6 @@
-#include "app/AppContext.h"
 #include "app/Startup.h"
 #include "clients/MainWindow.h"
+#include "core/AppContext.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
 #include "core/ConfigKeys.h"
+#include "core/ConnectionConfig.h"
 #include "core/IniConfig.h"
 #include "core/ProgramHome.h"
 #include "db/ConnectionSettings.h"
@@ -113,7 +114,7 @@ void TestIniConfig::databaseFolder()
         write(dir.filePath(QStringLiteral("config.ini")), ini);
     const ProgramHome home(dir.path());
     const IniConfig config(home.configFile());
-    const ConnectionSettings settings = ConnectionSettings::fromConfig(config, home);
+    const ConnectionSettings settings = connectionFromConfig(config, home);
     QCOMPARE(settings.engine, Engine::Sqlite);
     QCOMPARE(settings.isDefaultLocation, isDefault);
     QCOMPARE(settings.sqliteFile, QString(file).replace(QStringLiteral("HOME"), home.folder()));
@@ -124,7 +125,7 @@ void TestIniConfig::postgresSettings()
     QTemporaryDir dir;
     write(dir.filePath(QStringLiteral("config.ini")), "[DB]\nDriver=PostgreSQL\nhost=db.local\nport=5433\nname=crm\n");
     const ProgramHome home(dir.path());
-    const ConnectionSettings settings = ConnectionSettings::fromConfig(IniConfig(home.configFile()), home);
+    const ConnectionSettings settings = connectionFromConfig(IniConfig(home.configFile()), home);
     QCOMPARE(settings.engine, Engine::Postgres);
     QCOMPARE(settings.host, QStringLiteral("db.local"));
     QCOMPARE(settings.port, 5433);

@@ -1,10 +1,10 @@
 // Renders the program's windows to PNG files on a throwaway home, under the offscreen platform.
 #include "access/LoginDialog.h"
 #include "access/OperatorLogin.h"
-#include "app/AppContext.h"
 #include "app/SplashWindow.h"
 #include "clients/ClientListPanel.h"
 #include "clients/MainWindow.h"
+#include "core/AppContext.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/DataGrid.h"

@@ -1,13 +1,13 @@
-#include "reports/ColumnChooserDialog.h"
-#include "reports/SortOrderDialog.h"
-#include "reports/SortOrderList.h"
 #include "support/TestDatabase.h"
+#include "widgets/ColumnChooserDialog.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
 #include "widgets/GridFooter.h"
 #include "widgets/GridLayouts.h"
 #include "widgets/RowBuffer.h"
 #include "widgets/RowBufferModel.h"
+#include "widgets/SortOrderDialog.h"
+#include "widgets/SortOrderList.h"
 #include "widgets/SqlListModel.h"
 
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "core/Desktop.h"
 #include "maintenance/XlsxReader.h"
 #include "support/ScriptedPrompter.h"

@@ -1,4 +1,4 @@
-#include "app/AppContext.h"
+#include "core/AppContext.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/GridPrinter.h"
 #include "widgets/PrintPreview.h"

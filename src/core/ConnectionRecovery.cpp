@@ -1,8 +1,9 @@
 #include "ConnectionRecovery.h"
 
 #include "AppContext.h"
-#include "core/ConfigKeys.h"
-#include "core/Prompter.h"
+#include "ConfigKeys.h"
+#include "ConnectionConfig.h"
+#include "Prompter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,7 +19,7 @@ bool chooseDatabaseFolder(AppContext &context)
     IniConfig &config = context.config();
     const QString folder = QDir::toNativeSeparators(QFileInfo(file).absolutePath() + u'/');
     bool written = config.setValue(DatabaseFolder.sectionName(), DatabaseFolder.keyName(), folder);
-    if (written && ConnectionSettings::fromConfig(config, context.home()).engine != Engine::Sqlite)
+    if (written && connectionFromConfig(config, context.home()).engine != Engine::Sqlite)
         written = config.setValue(DbDriver.sectionName(), DbDriver.keyName(), QStringLiteral("sqlite"));
     if (!written) {
         context.prompter().ShowMess(QStringLiteral("无法写入配置文件 %1：%2").arg(config.path(), config.lastError()),
@@ -42,7 +43,7 @@ bool connectWithRecovery(AppContext &context, const RecoveryHooks &hooks)
         qWarning().noquote() << "database not opened:" << context.database().settings().describe() << error;
         if (hooks.beforeChoice)
             hooks.beforeChoice();
-        const ConnectionSettings settings = ConnectionSettings::fromConfig(context.config(), context.home());
+        const ConnectionSettings settings = connectionFromConfig(context.config(), context.home());
         if (settings.engine == Engine::Postgres)
             context.prompter().ShowMess(QStringLiteral("无法连接网络数据库 %1：\n%2").arg(settings.describe(), error),
                                         MessageKind::Error);

@@ -1,9 +1,9 @@
 #include "DataServices.h"
 
-#include "Database.h"
-#include "Schema.h"
-#include "SqlExec.h"
-#include "core/Prompter.h"
+#include "Prompter.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/SqlExec.h"
 
 #include <QLoggingCategory>
 

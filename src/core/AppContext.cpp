@@ -1,5 +1,6 @@
 #include "AppContext.h"
 
+#include "ConnectionConfig.h"
 #include "db/Migrations.h"
 
 AppContext::AppContext(const QString &homeFolder, Prompter &prompter, Clock &clock, Desktop *desktop)
@@ -16,7 +17,7 @@ bool AppContext::connect(QString *error)
 {
     if (!m_home.ensureExists(error))
         return false;
-    const ConnectionSettings settings = ConnectionSettings::fromConfig(m_config, m_home);
+    const ConnectionSettings settings = connectionFromConfig(m_config, m_home);
     // Only the home's own data folder gets a new database; a configured folder must hold one.
     const auto missing = settings.isDefaultLocation ? Database::Missing::Create : Database::Missing::Fail;
     if (!m_database.open(settings, missing)) {

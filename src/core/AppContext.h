@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/DataServices.h"
 #include "core/IniConfig.h"
 #include "core/ProgramHome.h"
 #include "core/Session.h"
-#include "db/DataServices.h"
 #include "db/Database.h"
 
 #include <memory>
