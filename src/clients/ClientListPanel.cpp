@@ -96,8 +96,9 @@ ClientListPanel::ClientListPanel(AppContext &context, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_searchPanel);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
 
     connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &ClientListPanel::currentClientChanged);
@@ -114,6 +115,8 @@ QWidget *ClientListPanel::navigation() const
 void ClientListPanel::buildSearchPanel()
 {
     m_searchPanel = new QWidget(this);
+    // Extra height goes to the grid, never to the search bar.
+    m_searchPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *layout = new QHBoxLayout(m_searchPanel);
     layout->setContentsMargins(4, 2, 4, 2);
     auto *toggle = new QToolButton(m_searchPanel);

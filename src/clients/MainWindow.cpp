@@ -15,6 +15,7 @@
 #include "core/Prompter.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridExport.h"
+#include "widgets/StraySeparators.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -32,28 +34,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-const QString Separator = QStringLiteral("-");
-
-// Commands of this window that are not governed by permissions, by object name.
-struct LocalCommand
-{
-    const char *name;
-    const char16_t *caption;
-};
-const LocalCommand LocalCommands[] = {
-    {"actReLogin", u"重新登录"},   {"actExit", u"退出系统"},   {"actClearEmptyClients", u"清除客户空行"},
-    {"actViewToolBar", u"工具栏"}, {"actViewTree", u"导航树"}, {"actViewStatusBar", u"状态栏"},
-    {"actCalculator", u"计算器"},  {"actNotepad", u"笔记本"},  {"actHelpFile", u"帮助文件"},
-    {"actDailyTip", u"每日一贴"},  {"actFaq", u"常见问题"},    {"actReadme", u"自述文件"},
-    {"actWhatsNew", u"最新功能"},  {"actAbout", u"关于我们"},  {"actWebSite", u"浏览作者的网站"},
-    {"actQuickCall", u"来电速记"}, {"tbXSgl", u"销售管理"},    {"actClose", u"关闭"},
-    {"Action31", u"导出"},
-};
-
-} // namespace
-
 MainWindow::MainWindow(AppContext &context, QWidget *parent)
     : QMainWindow(parent)
     , m_context(context)
@@ -61,6 +41,12 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(AppInfo::AppName + AppInfo::AppVersion);
     resize(1100, 720);
+    if (const QScreen *display = screen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(display->availableGeometry().center());
+        const QPoint corner = display->availableGeometry().topLeft();
+        move(std::max(frame.left(), corner.x()), std::max(frame.top(), corner.y()));
+    }
 
     createActions();
     createMenus();
@@ -79,90 +65,150 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     applyLimits();
 }
 
+QAction *MainWindow::action(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
 QAction *MainWindow::addCommand(const QString &name, const QString &caption)
 {
     auto *action = new QAction(caption, this);
     action->setObjectName(name);
-    m_actions.insert(name, action);
     addAction(action); // keeps its shortcut alive while it is visible
+    return action;
+}
+
+QAction *MainWindow::governed(int code) const
+{
+    QAction *action = m_governed.value(QStringLiteral("Action%1").arg(code));
+    if (!action)
+        qFatal("The permission catalogue has no command %d", code);
     return action;
 }
 
 void MainWindow::setNotBuilt(QAction *action)
 {
     action->setEnabled(false);
+    // A tooltip only: a status tip would cover the status bar's panels while the mouse is over it.
     action->setToolTip(notBuiltTip());
-    action->setStatusTip(notBuiltTip());
 }
 
 void MainWindow::createActions()
 {
-    for (const ActionInfo &info : ActionCatalogue::all())
-        setNotBuilt(addCommand(info.objectName, info.caption));
-    for (const LocalCommand &command : LocalCommands)
-        addCommand(QString::fromLatin1(command.name), QString::fromUtf16(command.caption));
+    for (const ActionInfo &info : ActionCatalogue::all()) {
+        QAction *command = addCommand(info.objectName, info.caption);
+        setNotBuilt(command);
+        m_governed.insert(info.objectName, command);
+    }
+
+    MainCommands &c = m_commands;
+    c.newClient = governed(201);
+    c.editClient = governed(202);
+    c.deleteClient = governed(203);
+    c.sortClients = governed(204);
+    c.clientColumns = governed(205);
+    c.saveClientLayout = governed(206);
+    c.copyClient = governed(207);
+    c.goods = governed(209);
+    c.employees = governed(210);
+    c.activities = governed(211);
+    c.contracts = governed(213);
+    c.callLog = governed(217);
+    c.exportClients = governed(301);
+    c.compactDatabase = governed(504);
+    c.connectDatabase = governed(505);
+    c.newRecord = governed(901);
+    c.editRecord = governed(902);
+    c.deleteRecord = governed(903);
+    c.sortRecords = governed(904);
+    c.recordColumns = governed(905);
+    c.saveRecordLayout = governed(906);
+
+    c.exportRecords = addCommand(QStringLiteral("Action31"), tr("导出"));
+    c.salesManager = addCommand(QStringLiteral("tbXSgl"), tr("销售管理"));
+    c.reLogin = addCommand(QStringLiteral("actReLogin"), tr("重新登录"));
+    c.exit = addCommand(QStringLiteral("actExit"), tr("退出系统"));
+    c.clearEmptyClients = addCommand(QStringLiteral("actClearEmptyClients"), tr("清除客户空行"));
+    c.viewToolBar = addCommand(QStringLiteral("actViewToolBar"), tr("工具栏"));
+    c.viewTree = addCommand(QStringLiteral("actViewTree"), tr("导航树"));
+    c.viewStatusBar = addCommand(QStringLiteral("actViewStatusBar"), tr("状态栏"));
+    c.calculator = addCommand(QStringLiteral("actCalculator"), tr("计算器"));
+    c.notepad = addCommand(QStringLiteral("actNotepad"), tr("笔记本"));
+    c.helpFile = addCommand(QStringLiteral("actHelpFile"), tr("帮助文件"));
+    c.dailyTip = addCommand(QStringLiteral("actDailyTip"), tr("每日一贴"));
+    c.faq = addCommand(QStringLiteral("actFaq"), tr("常见问题"));
+    c.readme = addCommand(QStringLiteral("actReadme"), tr("自述文件"));
+    c.whatsNew = addCommand(QStringLiteral("actWhatsNew"), tr("最新功能"));
+    c.about = addCommand(QStringLiteral("actAbout"), tr("关于我们"));
+    c.webSite = addCommand(QStringLiteral("actWebSite"), tr("浏览作者的网站"));
+    c.quickCall = addCommand(QStringLiteral("actQuickCall"), tr("来电速记"));
+    c.close = addCommand(QStringLiteral("actClose"), tr("关闭"));
+
+    // A tool button drops a trailing "..." from its text unless told otherwise.
+    for (QAction *sort : {c.sortClients, c.sortRecords})
+        sort->setIconText(sort->text());
 
     // Commands that work already; every other one stays disabled with its tooltip until its
     // window exists.
-    QAction *connectDatabase = action(QStringLiteral("Action505"));
-    connectDatabase->setEnabled(true);
-    connectDatabase->setToolTip(QString());
-    connect(connectDatabase, &QAction::triggered, this, [this] { chooseDatabaseFolder(m_context); });
+    enableCommand(c.connectDatabase);
+    connect(c.connectDatabase, &QAction::triggered, this, [this] { chooseDatabaseFolder(m_context); });
+    enableCommand(c.compactDatabase);
+    connect(c.compactDatabase, &QAction::triggered, this, &MainWindow::compactDatabase);
 
-    QAction *compact = action(QStringLiteral("Action504"));
-    compact->setEnabled(true);
-    compact->setToolTip(QString());
-    connect(compact, &QAction::triggered, this, &MainWindow::compactDatabase);
+    connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
+    connect(c.exit, &QAction::triggered, this, &QWidget::close);
+    connect(c.close, &QAction::triggered, this, &QWidget::close);
+    connect(c.clearEmptyClients, &QAction::triggered, this, &MainWindow::clearEmptyClients);
+    connect(c.calculator, &QAction::triggered, this, [this] { startTool(true); });
+    connect(c.notepad, &QAction::triggered, this, [this] { startTool(false); });
 
-    connect(action(QStringLiteral("actReLogin")), &QAction::triggered, this, &MainWindow::reLogin);
-    connect(action(QStringLiteral("actExit")), &QAction::triggered, this, &QWidget::close);
-    connect(action(QStringLiteral("actClose")), &QAction::triggered, this, &QWidget::close);
-    connect(action(QStringLiteral("actClearEmptyClients")), &QAction::triggered, this, &MainWindow::clearEmptyClients);
-    connect(action(QStringLiteral("actCalculator")), &QAction::triggered, this, [this] { startTool(true); });
-    connect(action(QStringLiteral("actNotepad")), &QAction::triggered, this, [this] { startTool(false); });
-
-    for (const char *name : {"actViewToolBar", "actViewTree", "actViewStatusBar"}) {
-        QAction *check = action(QString::fromLatin1(name));
+    for (QAction *check : {c.viewToolBar, c.viewTree, c.viewStatusBar}) {
         check->setCheckable(true);
         check->setChecked(true);
     }
-    connect(action(QStringLiteral("actViewToolBar")), &QAction::toggled, this,
-            [this](bool on) { m_toolBar->setVisible(on); });
-    connect(action(QStringLiteral("actViewStatusBar")), &QAction::toggled, this,
-            [this](bool on) { statusBar()->setVisible(on); });
+    connect(c.viewToolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
+    connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    for (const char *name : {"actHelpFile", "actDailyTip", "actFaq", "actReadme", "actWhatsNew", "actAbout",
-                             "actWebSite", "actQuickCall", "tbXSgl"})
-        setNotBuilt(action(QString::fromLatin1(name)));
+    for (QAction *unbuilt :
+         {c.helpFile, c.dailyTip, c.faq, c.readme, c.whatsNew, c.about, c.webSite, c.quickCall, c.salesManager})
+        setNotBuilt(unbuilt);
 
-    action(QStringLiteral("Action201"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    action(QStringLiteral("Action202"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
-    action(QStringLiteral("Action203"))->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
+    c.editClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
+    c.deleteClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
 
     const QStyle *s = style();
-    action(QStringLiteral("actReLogin"))->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
-    action(QStringLiteral("actClose"))->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
-    action(QStringLiteral("Action201"))->setIcon(s->standardIcon(QStyle::SP_FileIcon));
-    action(QStringLiteral("Action207"))->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
-    action(QStringLiteral("Action202"))->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
-    action(QStringLiteral("Action203"))->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
-    action(QStringLiteral("Action209"))->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
-    action(QStringLiteral("Action210"))->setIcon(s->standardIcon(QStyle::SP_DirHomeIcon));
-    action(QStringLiteral("Action211"))->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
-    action(QStringLiteral("Action213"))->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
-    action(QStringLiteral("tbXSgl"))->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
-    action(QStringLiteral("actQuickCall"))->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+    c.reLogin->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
+    c.close->setIcon(s->standardIcon(QStyle::SP_DialogCloseButton));
+    c.newClient->setIcon(s->standardIcon(QStyle::SP_FileIcon));
+    c.copyClient->setIcon(s->standardIcon(QStyle::SP_FileDialogNewFolder));
+    c.editClient->setIcon(s->standardIcon(QStyle::SP_FileDialogDetailedView));
+    c.deleteClient->setIcon(s->standardIcon(QStyle::SP_TrashIcon));
+    c.goods->setIcon(s->standardIcon(QStyle::SP_DriveHDIcon));
+    c.employees->setIcon(s->standardIcon(QStyle::SP_DirHomeIcon));
+    c.activities->setIcon(s->standardIcon(QStyle::SP_FileDialogListView));
+    c.contracts->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    c.salesManager->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    c.quickCall->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
 }
 
-QMenu *MainWindow::addMenu(const QString &caption, const QStringList &items)
+void MainWindow::enableCommand(QAction *command)
+{
+    command->setEnabled(true);
+    command->setToolTip(QString());
+}
+
+QMenu *MainWindow::addMenu(const QString &caption, const QList<QAction *> &items)
 {
     QMenu *menu = menuBar()->addMenu(caption);
     menu->setObjectName(QStringLiteral("mnu") + caption);
-    for (const QString &item : items) {
-        if (item == Separator)
-            menu->addSeparator();
+    // A greyed item says why on hover.
+    menu->setToolTipsVisible(true);
+    for (QAction *item : items) {
+        if (item)
+            menu->addAction(item);
         else
-            menu->addAction(action(item));
+            menu->addSeparator();
     }
     m_menus.insert(caption, menu);
     return menu;
@@ -170,67 +216,63 @@ QMenu *MainWindow::addMenu(const QString &caption, const QStringList &items)
 
 void MainWindow::createMenus()
 {
-    auto actions = [](std::initializer_list<int> codes) {
-        QStringList names;
-        for (int code : codes)
-            names.append(code < 0 ? Separator : QStringLiteral("Action%1").arg(code));
-        return names;
+    // Governed commands by code; 0 is a separator.
+    auto codes = [this](std::initializer_list<int> list) {
+        QList<QAction *> items;
+        for (int code : list)
+            items.append(code == 0 ? nullptr : governed(code));
+        return items;
     };
-    addMenu(QStringLiteral("文件"),
-            actions({101, 102, 103, -1, 104, 105, 106, -1})
-                << QStringLiteral("actReLogin") << QStringLiteral("actExit"));
-    addMenu(QStringLiteral("编辑"),
-            actions({201, 207, 202, 203, 204, -1, 209, 210, 217, -1, 211, 212, 213, 214, 215, 216, -1, 205, 206}));
-    addMenu(QStringLiteral("输出"), actions({301, 302, -1, 303, 304, 305, 306, 307, 308, 309, -1, 310, 311, 312, 313}));
-    addMenu(QStringLiteral("统计"), actions({401, 402, -1, 403, 404, 405, 406, 407, 408}));
-    QStringList dataItems = actions({501});
-    dataItems << QStringLiteral("actClearEmptyClients") << actions({502, 503, -1, 504, 505});
-    addMenu(QStringLiteral("数据"), dataItems);
-    addMenu(QStringLiteral("视图"),
-            {QStringLiteral("actViewToolBar"), QStringLiteral("actViewTree"), QStringLiteral("actViewStatusBar")});
-    addMenu(QStringLiteral("工具"), {QStringLiteral("actCalculator"), QStringLiteral("actNotepad")});
-    addMenu(QStringLiteral("帮助"),
-            {QStringLiteral("actHelpFile"), QStringLiteral("actDailyTip"), QStringLiteral("actFaq"), Separator,
-             QStringLiteral("actReadme"), QStringLiteral("actWhatsNew"), Separator, QStringLiteral("actAbout"),
-             QStringLiteral("actWebSite")});
+    const MainCommands &c = m_commands;
+    addMenu(tr("文件"), codes({101, 102, 103, 0, 104, 105, 106, 0}) << c.reLogin << c.exit);
+    addMenu(tr("编辑"),
+            codes({201, 207, 202, 203, 204, 0, 209, 210, 217, 0, 211, 212, 213, 214, 215, 216, 0, 205, 206}));
+    addMenu(tr("输出"), codes({301, 302, 0, 303, 304, 305, 306, 307, 308, 309, 0, 310, 311, 312, 313}));
+    addMenu(tr("统计"), codes({401, 402, 0, 403, 404, 405, 406, 407, 408}));
+    addMenu(tr("数据"), codes({501}) << c.clearEmptyClients << codes({502, 503, 0, 504, 505}));
+    addMenu(tr("视图"), {c.viewToolBar, c.viewTree, c.viewStatusBar});
+    addMenu(tr("工具"), {c.calculator, c.notepad});
+    addMenu(tr("帮助"), {c.helpFile, c.dailyTip, c.faq, nullptr, c.readme, c.whatsNew, nullptr, c.about, c.webSite});
 }
 
 void MainWindow::createToolBar()
 {
-    m_toolBar = addToolBar(QStringLiteral("工具栏"));
+    MainCommands &c = m_commands;
+    m_toolBar = addToolBar(tr("工具栏"));
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolBar->addAction(action(QStringLiteral("actReLogin")));
+    m_toolBar->addAction(c.reLogin);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(QStringLiteral("Action209")));
-    m_toolBar->addAction(action(QStringLiteral("Action210")));
+    m_toolBar->addAction(c.goods);
+    m_toolBar->addAction(c.employees);
 
     auto *quickCall = new QToolButton(m_toolBar);
     quickCall->setObjectName(QStringLiteral("tbLDsj"));
     quickCall->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     quickCall->setPopupMode(QToolButton::MenuButtonPopup);
     auto *callMenu = new QMenu(quickCall);
-    callMenu->addAction(action(QStringLiteral("actQuickCall")));
-    callMenu->addAction(action(QStringLiteral("Action217")));
+    callMenu->setToolTipsVisible(true);
+    callMenu->addAction(c.quickCall);
+    callMenu->addAction(c.callLog);
     quickCall->setMenu(callMenu);
-    quickCall->setDefaultAction(action(QStringLiteral("actQuickCall")));
-    // Neither of its commands exists yet.
-    quickCall->setEnabled(false);
+    quickCall->setDefaultAction(c.quickCall);
+    c.quickCallButton = m_toolBar->addWidget(quickCall);
+    c.quickCallButton->setObjectName(QStringLiteral("tbLDsj"));
+    // The widget action passes its own enabled state to the button whenever it changes (showing
+    // it after sign-in too), so the action is what stays disabled: neither command exists yet.
+    setNotBuilt(c.quickCallButton);
     quickCall->setToolTip(notBuiltTip());
-    QAction *quickCallButton = m_toolBar->addWidget(quickCall);
-    quickCallButton->setObjectName(QStringLiteral("tbLDsj"));
-    m_actions.insert(QStringLiteral("tbLDsj"), quickCallButton);
 
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(QStringLiteral("Action211")));
-    m_toolBar->addAction(action(QStringLiteral("Action213")));
-    m_toolBar->addAction(action(QStringLiteral("tbXSgl")));
+    m_toolBar->addAction(c.activities);
+    m_toolBar->addAction(c.contracts);
+    m_toolBar->addAction(c.salesManager);
     m_toolBar->addSeparator();
-    for (int code : {201, 207, 202, 203})
-        m_toolBar->addAction(action(QStringLiteral("Action%1").arg(code)));
+    for (QAction *command : {c.newClient, c.copyClient, c.editClient, c.deleteClient})
+        m_toolBar->addAction(command);
     m_toolBar->addSeparator();
-    m_toolBar->addAction(action(QStringLiteral("actClose")));
+    m_toolBar->addAction(c.close);
 }
 
 void MainWindow::createStatusBar()
@@ -259,11 +301,12 @@ void MainWindow::updateClock()
 void MainWindow::applyLimits()
 {
     for (const ActionInfo &info : ActionCatalogue::all())
-        action(info.objectName)->setVisible(m_visibility.action(info.objectName));
-    for (const char *derived : {"Action31", "tbLDsj", "tbXSgl"})
-        action(QString::fromLatin1(derived))->setVisible(m_visibility.action(QString::fromLatin1(derived)));
+        m_governed.value(info.objectName)->setVisible(m_visibility.action(info.objectName));
+    for (QAction *derived : {m_commands.exportRecords, m_commands.quickCallButton, m_commands.salesManager})
+        derived->setVisible(m_visibility.action(derived->objectName()));
     for (const QString &caption : ActionCatalogue::governedMenus())
         menu(caption)->menuAction()->setVisible(m_visibility.menu(caption));
+    hideStraySeparators(m_toolBar);
 }
 
 void MainWindow::applySignIn()
@@ -328,7 +371,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QWidget *focus = focusWidget();
     const bool typing
         = qobject_cast<QLineEdit *>(focus) || qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);
-    QAction *remove = action(QStringLiteral("Action903"));
+    QAction *remove = m_commands.deleteRecord;
     if (event->key() == Qt::Key_Delete && !typing && remove->isVisible() && remove->isEnabled()) {
         remove->trigger();
         return;
@@ -351,8 +394,9 @@ void MainWindow::compactDatabase()
 void MainWindow::clearEmptyClients()
 {
     // Rows without code and name, whether left empty or never filled (null).
-    m_context.data().RunSQL(
-        QStringLiteral("DELETE FROM t_client WHERE coalesce(F_code, '') = '' AND coalesce(F_name, '') = ''"));
+    if (m_context.data().RunSQL(
+            QStringLiteral("DELETE FROM t_client WHERE coalesce(F_code, '') = '' AND coalesce(F_name, '') = ''")))
+        m_clients->RefreshClientList();
 }
 
 void MainWindow::startTool(bool calculator)
@@ -377,70 +421,63 @@ void MainWindow::createWorkspace()
     splitter->setStretchFactor(1, 2);
     setCentralWidget(splitter);
 
-    for (const char *name : {"Action901", "Action902", "Action903", "Action904", "Action31"})
-        m_related->toolBar()->addAction(action(QString::fromLatin1(name)));
+    const MainCommands &c = m_commands;
+    for (QAction *command : {c.newRecord, c.editRecord, c.deleteRecord, c.sortRecords, c.exportRecords})
+        m_related->toolBar()->addAction(command);
 
-    auto popup = [this](QWidget *owner, const QStringList &names) {
+    auto popup = [](QWidget *owner, const QList<QAction *> &items) {
         owner->setContextMenuPolicy(Qt::ActionsContextMenu);
-        for (const QString &name : names) {
-            if (name == Separator) {
-                auto *separator = new QAction(owner);
-                separator->setSeparator(true);
-                owner->addAction(separator);
-            } else {
-                owner->addAction(action(name));
+        for (QAction *item : items) {
+            if (!item) {
+                item = new QAction(owner);
+                item->setSeparator(true);
             }
+            owner->addAction(item);
         }
     };
-    QStringList clientMenu;
-    for (int code : {201, 207, 202, 203, 204, 301, -1, 210, 211, 212, 213, 214, 215, -1, 205, 206, 208, 218})
-        clientMenu.append(code < 0 ? Separator : QStringLiteral("Action%1").arg(code));
+    QList<QAction *> clientMenu;
+    for (int code : {201, 207, 202, 203, 204, 301, 0, 210, 211, 212, 213, 214, 215, 0, 205, 206, 208, 218})
+        clientMenu.append(code == 0 ? nullptr : governed(code));
     popup(m_clients->grid()->view(), clientMenu);
-    QStringList recordMenu;
-    for (int code : {901, 902, 903, 904, 301, 905, 906})
-        recordMenu.append(QStringLiteral("Action%1").arg(code));
+    const QList<QAction *> recordMenu {c.newRecord,     c.editRecord,    c.deleteRecord,  c.sortRecords,
+                                       c.exportRecords, c.exportClients, c.recordColumns, c.saveRecordLayout};
     for (const RelatedKind &kind : RelatedKinds::all())
         popup(m_related->grid(kind.number)->view(), recordMenu);
 
     connect(m_clients, &ClientListPanel::currentClientChanged, this,
             [this] { m_related->setClient(m_clients->currentClientNumber()); });
     connect(m_clients->grid(), &DataGrid::rowActivated, this, [this] {
-        QAction *edit = action(QStringLiteral("Action202"));
-        if (edit->isVisible())
-            edit->trigger();
+        if (m_commands.editClient->isVisible())
+            m_commands.editClient->trigger();
     });
-
-    QAction *tree = action(QStringLiteral("actViewTree"));
-    connect(tree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
+    connect(c.viewTree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
 }
 
 void MainWindow::connectGridCommands()
 {
-    auto enable = [this](const char *name, auto slot) {
-        QAction *command = action(QString::fromLatin1(name));
-        command->setEnabled(true);
-        command->setToolTip(QString());
-        command->setStatusTip(QString());
+    auto enable = [this](QAction *command, auto slot) {
+        enableCommand(command);
         connect(command, &QAction::triggered, this, slot);
     };
-    enable("Action204", [this] { m_clients->grid()->chooseSortOrder(); });
-    enable("Action205", [this] { m_clients->grid()->chooseColumns(); });
-    enable("Action206", [this] { saveLayout(m_clients->grid(), QStringLiteral("clientmain")); });
-    enable("Action301", [this] { exportGrid(m_clients->grid(), QStringLiteral("客户档案资料")); });
-    enable("Action903", [this] { m_related->deleteCurrent(); });
-    enable("Action904", [this] {
+    const MainCommands &c = m_commands;
+    enable(c.sortClients, [this] { m_clients->grid()->chooseSortOrder(); });
+    enable(c.clientColumns, [this] { m_clients->grid()->chooseColumns(); });
+    enable(c.saveClientLayout, [this] { saveLayout(m_clients->grid(), QStringLiteral("clientmain")); });
+    enable(c.exportClients, [this] { exportGrid(m_clients->grid(), QStringLiteral("客户档案资料")); });
+    enable(c.deleteRecord, [this] { m_related->deleteCurrent(); });
+    enable(c.sortRecords, [this] {
         if (DataGrid *grid = m_related->currentGrid())
             grid->chooseSortOrder();
     });
-    enable("Action905", [this] {
+    enable(c.recordColumns, [this] {
         if (DataGrid *grid = m_related->currentGrid())
             grid->chooseColumns();
     });
-    enable("Action906", [this] {
+    enable(c.saveRecordLayout, [this] {
         if (m_related->currentKind() > 0)
             saveLayout(m_related->currentGrid(), RelatedKinds::kind(m_related->currentKind()).layout);
     });
-    enable("Action31", [this] {
+    enable(c.exportRecords, [this] {
         if (m_related->currentKind() > 0)
             exportGrid(m_related->currentGrid(), RelatedKinds::kind(m_related->currentKind()).sheetTitle);
     });

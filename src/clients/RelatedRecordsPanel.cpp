@@ -32,6 +32,8 @@ RelatedRecordsPanel::RelatedRecordsPanel(AppContext &context, QWidget *parent)
     for (const RelatedKind &kind : RelatedKinds::all()) {
         auto *model = new SqlListModel(context.database(), this);
         model->setTable(kind.table);
+        // The designed order until the user chooses another, which then holds for every client.
+        model->setSort({{kind.orderBy, true}});
         auto *grid = new DataGrid(m_pages);
         grid->setObjectName(QStringLiteral("DBGridEh%1").arg(kind.number + 1));
         grid->setDesignedColumns(kind.designed);
@@ -122,7 +124,6 @@ bool RelatedRecordsPanel::reload(int kind)
         return false;
     const RelatedKind &description = RelatedKinds::kind(kind);
     list->setStatement(QStringLiteral("SELECT * FROM %1 WHERE F_cltID = ? ").arg(description.table), {m_client});
-    list->setSort({{description.orderBy, true}});
     m_stale[kind] = false;
     if (!grid(kind)->refresh()) {
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);

@@ -44,7 +44,16 @@ DataGrid::DataGrid(QWidget *parent)
 
 void DataGrid::setModel(GridModel *model)
 {
+    if (m_model)
+        disconnect(m_model, &QAbstractItemModel::headerDataChanged, this, nullptr);
     m_model = model;
+    // Whether a column shows is the model's: the header follows it.
+    if (model)
+        connect(model, &QAbstractItemModel::headerDataChanged, this,
+                [this](Qt::Orientation orientation, int first, int last) {
+                    if (orientation == Qt::Horizontal)
+                        showVisibleSections(first, last);
+                });
     m_view->setModel(model);
     m_footer->setModel(model);
     if (model && model->gridColumns().isEmpty() && !m_designed.isEmpty())
@@ -83,13 +92,36 @@ void DataGrid::applyHeader()
         if (visual != logical)
             header->moveSection(visual, logical);
     }
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        const GridColumn &column = m_model->gridColumns().at(c);
-        header->resizeSection(c, std::max(column.width, 16));
-        header->setSectionHidden(c, !column.visible);
-    }
-    header->setSortIndicatorShown(m_sortColumn >= 0);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        header->resizeSection(c, std::max(m_model->gridColumns().at(c).width, 16));
+    showVisibleSections(0, m_model->columnCount() - 1);
+    showSortOfList();
     m_footer->update();
+}
+
+void DataGrid::showVisibleSections(int first, int last)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    for (int c = std::max(first, 0); c <= last && c < m_model->columnCount(); ++c) {
+        const GridColumn &column = m_model->gridColumns().at(c);
+        header->setSectionHidden(c, !column.visible);
+        if (column.visible && header->sectionSize(c) < 16)
+            header->resizeSection(c, std::max(column.width, 16));
+    }
+    m_footer->update();
+}
+
+void DataGrid::showSortOfList()
+{
+    const SqlListModel *list = listModel();
+    if (!list)
+        return;
+    QHeaderView *header = m_view->horizontalHeader();
+    const QList<SortKey> &keys = list->sort();
+    const int column = keys.isEmpty() ? -1 : m_model->columnOf(keys.front().field);
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, keys.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 QList<int> DataGrid::displayOrder() const
@@ -111,7 +143,6 @@ QList<GridColumn> DataGrid::columns() const
     const QHeaderView *header = m_view->horizontalHeader();
     for (int logical : displayOrder()) {
         GridColumn column = m_model->gridColumns().at(logical);
-        column.visible = !header->isSectionHidden(logical);
         if (column.visible)
             column.width = header->sectionSize(logical);
         list.append(column);
@@ -137,12 +168,11 @@ void DataGrid::clickTitle(int column)
 {
     if (!m_model || column < 0 || column >= m_model->columnCount())
         return;
-    const bool ascending = !(m_sortColumn == column && m_sortOrder == Qt::AscendingOrder);
-    m_sortColumn = column;
-    m_sortOrder = ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
     QHeaderView *header = m_view->horizontalHeader();
+    const bool ascending = !(header->isSortIndicatorShown() && header->sortIndicatorSection() == column
+                             && header->sortIndicatorOrder() == Qt::AscendingOrder);
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(column, m_sortOrder);
+    header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     const GridColumn &description = m_model->gridColumns().at(column);
     SqlListModel *list = listModel();
     if (!list || !description.isSortable())
@@ -156,13 +186,8 @@ void DataGrid::setSortText(const QString &text)
     SqlListModel *list = listModel();
     if (!list)
         return;
-    const QList<SortKey> keys = list->setSortText(text);
-    QHeaderView *header = m_view->horizontalHeader();
-    m_sortColumn = keys.isEmpty() ? -1 : m_model->columnOf(keys.front().field);
-    m_sortOrder = !keys.isEmpty() && !keys.front().ascending ? Qt::DescendingOrder : Qt::AscendingOrder;
-    header->setSortIndicatorShown(m_sortColumn >= 0);
-    if (m_sortColumn >= 0)
-        header->setSortIndicator(m_sortColumn, m_sortOrder);
+    list->setSortText(text);
+    showSortOfList();
     refresh();
 }
 
@@ -235,18 +260,15 @@ void DataGrid::applyVisibility(const QList<bool> &visible)
 {
     if (!m_model)
         return;
-    QHeaderView *header = m_view->horizontalHeader();
     const QList<int> order = displayOrder();
     for (qsizetype i = 0; i < order.size() && i < visible.size(); ++i) {
         const int logical = order.at(i);
         GridColumn column = m_model->gridColumns().at(logical);
+        if (column.visible == visible.at(i))
+            continue;
         column.visible = visible.at(i);
-        m_model->updateGridColumn(logical, column);
-        header->setSectionHidden(logical, !column.visible);
-        if (column.visible && header->sectionSize(logical) < 16)
-            header->resizeSection(logical, std::max(column.width, 16));
+        m_model->updateGridColumn(logical, column); // the header follows
     }
-    m_footer->update();
 }
 
 bool DataGrid::chooseSortOrder()
@@ -261,17 +283,8 @@ std::unique_ptr<GridSource> DataGrid::makeSource()
 {
     if (!m_model)
         return nullptr;
-    QList<int> order = displayOrder();
-    // The export and the printout show what is on screen: hidden sections stay hidden there.
-    for (int logical : std::as_const(order)) {
-        GridColumn column = m_model->gridColumns().at(logical);
-        const bool visible = !m_view->horizontalHeader()->isSectionHidden(logical);
-        if (column.visible != visible) {
-            column.visible = visible;
-            m_model->updateGridColumn(logical, column);
-        }
-    }
-    return std::make_unique<ModelGridSource>(*m_model, order);
+    // The export and the printout show what is on screen: hidden columns stay hidden there.
+    return std::make_unique<ModelGridSource>(*m_model, displayOrder());
 }
 
 void DataGrid::setEditable(bool editable)

@@ -83,13 +83,15 @@ protected:
 
 private:
     void applyHeader();
+    // The header's sort mark shows the list's sort (its first key); the mark is the header's own
+    // state, the sort the model's.
+    void showSortOfList();
+    void showVisibleSections(int first, int last);
     void moveToNextEditable();
 
     QTableView *m_view;
     GridFooter *m_footer;
     GridModel *m_model = nullptr;
     QList<GridColumn> m_designed;
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_editable = false;
 };

@@ -1,7 +1,5 @@
 #include "SortOrderDialog.h"
 
-#include "SortOrderList.h"
-
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +11,7 @@
 
 namespace {
 
-constexpr int FieldRole = Qt::UserRole + 1;
+constexpr int RowRole = Qt::UserRole + 1; // the item's position in m_rows
 
 // The direction column's pick list: empty, 升序, 降序.
 class DirectionDelegate : public QStyledItemDelegate
@@ -56,15 +54,26 @@ SortOrderDialog::SortOrderDialog(const QList<GridColumn> &columns, QWidget *pare
     m_list->setItemDelegateForColumn(1, new DirectionDelegate(m_list));
     m_list->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     m_list->header()->resizeSection(0, 150);
-    for (const GridColumn &column : columns) {
-        auto *item = new QTreeWidgetItem(m_list, {column.caption, QString()});
-        item->setData(0, FieldRole, column.fieldName);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
-    }
+    for (const GridColumn &column : columns)
+        m_rows.addColumn(column.fieldName, column.caption);
+    showRows();
     if (m_list->topLevelItemCount() > 0)
         m_list->setCurrentItem(m_list->topLevelItem(0));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { cycle(m_list->indexOfTopLevelItem(item)); });
+    // A direction picked in the list.
+    connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (!m_showing && column == 1)
+            m_rows.setDirection(item->data(0, RowRole).toInt(), SortOrderList::directionFromText(item->text(1)));
+    });
+    // A row dragged to another place: the list moves it in the rows too, then shows them again.
+    connect(m_list->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &under, int first) {
+        if (m_showing || under.isValid())
+            return;
+        const int from = m_list->topLevelItem(first)->data(0, RowRole).toInt();
+        m_rows.move(from, first);
+        QMetaObject::invokeMethod(this, &SortOrderDialog::showRows, Qt::QueuedConnection);
+    });
 
     auto button = [this](const QString &name, const QString &text) {
         auto *b = new QPushButton(text, this);
@@ -94,35 +103,49 @@ SortOrderDialog::SortOrderDialog(const QList<GridColumn> &columns, QWidget *pare
     setFixedSize(420, 400);
 }
 
+void SortOrderDialog::showRows()
+{
+    m_showing = true;
+    const int current = m_list->indexOfTopLevelItem(m_list->currentItem());
+    while (m_list->topLevelItemCount() > m_rows.rows().size())
+        delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
+    for (qsizetype i = 0; i < m_rows.rows().size(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(int(i));
+        if (!item) {
+            item = new QTreeWidgetItem(m_list);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+        }
+        const SortOrderList::Row &row = m_rows.rows().at(i);
+        item->setText(0, row.title);
+        item->setText(1, SortOrderList::directionText(row.direction));
+        item->setData(0, RowRole, int(i));
+    }
+    if (current >= 0)
+        m_list->setCurrentItem(m_list->topLevelItem(current));
+    m_showing = false;
+}
+
 void SortOrderDialog::cycle(int row)
 {
-    QTreeWidgetItem *item = m_list->topLevelItem(row);
-    if (!item)
+    if (row < 0 || row >= m_rows.rows().size())
         return;
-    item->setText(1,
-                  SortOrderList::directionText(SortOrderList::next(SortOrderList::directionFromText(item->text(1)))));
+    m_rows.cycle(row);
+    showRows();
 }
 
 void SortOrderDialog::moveCurrent(int step)
 {
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
-    const int target = row + step;
-    if (row < 0 || target < 0 || target >= m_list->topLevelItemCount())
+    if (row < 0)
         return;
-    QTreeWidgetItem *item = m_list->takeTopLevelItem(row);
-    m_list->insertTopLevelItem(target, item);
-    m_list->setCurrentItem(item);
+    const int moved = step < 0 ? m_rows.moveUp(row) : m_rows.moveDown(row);
+    showRows();
+    m_list->setCurrentItem(m_list->topLevelItem(moved));
 }
 
 QString SortOrderDialog::sortText() const
 {
-    SortOrderList rows;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_list->topLevelItem(i);
-        rows.addColumn(item->data(0, FieldRole).toString(), item->text(0));
-        rows.setDirection(i, SortOrderList::directionFromText(item->text(1)));
-    }
-    return rows.sortText();
+    return m_rows.sortText();
 }
 
 QString SortOrderDialog::ChooseSortOrder(const QList<GridColumn> &columns, QWidget *parent)

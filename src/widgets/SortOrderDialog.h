@@ -1,6 +1,7 @@
 #pragma once
 
-#include "widgets/GridColumn.h"
+#include "GridColumn.h"
+#include "SortOrderList.h"
 
 #include <QDialog>
 
@@ -24,5 +25,10 @@ public:
     static QString ChooseSortOrder(const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
 private:
+    // The rows shown again from m_rows, which holds the order and the directions.
+    void showRows();
+
+    SortOrderList m_rows;
     QTreeWidget *m_list;
+    bool m_showing = false;
 };

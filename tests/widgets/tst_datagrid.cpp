@@ -219,7 +219,10 @@ void TestDataGrid::layoutRoundTrip()
     const int city = model.columnOf(QStringLiteral("F_city"));
     header->moveSection(header->visualIndex(city), 0);
     header->resizeSection(city, 133);
-    header->setSectionHidden(model.columnOf(QStringLiteral("F_address")), true);
+    GridColumn address = model.gridColumns().at(model.columnOf(QStringLiteral("F_address")));
+    address.visible = false;
+    model.updateGridColumn(model.columnOf(QStringLiteral("F_address")), address);
+    QVERIFY(header->isSectionHidden(model.columnOf(QStringLiteral("F_address"))));
     GridColumn name = model.gridColumns().at(model.columnOf(QStringLiteral("F_name")));
     name.caption = QStringLiteral("客户's 名称");
     model.updateGridColumn(model.columnOf(QStringLiteral("F_name")), name);
@@ -236,9 +239,9 @@ void TestDataGrid::layoutRoundTrip()
     QCOMPARE(columns.at(0).width, 133);
     QCOMPARE(columns.at(1).fieldName, QStringLiteral("F_code"));
     QCOMPARE(columns.at(2).caption, QStringLiteral("客户's 名称"));
-    const auto address = std::find_if(columns.cbegin(), columns.cend(),
-                                      [](const GridColumn &c) { return c.fieldName == QStringLiteral("F_address"); });
-    QVERIFY(address != columns.cend() && !address->visible);
+    const auto hidden = std::find_if(columns.cbegin(), columns.cend(),
+                                     [](const GridColumn &c) { return c.fieldName == QStringLiteral("F_address"); });
+    QVERIFY(hidden != columns.cend() && !hidden->visible);
     QCOMPARE(columns.size(), loaded.size()); // rows were updated, none inserted
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM cfg_Grid WHERE F_name = 'clientmain'")),
              loaded.size());
@@ -331,6 +334,16 @@ void TestDataGrid::sortDialog()
     dialog.moveCurrent(-1);
     QCOMPARE(dialog.list()->topLevelItem(0)->text(0), QStringLiteral("编号"));
     QCOMPARE(dialog.sortText(), QStringLiteral("f_code ASC,f_code2 DESC"));
+
+    // A row dragged to the top (the list takes the item out and puts it back, as a drop does).
+    QTreeWidget *list = dialog.list();
+    list->insertTopLevelItem(0, list->takeTopLevelItem(2));
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.sortText(), QStringLiteral("f_code2 DESC,f_code ASC"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("降序"));
+    // And a direction picked in the list counts too.
+    list->topLevelItem(1)->setText(1, QStringLiteral("降序"));
+    QCOMPARE(dialog.sortText(), QStringLiteral("f_code2 DESC,f_code DESC"));
 }
 
 void TestDataGrid::emptyDates()
@@ -410,7 +423,9 @@ void TestDataGrid::columnChooser()
     grid.setColumns(salesColumns());
     QHeaderView *header = grid.view()->horizontalHeader();
     header->moveSection(3, 0); // the dialog lists the columns as the grid shows them
-    header->setSectionHidden(1, true);
+    GridColumn second = model.gridColumns().at(1);
+    second.visible = false;
+    model.updateGridColumn(1, second);
 
     ColumnChooserDialog dialog(grid.columns());
     QCOMPARE(dialog.objectName(), QStringLiteral("TFrmDispFieldXZ"));
