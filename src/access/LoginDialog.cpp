@@ -74,6 +74,7 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     m_password = new QLineEdit(group);
     m_password->setObjectName(QStringLiteral("edtPassWord"));
     m_password->setEchoMode(QLineEdit::Password);
+    m_password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     form->addRow(tr("编  号："), m_code);
     form->addRow(tr("姓  名："), m_name);
     form->addRow(tr("密  码："), m_password);
@@ -96,7 +97,11 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     layout->addLayout(buttons);
 
     new EnterAsTab(this);
+    // The name follows the code whenever the box is left. editingFinished alone is not enough: it
+    // stays silent on leaving when Qt thinks the text was not edited since it last fired, which a
+    // message box in between can bring about.
     connect(m_code, &QLineEdit::editingFinished, this, &LoginDialog::refreshName);
+    m_code->installEventFilter(this);
     connect(m_ok, &QPushButton::clicked, this, &LoginDialog::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &LoginDialog::cancel);
 
@@ -104,6 +109,13 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     m_name->setText(m_login.lookupName(m_code->text()));
     (m_code->text().isEmpty() ? m_code : m_password)->setFocus();
     setFixedSize(420, sizeHint().height());
+}
+
+bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_code && event->type() == QEvent::FocusOut)
+        refreshName();
+    return QDialog::eventFilter(watched, event);
 }
 
 void LoginDialog::refreshName()

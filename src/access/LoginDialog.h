@@ -23,6 +23,7 @@ public:
     static OperatorLogin::Outcome ShowLogin(AppContext &context, bool reLogin, QWidget *parent = nullptr);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -7,6 +7,7 @@
 #include "core/Passwords.h"
 #include "core/Prompter.h"
 
+#include <QDir>
 #include <QSqlQuery>
 
 namespace {
@@ -146,7 +147,12 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
     next.iPrintNum = config.intValue(PrintRows.sectionName(), PrintRows.keyName(), DefaultPrintRows);
 
     context.session() = next;
-    config.setValue(LastOperatorCode.sectionName(), LastOperatorCode.keyName(), typedCode);
+    // The next start offers this operator; a config.ini that cannot be written is said once.
+    if (!config.setValue(LastOperatorCode.sectionName(), LastOperatorCode.keyName(), typedCode)
+        && config.takeUnreportedFailure())
+        context.prompter().ShowMess(QStringLiteral("无法写入配置文件 %1：%2，下次启动时将不会记住本次登录的操作员。")
+                                        .arg(QDir::toNativeSeparators(config.path()), config.lastError()),
+                                    MessageKind::Warning);
     WriteLog(context.database(), context.session(), context.clock(), QStringLiteral("登录成功！"));
     return true;
 }

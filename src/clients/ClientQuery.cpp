@@ -54,8 +54,11 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     };
     append(salesmanRestriction(session));
 
+    // An empty search text narrows nothing, whichever field is chosen (LIKE '%' would drop the
+    // rows where the column is null, and the product search every client without products).
     const QString text = filter.searchText.trimmed();
-    if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
+    if (text.isEmpty()) {
+    } else if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
         const SearchRule &rule = SearchRules[filter.searchField];
         append({QStringLiteral("and ") + dialect.likeIgnoreCase(QString::fromLatin1(rule.column)) + u' ',
                 {rule.anywhere ? SqlDialect::likeContains(text) : SqlDialect::likeStartsWith(text)}});

@@ -2,6 +2,8 @@
 
 #include "db/RecordValues.h"
 
+#include <QHash>
+
 #include <QDate>
 
 namespace {
@@ -146,9 +148,21 @@ QString deletionQuestion(int number, const QVariantMap &values)
 
 QList<GridColumn> salesLineColumns()
 {
-    return columns({"F_GDcode", "货品编号", "F_GDname",     "货品名称", "F_type",  "类型",    "F_spec",
-                    "规格",     "F_unit",   "单位",         "F_amount", "数量",    "F_price", "单价",
-                    "F_rate",   "折扣",     "F_totalPrice", "金额",     "F_memo1", "备注"});
+    QList<GridColumn> list = columns(
+        {"F_GDcode", "货品编号", "F_GDname", "货品名称", "F_type", "类型", "F_spec",       "规格", "F_unit",  "单位",
+         "F_amount", "数量",     "F_price",  "单价",     "F_rate", "折扣", "F_totalPrice", "金额", "F_memo1", "备注"});
+    // Numbers right-aligned with the formats of the designed layouts.
+    const QHash<QString, QString> formats {{QStringLiteral("F_amount"), QStringLiteral("#,##0.##")},
+                                           {QStringLiteral("F_price"), QStringLiteral("#,##0.00")},
+                                           {QStringLiteral("F_rate"), QStringLiteral("0.##")},
+                                           {QStringLiteral("F_totalPrice"), QStringLiteral("#,##0.00")}};
+    for (GridColumn &column : list) {
+        if (formats.contains(column.fieldName)) {
+            column.alignment = 2;
+            column.displayFormat = formats.value(column.fieldName);
+        }
+    }
+    return list;
 }
 
 } // namespace RelatedKinds

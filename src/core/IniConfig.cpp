@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -36,7 +37,15 @@ void IniConfig::reload()
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    QStringDecoder utf8(QStringConverter::Utf8);
+    QString text = utf8(bytes);
+    // Not UTF-8: a file the earlier Windows program wrote, in the Chinese ANSI code page.
+    if (utf8.hasError()) {
+        QStringDecoder chinese("GB18030");
+        if (chinese.isValid())
+            text = chinese(bytes);
+    }
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -139,22 +148,29 @@ bool IniConfig::setBool(const QString &section, const QString &key, bool value)
 
 bool IniConfig::save(const QStringList &lines)
 {
+    const auto fail = [this](const QString &why) {
+        m_lastError = why;
+        m_failed = true;
+        return false;
+    };
     const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        m_lastError = QStringLiteral("无法创建目录 %1").arg(info.absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return fail(QStringLiteral("无法创建目录 %1").arg(QDir::toNativeSeparators(info.absolutePath())));
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        m_lastError = file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(file.errorString());
     file.write(lines.join(u'\n').toUtf8());
     file.write("\n");
-    if (!file.commit()) {
-        m_lastError = file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return fail(file.errorString());
     m_lastError.clear();
+    return true;
+}
+
+bool IniConfig::takeUnreportedFailure()
+{
+    if (!m_failed || m_failureReported)
+        return false;
+    m_failureReported = true;
     return true;
 }

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // config.ini: [section] lines followed by key=value lines. Sections and keys match without regard
-// to case, backslashes are literal, text is UTF-8. Every write goes to the file at once; the file
+// to case, backslashes are literal, text is UTF-8 (a file that is not is read as GB18030, as the
+// earlier program wrote it, and written back as UTF-8). Every write goes to the file at once; the file
 // is created only when a key is first written. Comments and unknown lines are kept as they are.
 class IniConfig
 {
@@ -27,6 +28,9 @@ public:
     bool setBool(const QString &section, const QString &key, bool value);
 
     const QString &lastError() const { return m_lastError; }
+    // True the first time it is asked after a write failed: a file that cannot be written is
+    // reported once, not at every write.
+    bool takeUnreportedFailure();
 
 private:
     struct Entry
@@ -40,4 +44,6 @@ private:
     QString m_path;
     QStringList m_lines;
     QString m_lastError;
+    bool m_failed = false;
+    bool m_failureReported = false;
 };

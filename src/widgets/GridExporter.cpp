@@ -12,7 +12,9 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -86,9 +88,52 @@ struct WorkbookFree
     void operator()(lxw_workbook *workbook) const { lxw_workbook_free(workbook); }
 };
 
-QString libraryError(lxw_error code)
+// Why the system refused a file, in words a user reads.
+QString systemReason(int number)
 {
-    return QString::fromUtf8(lxw_strerror(code));
+    switch (number) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("权限不足");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("目录不存在");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("磁盘空间不足");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件过多");
+    default:
+        return number != 0 ? QString::fromLocal8Bit(std::strerror(number)) : QStringLiteral("未知原因");
+    }
+}
+
+// The library's failures in Chinese, naming the file; `systemError` is errno as it was right after
+// the failing call.
+QString libraryError(lxw_error code, const QString &file, int systemError = 0)
+{
+    const QString name = QDir::toNativeSeparators(file);
+    switch (code) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return QStringLiteral("内存不足，无法写入文件 %1").arg(name);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+        return QStringLiteral("无法创建文件 %1（%2）").arg(name, systemReason(systemError));
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+        return QStringLiteral("无法使用临时文件，文件 %1 未写入（%2）").arg(name, systemReason(systemError));
+    case LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE:
+        return QStringLiteral("列数超出Excel的上限，文件 %1 未写入").arg(name);
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED:
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE:
+    case LXW_ERROR_SHEETNAME_ALREADY_USED:
+        return QStringLiteral("工作表名称无效，文件 %1 未写入").arg(name);
+    default:
+        return QStringLiteral("写入文件 %1 时出错（%2）")
+            .arg(name, systemError != 0 ? systemReason(systemError) : QStringLiteral("错误代码 %1").arg(int(code)));
+    }
 }
 
 // Excel keeps at most this many characters in a cell.
@@ -167,7 +212,7 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
 
     const QList<GridColumn> columns = source.columns();
     if (columns.size() > LXW_COL_MAX)
-        return failWith(libraryError(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE));
+        return failWith(libraryError(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, file));
 
     // The library writes the file in one go when the workbook is closed; it goes to a name of its
     // own first, so an export that fails half way never stands under the final name.
@@ -191,12 +236,12 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
     const QByteArray partialName = QFile::encodeName(partial);
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook(workbook_new_opt(partialName.constData(), &options));
     if (!workbook)
-        return failWith(libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED));
+        return failWith(libraryError(LXW_ERROR_MEMORY_MALLOC_FAILED, file));
 
     const QByteArray name = sheetName(title).toUtf8();
     lxw_worksheet *sheet = workbook_add_worksheet(workbook.get(), name.constData());
     if (!sheet)
-        return failWith(libraryError(workbook_validate_sheet_name(workbook.get(), name.constData())));
+        return failWith(libraryError(workbook_validate_sheet_name(workbook.get(), name.constData()), file));
 
     lxw_format *header = workbook_add_format(workbook.get());
     format_set_bold(header);
@@ -293,7 +338,7 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
     });
 
     if (failure != LXW_NO_ERROR)
-        return failWith(libraryError(failure));
+        return failWith(libraryError(failure, file));
     if (!read)
         return failWith(source.lastError());
     if (!cancelled && progress && reported != done && !progress(done, total < 0 ? done : total))
@@ -302,9 +347,10 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
         return failWith(QStringLiteral("已取消"));
 
     // workbook_close() frees the workbook whatever it returns.
+    errno = 0;
     const lxw_error closed = workbook_close(workbook.release());
     if (closed != LXW_NO_ERROR)
-        return failWith(libraryError(closed));
+        return failWith(libraryError(closed, file, errno));
     // rename() replaces an earlier file in one step: there is never a moment without either.
     std::error_code renamed;
     std::filesystem::rename(partialName.constData(), QFile::encodeName(file).constData(), renamed);

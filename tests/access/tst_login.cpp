@@ -4,6 +4,8 @@
 #include "core/Passwords.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -70,6 +72,8 @@ private slots:
     void disabledOperatorAndRole();
     void operatorState();
     void keys();
+    void nameAfterFailedSignIn();
+    void unwritableConfigSaidOnce();
 };
 
 void TestLogin::superUserSeesEverything()
@@ -261,6 +265,48 @@ void TestLogin::keys()
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::EndProgram);
+}
+
+void TestLogin::nameAfterFailedSignIn()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    LoginDialog dialog(db.context(), false);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"));
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperName"));
+    auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("edtPassWord"));
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("999"));
+    QTest::keyClick(code, Qt::Key_Tab);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"此操作员并不存在，请重新选择操作员！"});
+    QTRY_VERIFY(code->hasFocus());
+
+    // The code box is selected again: a valid code typed over it fills the name on leaving.
+    QTest::keyClicks(code, QStringLiteral("000"));
+    QTest::keyClick(code, Qt::Key_Tab);
+    QTRY_VERIFY(!code->hasFocus());
+    QCOMPARE(code->text(), QStringLiteral("000"));
+    QCOMPARE(name->text(), QStringLiteral("系统管理员"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    // The password shows as asterisks.
+    QVERIFY(password->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
+}
+
+void TestLogin::unwritableConfigSaidOnce()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QString path = db.context().config().path();
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path)); // a folder in its place: no write succeeds, even for root
+    for (int i = 0; i < 2; ++i)
+        QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QVERIFY(db.prompter().messages.front().text.startsWith(QStringLiteral("无法写入配置文件")));
+    QCOMPARE(db.context().session().CurOperCode, QStringLiteral("000")); // signed in all the same
 }
 
 QTEST_MAIN(TestLogin)

@@ -63,16 +63,18 @@ void TestClientQuery::narrowing_data()
     ClientFilter letterCase = f(ClientFilter::Name, "ABC");
     letterCase.includeDisabled = true;
     QTest::newRow("name, letter case") << letterCase << 0 << "" << QStringList {"B02"};
-    QTest::newRow("name, empty text leaves out a null name")
-        << f(ClientFilter::Name, "  ") << 0 << "" << QStringList {"A01", "A02", "B01"};
+    // An empty text narrows nothing, whatever the field: not the null name, not the clients
+    // without contacts or products.
+    QTest::newRow("name, empty text") << f(ClientFilter::Name, "  ") << 0 << "" << enabled;
     QTest::newRow("code starts with") << f(ClientFilter::Code, "A") << 0 << "" << QStringList {"A01", "A02"};
     QTest::newRow("code inside does not match") << f(ClientFilter::Code, "01") << 0 << "" << QStringList();
     QTest::newRow("city") << f(ClientFilter::City, "北") << 0 << "" << QStringList {"A01", "B01"};
     QTest::newRow("address percent") << f(ClientFilter::Address, "50%") << 0 << "" << QStringList {"A02"};
     QTest::newRow("address backslash") << f(ClientFilter::Address, "\\") << 0 << "" << QStringList {"B01"};
     QTest::newRow("main contact") << f(ClientFilter::MainContact, "王") << 0 << "" << QStringList {"A01"};
-    QTest::newRow("main contact, no text") << f(ClientFilter::MainContact, "") << 0 << "" << QStringList {"A01", "B01"};
+    QTest::newRow("main contact, no text") << f(ClientFilter::MainContact, "") << 0 << "" << enabled;
     QTest::newRow("product name") << f(ClientFilter::ProductName, "螺丝") << 0 << "" << QStringList {"B01"};
+    QTest::newRow("product name, no text") << f(ClientFilter::ProductName, " ") << 0 << "" << enabled;
 
     ClientFilter tree;
     tree.industryPath = QStringLiteral("\\\\工业");

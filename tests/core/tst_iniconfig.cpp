@@ -4,6 +4,7 @@
 #include "core/ProgramHome.h"
 #include "db/ConnectionSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,8 @@ private slots:
     void databaseFolder_data();
     void databaseFolder();
     void postgresSettings();
+    void earlierProgramsFileInGb18030();
+    void unwritableFileReportedOnce();
 
 private:
     static void write(const QString &path, const QByteArray &text)
@@ -131,6 +134,36 @@ void TestIniConfig::postgresSettings()
     QCOMPARE(settings.port, 5433);
     QCOMPARE(settings.databaseName, QStringLiteral("crm"));
     QVERIFY(settings.describe().contains(QStringLiteral("db.local:5433/crm")));
+}
+
+void TestIniConfig::earlierProgramsFileInGb18030()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    // "[config]\nds=D:\客户\\n" as the earlier Windows program wrote it.
+    write(path, QByteArray("[config]\r\nds=D:\\\xbf\xcd\xbb\xa7\\\r\n"));
+    IniConfig config(path);
+    QCOMPARE(config.value(QStringLiteral("config"), QStringLiteral("ds")), QStringLiteral("D:\\客户\\"));
+    // Written back as UTF-8, the rest kept.
+    QVERIFY(config.setValue(QStringLiteral("config"), QStringLiteral("last"), QStringLiteral("张三")));
+    IniConfig reread(path);
+    QCOMPARE(reread.value(QStringLiteral("config"), QStringLiteral("ds")), QStringLiteral("D:\\客户\\"));
+    QCOMPARE(reread.value(QStringLiteral("config"), QStringLiteral("last")), QStringLiteral("张三"));
+}
+
+void TestIniConfig::unwritableFileReportedOnce()
+{
+    QTemporaryDir dir;
+    // A folder where the file should be: no write can succeed, whoever runs the test.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("config.ini")));
+    IniConfig config(dir.filePath(QStringLiteral("config.ini")));
+    QVERIFY(!config.takeUnreportedFailure());
+    QVERIFY(!config.setValue(QStringLiteral("config"), QStringLiteral("a"), QStringLiteral("1")));
+    QVERIFY(!config.lastError().isEmpty());
+    QVERIFY(config.takeUnreportedFailure());
+    QVERIFY(!config.setValue(QStringLiteral("config"), QStringLiteral("a"), QStringLiteral("2")));
+    QVERIFY(!config.takeUnreportedFailure());
+    QVERIFY(!config.contains(QStringLiteral("config"), QStringLiteral("a"))); // not kept either
 }
 
 QTEST_APPLESS_MAIN(TestIniConfig)

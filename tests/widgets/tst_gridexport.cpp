@@ -407,11 +407,11 @@ void TestGridExport::progressAndCancel()
     QCOMPARE(earlier.readAll(), QByteArray("earlier"));
     earlier.close();
 
-    // A file that cannot be written is reported by the library.
+    // A file that cannot be written is reported in Chinese, with its name and the reason.
     error.clear();
     const QString unwritable = dir.filePath(QStringLiteral("no-such-folder/list.xlsx"));
     QVERIFY(!exporter.write(source, QStringLiteral("列表"), unwritable, {}, &error));
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error, QStringLiteral("无法创建文件 %1（目录不存在）").arg(QDir::toNativeSeparators(unwritable)));
     QVERIFY(!QFileInfo::exists(unwritable));
 }
 
