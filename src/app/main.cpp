@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/Session.h"
+#include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
@@ -82,8 +83,8 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("varnel-crm"));
-    QApplication::setApplicationDisplayName(AppInfo::ApplicationTitle);
+    if (!setUpApplication(app))
+        qWarning("Qt's Chinese translation (qt6-translations-l10n) is not installed");
     QApplication::setQuitOnLastWindowClosed(false);
 
     MessageBoxPrompter prompter;

@@ -40,13 +40,11 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(AppInfo::AppName + AppInfo::AppVersion);
-    resize(1100, 720);
-    if (const QScreen *display = screen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(display->availableGeometry().center());
-        const QPoint corner = display->availableGeometry().topLeft();
-        move(std::max(frame.left(), corner.x()), std::max(frame.top(), corner.y()));
-    }
+    // In the middle of the screen, and no larger than it.
+    const QRect available = screen() ? screen()->availableGeometry() : QRect(0, 0, 1100, 720);
+    QRect frame(QPoint(0, 0), QSize(1100, 720).boundedTo(available.size()));
+    frame.moveCenter(available.center());
+    setGeometry(frame);
 
     createActions();
     createMenus();

@@ -106,12 +106,13 @@ bool DataServices::DeleteRecord(const QString &table, qint64 id)
     return true;
 }
 
-bool DataServices::OpenQuery(QSqlQuery &query, const QString &sql, const QVariantList &params)
+bool DataServices::OpenQuery(QSqlQuery &query, const QString &sql, const QVariantList &params,
+                             const QString &failureMessage)
 {
     query.finish();
     QString error;
     if (!execBound(query, sql, params, &error)) {
-        report(openFailedMessage(), sql, error);
+        report(failureMessage.isEmpty() ? openFailedMessage() : failureMessage, sql, error);
         return false;
     }
     m_lastError.clear();

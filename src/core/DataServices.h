@@ -29,8 +29,10 @@ public:
     bool RunSQL(const QString &sql, const QVariantList &params = {});
     // `table` must be a table of the schema; anything else is refused.
     bool DeleteRecord(const QString &table, qint64 id);
-    // Runs the statement on the caller's query, which is then positioned before its first row.
-    bool OpenQuery(QSqlQuery &query, const QString &sql, const QVariantList &params = {});
+    // Runs the statement on the caller's query, which is then positioned before its first row. A
+    // failure says openFailedMessage(), or the caller's own message.
+    bool OpenQuery(QSqlQuery &query, const QString &sql, const QVariantList &params = {},
+                   const QString &failureMessage = {});
 
     static QString readFailedMessage(); // "操作失败，请检查数据连接... "
     static QString openFailedMessage(); // "打开操作失败，请检查数据连接... "

@@ -21,7 +21,7 @@ std::optional<QList<GridColumn>> LoadGridLayout(DataServices &data, const QStrin
                                        "F_DisplayFormat, F_FooterValue, F_FooterType FROM cfg_Grid "
                                        "WHERE %1 AND F_fieldname <> '' ORDER BY F_Order")
                             .arg(dialect.equalsIgnoreCase(QStringLiteral("F_name")));
-    if (!data.OpenQuery(query, sql, {name}))
+    if (!data.OpenQuery(query, sql, {name}, DataServices::readFailedMessage()))
         return std::nullopt;
     QList<GridColumn> columns;
     while (query.next()) {

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -177,6 +178,14 @@ void TestLogin::roleWithOnePermission()
     QVERIFY(window.action(QStringLiteral("actReLogin"))->isVisible());
     QVERIFY(!window.action(QStringLiteral("tbLDsj"))->isVisible());
     QVERIFY(!window.action(QStringLiteral("Action31"))->isVisible());
+
+    // Only 重新登录 and 关闭 are left on the tool bar: one separator between them, none piled up.
+    QStringList bar;
+    for (QAction *item : window.findChild<QToolBar *>(QStringLiteral("ToolBar1"))->actions()) {
+        if (item->isVisible())
+            bar.append(item->isSeparator() ? QStringLiteral("|") : item->text());
+    }
+    QCOMPARE(bar, (QStringList {"重新登录", "|", "关闭"}));
 }
 
 void TestLogin::disabledOperatorAndRole()

@@ -1,16 +1,23 @@
 #include "access/OperatorLogin.h"
+#include "clients/ClientListPanel.h"
 #include "clients/MainWindow.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/ConfigKeys.h"
 #include "support/TestDatabase.h"
+#include "widgets/DataGrid.h"
+#include "widgets/SqlListModel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 class TestMainWindow : public QObject
 {
@@ -40,10 +47,25 @@ void TestMainWindow::frame()
     QCOMPARE(menus, (QStringList {"文件", "编辑", "输出", "统计", "数据", "视图", "工具", "帮助"}));
     QCOMPARE(window.menu(QStringLiteral("数据"))->actions().at(1)->text(), QStringLiteral("清除客户空行"));
 
-    // A command whose window does not exist yet says so instead of doing nothing.
+    // A command whose window does not exist yet says so instead of doing nothing, in menus too,
+    // and without a status tip that would cover the status bar's panels.
     QAction *newClient = window.action(QStringLiteral("Action201"));
     QVERIFY(!newClient->isEnabled());
     QCOMPARE(newClient->toolTip(), QStringLiteral("尚未提供"));
+    QVERIFY(newClient->statusTip().isEmpty());
+    QVERIFY(window.menu(QStringLiteral("编辑"))->toolTipsVisible());
+    // The quick-call button is shown after sign-in but stays disabled, like its two commands.
+    QAction *quickCall = window.action(QStringLiteral("tbLDsj"));
+    QVERIFY(quickCall->isVisible());
+    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("tbLDsj"))->isEnabled());
+    window.applySignIn();
+    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("tbLDsj"))->isEnabled());
+    QCOMPARE(quickCall->toolTip(), QStringLiteral("尚未提供"));
+    // "排序..." keeps its dots on the tool bar, and the related pop-up offers both exports.
+    QCOMPARE(window.action(QStringLiteral("Action904"))->iconText(), QStringLiteral("排序..."));
+    const QList<QAction *> popup = window.related()->grid(1)->view()->actions();
+    QVERIFY(popup.contains(window.action(QStringLiteral("Action31"))));
+    QVERIFY(popup.contains(window.action(QStringLiteral("Action301"))));
     QVERIFY(window.action(QStringLiteral("Action505"))->isEnabled());
     QCOMPARE(newClient->shortcut(), QKeySequence(QStringLiteral("Ctrl+A")));
 
@@ -55,6 +77,11 @@ void TestMainWindow::frame()
     // The view menu hides and shows the tool bar and the status bar.
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Shown in the middle of the screen, not in its corner, and never larger than the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY(window.width() <= screen.width() && window.height() <= screen.height());
+    QVERIFY(qAbs(window.geometry().center().x() - screen.center().x()) <= 4);
+    QVERIFY(qAbs(window.geometry().center().y() - screen.center().y()) <= 4);
     window.action(QStringLiteral("actViewStatusBar"))->trigger();
     QVERIFY(!window.statusBar()->isVisible());
     window.action(QStringLiteral("actViewStatusBar"))->trigger();
@@ -120,6 +147,7 @@ void TestMainWindow::chooseDatabaseForNextStart()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     MainWindow window(db.context());
+    const QString before = db.database().settings().describe();
     QTemporaryDir other;
     db.prompter().files.enqueue(other.filePath(QStringLiteral("client.db")));
     window.action(QStringLiteral("Action505"))->trigger();
@@ -127,7 +155,7 @@ void TestMainWindow::chooseDatabaseForNextStart()
     QCOMPARE(reread.value(QStringLiteral("config"), QStringLiteral("ds")), other.path() + u'/');
     // The open connection is not changed.
     QVERIFY(db.database().isOpen());
-    QCOMPARE(db.database().settings().describe(), db.database().settings().describe());
+    QCOMPARE(db.database().settings().describe(), before);
     QVERIFY(db.prompter().messages.isEmpty());
 }
 
@@ -151,9 +179,16 @@ void TestMainWindow::clearEmptyClients()
         QStringLiteral("INSERT INTO t_client (F_code, F_name) VALUES ('', ''), ('1', ''), ('', '甲')")));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID) VALUES (5)"))); // never filled: null
     MainWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.clients()->model()->rowCount(), 4);
     window.action(QStringLiteral("actClearEmptyClients"))->trigger();
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    // The list is read again: it shows what the database holds.
+    QCOMPARE(window.clients()->model()->rowCount(), 2);
     QVERIFY(db.prompter().messages.isEmpty());
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -9,6 +9,7 @@
 #include "widgets/SqlListModel.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -87,6 +88,7 @@ private slots:
     void clientSummary();
     void treeAndListNarrowTheList();
     void customCaptions();
+    void relatedPageKeepsItsSort();
 };
 
 void TestWorkspace::selectingAClientFillsTheTab()
@@ -271,6 +273,28 @@ void TestWorkspace::customCaptions()
         if (column.fieldName.compare(QStringLiteral("F_ZF1"), Qt::CaseInsensitive) == 0)
             caption = column.caption;
     QCOMPARE(caption, QStringLiteral("微信号"));
+}
+
+void TestWorkspace::relatedPageKeepsItsSort()
+{
+    Workspace w;
+    QVERIFY2(w.open(), qPrintable(w.db.error()));
+    for (const char *caption : {"B1", "C1", "A1"})
+        QVERIFY(w.db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (?, ?, ?)"),
+                                   {2, QDate(2026, 3, 1), QString::fromUtf8(caption)}));
+    w.selectClient(0);
+    DataGrid *grid = w.related().grid(1);
+    grid->setSortText(QStringLiteral("f_caption DESC"));
+    w.selectClient(1);
+    // The next client's records come in the order chosen, and the mark says so.
+    QStringList captions;
+    for (int row = 0; row < w.rows(1); ++row)
+        captions.append(w.related().model(1)->value(row, QStringLiteral("F_caption")).toString());
+    QCOMPARE(captions, (QStringList {"电话", "C1", "B1", "A1"}));
+    QHeaderView *header = grid->view()->horizontalHeader();
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), w.related().model(1)->columnOf(QStringLiteral("F_caption")));
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 QTEST_MAIN(TestWorkspace)

@@ -7,11 +7,13 @@
 #include "core/AppContext.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
+#include "widgets/ApplicationSetup.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,8 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (!setUpApplication(app))
+        std::fprintf(stderr, "Qt's Chinese translation is not installed: Qt's dialogs show English\n");
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(folder);
 
@@ -80,6 +84,18 @@ int main(int argc, char *argv[])
     window.clients()->grid()->view()->setCurrentIndex(window.clients()->model()->index(2, 1));
     window.clients()->refreshTotals();
     ok &= save(window, folder, QStringLiteral("main-window"));
+    // Enlarged, the grids take the room.
+    window.resize(1400, 950);
+    QTest::qWait(50);
+    ok &= save(window, folder, QStringLiteral("main-window-1400x950"));
     window.hide();
+
+    // Qt's own file dialog, as the start-up recovery shows it.
+    QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),
+                      QStringLiteral("SQLite数据库 (*.db);;所有文件 (*)"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.resize(640, 420);
+    ok &= save(files, folder, QStringLiteral("file-dialog"));
+    files.hide();
     return ok ? 0 : 1;
 }

@@ -262,6 +262,13 @@ void TestDataGrid::gridWithoutSavedLayoutKeepsDesignedColumns()
     // Saving a layout that has no rows stores nothing.
     QVERIFY(grid.saveLayout(db.data(), QStringLiteral("nosuchgrid")));
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM cfg_Grid WHERE F_name = 'nosuchgrid'")), 0);
+
+    // A layout that cannot be read says so with the read failure's words, and the grid keeps
+    // its columns.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DROP TABLE cfg_Grid")));
+    QVERIFY(!grid.loadLayout(db.data(), QStringLiteral("nosuchgrid")));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"操作失败，请检查数据连接... "});
+    QCOMPARE(grid.columns().size(), 4);
 }
 
 void TestDataGrid::footerFollowsColumns()

@@ -1,8 +1,10 @@
+#include "widgets/ApplicationSetup.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -41,6 +43,7 @@ private slots:
     void questionAnswers();
     void otherKindsReturnZero();
     void placementCentresOverTheAnchor();
+    void qtDialogsInChineseWithExactCaptions();
 };
 
 void TestMessageBox::questionAnswers_data()
@@ -108,6 +111,16 @@ void TestMessageBox::placementCentresOverTheAnchor()
     const QPoint centre = form.pos() + QPoint(100, 50);
     QVERIFY2((centre - anchor.frameGeometry().center()).manhattanLength() < 30,
              qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+}
+
+void TestMessageBox::qtDialogsInChineseWithExactCaptions()
+{
+    QVERIFY2(setUpApplication(*qApp), "qtbase_zh_CN.qm is not installed");
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    // No display name of our own: the window system would add it to every caption.
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
 }
 
 QTEST_MAIN(TestMessageBox)
