@@ -7,6 +7,10 @@
 #include "Transaction.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -25,6 +29,47 @@ bool createSchema(Transaction &transaction, QString *error)
             return false;
     }
     return SeedData::loadAll(transaction, error);
+}
+
+// Layouts saved before the designed money and quantity columns had display formats: those rows
+// that still have none get the designed format and right alignment. A format a user chose stays.
+bool formatDesignedNumberColumns(Transaction &transaction, QString *error)
+{
+    QFile file(QStringLiteral(":/seed/cfg_grid.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cfg_grid.json missing from the resources");
+        return false;
+    }
+    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray columns = seed.value(QStringLiteral("columns")).toArray();
+    const auto position = [&columns](const char *name) {
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).toString() == QLatin1String(name))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype layout = position("F_name"), field = position("F_fieldname"), format = position("F_DisplayFormat"),
+                    alignment = position("F_Alignment");
+    if (layout < 0 || field < 0 || format < 0 || alignment < 0) {
+        if (error)
+            *error = QStringLiteral("cfg_grid.json lacks the layout columns");
+        return false;
+    }
+    QSqlQuery query(transaction.database().connection());
+    for (const QJsonValue &value : seed.value(QStringLiteral("rows")).toArray()) {
+        const QJsonArray row = value.toArray();
+        if (row.at(format).toString().isEmpty())
+            continue;
+        if (!execBound(query,
+                       QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = ?, F_Alignment = ? WHERE F_name = ? "
+                                      "AND F_fieldname = ? AND coalesce(F_DisplayFormat, '') = ''"),
+                       {row.at(format).toString(), row.at(alignment).toInt(), row.at(layout).toString(),
+                        row.at(field).toString()},
+                       error))
+            return false;
+    }
+    return true;
 }
 
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -52,6 +97,7 @@ const QList<Migration> &steps()
 {
     static const QList<Migration> all {
         {1, "tables, indexes and reference rows", createSchema},
+        {2, "display formats of the designed number columns", formatDesignedNumberColumns},
     };
     return all;
 }

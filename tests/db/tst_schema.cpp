@@ -41,6 +41,7 @@ private slots:
     void tablesAndColumns();
     void referenceRows();
     void migrateAgainChangesNothing();
+    void earlierLayoutsGetNumberFormats();
     void defaultsAndUniqueNumbers();
     void namesMatchWithoutRegardToCase();
 };
@@ -151,6 +152,25 @@ void TestSchema::migrateAgainChangesNothing()
     QVERIFY(second);
     QVERIFY2(Migrations::migrate(*second, &error), qPrintable(error));
     QCOMPARE(count(*second, QStringLiteral("Limits")), count(db.database(), QStringLiteral("Limits")));
+}
+
+void TestSchema::earlierLayoutsGetNumberFormats()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    DataServices &data = db.data();
+    // As a database made before the formats were designed, where the user set one format himself.
+    QVERIFY(data.RunSQL(QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = '', F_Alignment = 0")));
+    QVERIFY(data.RunSQL(QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = '0.0' "
+                                       "WHERE F_name = 'detail4' AND F_fieldname = 'F_price'")));
+    QVERIFY(data.RunSQL(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 1")));
+    QString error;
+    QVERIFY2(Migrations::migrate(db.database(), &error), qPrintable(error));
+    const QString format = QStringLiteral("SELECT F_DisplayFormat || ' ' || CAST(F_Alignment AS varchar(10)) "
+                                          "FROM cfg_Grid WHERE F_name = 'detail4' AND F_fieldname = ?");
+    QCOMPARE(column(db.database(), format, {QStringLiteral("F_totalPrice")}), QStringList {"#,##0.00 2"});
+    QCOMPARE(column(db.database(), format, {QStringLiteral("F_price")}), QStringList {"0.0 0"});
+    QCOMPARE(column(db.database(), format, {QStringLiteral("F_GDname")}), QStringList {" 0"});
 }
 
 void TestSchema::defaultsAndUniqueNumbers()
