@@ -1,10 +1,15 @@
 #include "Database.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -58,6 +63,7 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
     m_settings = settings;
     m_dialect = SqlDialect(settings.engine);
     m_lastError.clear();
+    m_busyTimeout = BusyTimeoutMs;
 
     if (!QSqlDatabase::isDriverAvailable(m_dialect.driverName()))
         return fail(QStringLiteral("缺少数据库驱动 %1").arg(m_dialect.driverName()));
@@ -77,7 +83,7 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
             return fail(QStringLiteral("%1 不是数据库文件").arg(settings.sqliteFile));
         }
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     } else {
         db.setHostName(settings.host);
         if (settings.port > 0)
@@ -104,4 +110,42 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
             return fail(query.lastError().text());
     }
     return true;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (engine() != Engine::Sqlite || milliseconds == m_busyTimeout)
+        return;
+    QSqlQuery query(connection());
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)))
+        m_busyTimeout = milliseconds;
+}
+
+bool Database::execWhileBusy(QSqlQuery &query, const QString &sql, bool *busy)
+{
+    return retryWhileBusy(
+        query, [&query, &sql] { return query.exec(sql); }, busy);
+}
+
+bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &attempt, bool *busy)
+{
+    const QDeadlineTimer deadline(m_writePatience);
+    int pause = 1;
+    for (;;) {
+        // SQLite's own wait must not outlast ours, or a short patience would not be kept.
+        setBusyTimeout(int(std::clamp<qint64>(deadline.remainingTime(), 0, BusyTimeoutMs)));
+        const bool ok = attempt();
+        const bool locked = !ok && m_dialect.isBusy(query.lastError());
+        if (ok || !locked || deadline.hasExpired()) {
+            setBusyTimeout(BusyTimeoutMs);
+            if (busy)
+                *busy = locked;
+            return ok;
+        }
+        // A short random pause, so copies that met at the lock do not meet there again.
+        const qint64 sleep
+            = std::min<qint64>(pause + QRandomGenerator::global()->bounded(pause + 1), deadline.remainingTime());
+        QThread::msleep(std::max<qint64>(sleep, 0));
+        pause = std::min(pause * 2, 64);
+    }
 }

@@ -6,12 +6,22 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
+class QSqlQuery;
+
 // One connection to the program's database. Each instance has its own Qt connection name, so
 // several may be open at once (a second copy of the program in tests, a worker thread).
 class Database
 {
 public:
     enum class Missing { Fail, Create };
+
+    // SQLite's own wait for a lock, per statement.
+    static constexpr int BusyTimeoutMs = 5000;
+    // How long a write waits for other copies of the program before it gives up.
+    static constexpr std::chrono::milliseconds DefaultWritePatience {30000};
 
     Database();
     ~Database();
@@ -30,11 +40,23 @@ public:
     Engine engine() const { return m_dialect.engine(); }
     QSqlDatabase connection() const;
 
+    std::chrono::milliseconds writePatience() const { return m_writePatience; }
+    void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
+
+    // Runs `attempt` (one statement on `query`, a query of this connection), trying again while
+    // other connections hold the database, for up to writePatience(). *busy tells whether it gave
+    // up for that reason.
+    bool retryWhileBusy(QSqlQuery &query, const std::function<bool()> &attempt, bool *busy = nullptr);
+    bool execWhileBusy(QSqlQuery &query, const QString &sql, bool *busy = nullptr);
+
 private:
     bool fail(const QString &message);
+    void setBusyTimeout(int milliseconds);
 
     QString m_connectionName;
     ConnectionSettings m_settings;
     SqlDialect m_dialect {Engine::Sqlite};
     QString m_lastError;
+    std::chrono::milliseconds m_writePatience = DefaultWritePatience;
+    int m_busyTimeout = BusyTimeoutMs;
 };

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QSqlError;
+
 enum class Engine { Sqlite, Postgres };
 
 // The one place that knows which database engine is underneath. Everything else writes plain SQL
@@ -47,6 +49,10 @@ public:
     QString lockSeriesStatement() const;
 
     QString compactStatement() const;
+
+    // The statement failed only because another connection holds the database; trying again later
+    // may succeed. PostgreSQL waits for its locks instead.
+    bool isBusy(const QSqlError &error) const;
 
 private:
     QString columnDefinition(const ColumnDef &column) const;
