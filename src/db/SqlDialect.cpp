@@ -167,6 +167,15 @@ QString SqlDialect::compactStatement() const
     return QStringLiteral("VACUUM");
 }
 
+QString SqlDialect::listTablesStatement() const
+{
+    return m_engine == Engine::Sqlite
+        ? QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+        : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                         "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+}
+
 bool SqlDialect::isBusy(const QSqlError &error) const
 {
     if (m_engine != Engine::Sqlite || error.type() == QSqlError::NoError)

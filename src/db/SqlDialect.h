@@ -50,6 +50,9 @@ public:
 
     QString compactStatement() const;
 
+    // The names of the tables the program's statements reach (SQLite's own excluded).
+    QString listTablesStatement() const;
+
     // The statement failed only because another connection holds the database; trying again later
     // may succeed. PostgreSQL waits for its locks instead.
     bool isBusy(const QSqlError &error) const;

@@ -140,8 +140,8 @@ void TestSchema::migrateAgainChangesNothing()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     const qint64 grids = count(db.database(), QStringLiteral("cfg_Grid"));
-    QString error;
-    QVERIFY2(Migrations::migrate(db.database(), &error), qPrintable(error));
+    Migrations::Outcome outcome = Migrations::migrate(db.database());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     QCOMPARE(Migrations::currentVersion(db.database()), Migrations::latestVersion());
     QCOMPARE(count(db.database(), QStringLiteral("cfg_Grid")), grids);
     QCOMPARE(count(db.database(), QStringLiteral("SchemaInfo")), qint64(Migrations::steps().size()));
@@ -149,7 +149,8 @@ void TestSchema::migrateAgainChangesNothing()
     // A second copy of the program starting on the same database finds it ready.
     auto second = db.openSecond();
     QVERIFY(second);
-    QVERIFY2(Migrations::migrate(*second, &error), qPrintable(error));
+    outcome = Migrations::migrate(*second);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     QCOMPARE(count(*second, QStringLiteral("Limits")), count(db.database(), QStringLiteral("Limits")));
 }
 
