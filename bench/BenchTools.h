@@ -63,7 +63,7 @@ inline sqlite3 *makeClientDatabase(Database &database, const QString &file, qint
 {
     QString error;
     if (!database.open(ConnectionSettings::sqlite(file), Database::Missing::Create)
-        || !Migrations::migrate(database, &error) || !generateClients(database, clients, 20261211, &error)) {
+        || !Migrations::migrate(database).ok() || !generateClients(database, clients, 20261211, &error)) {
         std::fprintf(stderr, "setup failed: %s %s\n", qPrintable(database.lastError()), qPrintable(error));
         return nullptr;
     }

@@ -65,6 +65,7 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         return Outcome::Stay;
     }
     if (name.trimmed().isEmpty()) {
+        logFailedAttempt(code, QStringLiteral("操作员不存在"));
         prompter.ShowMess(QStringLiteral("此操作员并不存在，请重新选择操作员！"), MessageKind::Information);
         m_focus = Focus::Code;
         return Outcome::Stay;
@@ -72,6 +73,7 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     const auto stored = readOperator(code);
     if (stored && Passwords::VerifyPass(stored->password, password)) {
         if (stored->disabled) {
+            logFailedAttempt(code, QStringLiteral("操作员已禁用"));
             prompter.ShowMess(QStringLiteral("此操作员已被禁用，请与系统管理员联系！"), MessageKind::Warning);
             m_focus = Focus::Code;
             return Outcome::Stay;
@@ -83,6 +85,7 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
 
     ++m_failCount;
     m_focus = Focus::Password;
+    logFailedAttempt(code, stored ? QStringLiteral("密码错误") : QStringLiteral("操作员不存在"));
     if (m_failCount <= MaxFailures) {
         prompter.ShowMess(QStringLiteral("用户名或密码不正确，请重新输入！"), MessageKind::Information);
         return Outcome::Stay;
@@ -95,6 +98,12 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     WriteLog(m_context.database(), m_context.session(), m_context.clock(), QStringLiteral("更换操作员失败！"));
     prompter.ShowMess(QStringLiteral("更换操作员失败!"), MessageKind::Error);
     return Outcome::Cancelled;
+}
+
+void OperatorLogin::logFailedAttempt(const QString &code, const QString &reason)
+{
+    const QString what = m_reLogin ? QStringLiteral("更换操作员失败") : QStringLiteral("登录失败");
+    WriteLog(m_context.database(), code.trimmed(), m_context.clock(), what + QStringLiteral("：") + reason);
 }
 
 OperatorLogin::Outcome OperatorLogin::cancel() const

@@ -47,6 +47,9 @@ private:
         bool disabled = false;
     };
     std::optional<StoredOperator> readOperator(const QString &code);
+    // Every failed attempt goes into the operator log with the code that was tried (never the
+    // password), so an administrator can see guessing.
+    void logFailedAttempt(const QString &code, const QString &reason);
 
     AppContext &m_context;
     bool m_reLogin;

@@ -49,12 +49,9 @@ int provision(const QString &home)
     SystemClock clock;
     AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connect(&error)) {
-        std::fprintf(stderr, "%s\n",
-                     QStringLiteral("无法连接数据库 %1：%2")
-                         .arg(context.database().settings().describe(), error)
-                         .toLocal8Bit()
-                         .constData());
+    // An existing database is read page by page here, so damage shows before anyone works on it.
+    if (!context.connect(&error, AppContext::Verification::SchemaAndPages)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }
     std::fprintf(stdout, "%s\n",

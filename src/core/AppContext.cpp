@@ -2,6 +2,9 @@
 
 #include "ConnectionConfig.h"
 #include "db/Migrations.h"
+#include "db/SchemaCheck.h"
+
+#include <QDir>
 
 AppContext::AppContext(const QString &homeFolder, Prompter &prompter, Clock &clock, Desktop *desktop)
     : m_home(homeFolder)
@@ -13,7 +16,54 @@ AppContext::AppContext(const QString &homeFolder, Prompter &prompter, Clock &clo
 {
 }
 
-bool AppContext::connect(QString *error)
+namespace {
+
+QString openFailure(const Database &database)
+{
+    const ConnectionSettings &settings = database.settings();
+    switch (database.failure()) {
+    case Database::Failure::ReadOnlyFile:
+        return QStringLiteral("数据库文件是只读的，程序无法在其中保存任何修改：%1\n"
+                              "请去掉该文件的只读属性，或把它复制到可以写入的位置后再启动程序。")
+            .arg(QDir::toNativeSeparators(database.lastError()));
+    case Database::Failure::ReadOnlyFolder:
+        return QStringLiteral("数据库所在的目录是只读的，程序无法在其中保存任何修改：%1\n"
+                              "请给该目录写入权限后再启动程序。")
+            .arg(QDir::toNativeSeparators(database.lastError()));
+    case Database::Failure::MissingFile:
+        return database.lastError();
+    case Database::Failure::None:
+    case Database::Failure::NotOpened:
+        break;
+    }
+    return settings.engine == Engine::Postgres
+        ? QStringLiteral("无法连接网络数据库 %1：%2").arg(settings.describe(), database.lastError())
+        : QStringLiteral("无法打开数据库 %1：%2").arg(settings.describe(), database.lastError());
+}
+
+QString migrationFailure(const Database &database, const Migrations::Outcome &outcome)
+{
+    const QString name = database.settings().describe();
+    switch (outcome.kind) {
+    case Migrations::Outcome::Kind::Foreign:
+        return QStringLiteral("%1 不是本程序的数据库：其中有其他数据表，却没有本程序的版本信息。"
+                              "为免损坏其中的数据，程序没有对它做任何改动。")
+            .arg(name);
+    case Migrations::Outcome::Kind::Incomplete:
+        return QStringLiteral("数据库 %1 不完整，缺少：%2\n请用备份恢复数据库。")
+            .arg(name, outcome.details.join(QStringLiteral("、")));
+    case Migrations::Outcome::Kind::Busy:
+        return DataServices::busyMessage();
+    case Migrations::Outcome::Kind::Ready:
+    case Migrations::Outcome::Kind::Failed:
+        break;
+    }
+    return QStringLiteral("数据库结构更新失败：%1").arg(outcome.text());
+}
+
+} // namespace
+
+bool AppContext::connect(QString *error, Verification verification)
 {
     if (!m_home.ensureExists(error))
         return false;
@@ -22,15 +72,23 @@ bool AppContext::connect(QString *error)
     const auto missing = settings.isDefaultLocation ? Database::Missing::Create : Database::Missing::Fail;
     if (!m_database.open(settings, missing)) {
         if (error)
-            *error = m_database.lastError();
+            *error = openFailure(m_database);
         return false;
     }
-    QString why;
-    if (!Migrations::migrate(m_database, &why)) {
+    auto refuse = [&](const QString &message) {
         if (error)
-            *error = QStringLiteral("数据库结构更新失败：%1").arg(why);
+            *error = message;
         m_database.close();
         return false;
+    };
+    if (verification == Verification::SchemaAndPages) {
+        const QStringList damage = SchemaCheck::damage(m_database);
+        if (!damage.isEmpty())
+            return refuse(QStringLiteral("数据库 %1 已损坏：%2\n请用备份恢复数据库。")
+                              .arg(settings.describe(), damage.join(u'\n')));
     }
+    const Migrations::Outcome outcome = Migrations::migrate(m_database);
+    if (!outcome.ok())
+        return refuse(migrationFailure(m_database, outcome));
     return true;
 }

@@ -28,9 +28,15 @@ public:
     Clock &clock() { return m_clock; }
     Desktop *desktop() { return m_desktop; }
 
+    // How closely connect() looks at an existing database: the schema's tables and columns at
+    // every start; every page too (SQLite's quick_check) when the home is provisioned.
+    enum class Verification { Schema, SchemaAndPages };
+
     // Opens the database config.ini names (the home's data/client.db by default, created there on
-    // first start) and brings its schema up to date. The reason of a failure is in *error.
-    bool connect(QString *error);
+    // first start), checks it and brings its schema up to date. A database that is read-only, not
+    // the program's, incomplete or damaged is refused without a write. *error gets a message for
+    // the user that names the database.
+    bool connect(QString *error, Verification verification = Verification::Schema);
 
 private:
     ProgramHome m_home;

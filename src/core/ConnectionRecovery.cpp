@@ -40,15 +40,22 @@ bool connectWithRecovery(AppContext &context, const RecoveryHooks &hooks)
                 hooks.status(QStringLiteral("连接成功，正在登录 ..."));
             return true;
         }
-        qWarning().noquote() << "database not opened:" << context.database().settings().describe() << error;
+        const Database &database = context.database();
+        qWarning().noquote() << "database not opened:" << database.settings().describe() << error;
         if (hooks.beforeChoice)
             hooks.beforeChoice();
-        const ConnectionSettings settings = connectionFromConfig(context.config(), context.home());
-        if (settings.engine == Engine::Postgres)
-            context.prompter().ShowMess(QStringLiteral("无法连接网络数据库 %1：\n%2").arg(settings.describe(), error),
-                                        MessageKind::Error);
-        if (!chooseDatabaseFolder(context))
-            return false;
+        if (connectionFromConfig(context.config(), context.home()).engine == Engine::Postgres) {
+            if (context.prompter().ShowMess(error + QStringLiteral("\n\n是否重试？"), MessageKind::Question)
+                != Prompter::Yes)
+                return false;
+        } else {
+            // A folder without a database needs no explanation; anything else the user must know
+            // before choosing another file.
+            if (database.failure() != Database::Failure::MissingFile)
+                context.prompter().ShowMess(error, MessageKind::Error);
+            if (!chooseDatabaseFolder(context))
+                return false;
+        }
         if (hooks.afterChoice)
             hooks.afterChoice();
     }

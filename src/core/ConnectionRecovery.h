@@ -6,9 +6,11 @@
 
 class AppContext;
 
-// Connecting at start: when the database cannot be opened the user picks another database file
-// ("连接网络数据库"); its folder goes into [config] ds and the connection is tried again, until it
-// succeeds or the user cancels.
+// Connecting at start. On SQLite, when the database cannot be opened the user is told why (unless
+// there is no file at all) and picks another database file ("连接网络数据库"); its folder goes into
+// [config] ds and the connection is tried again, until it succeeds or the user cancels. On
+// PostgreSQL the user is told which server failed and why, and may try again or quit: an outage
+// never moves a team member to a file of their own.
 struct RecoveryHooks
 {
     std::function<void(const QString &)> status; // the splash window's label
@@ -16,7 +18,7 @@ struct RecoveryHooks
     std::function<void()> afterChoice; // and comes back for the next try
 };
 
-// False when the user cancelled: the program ends without a main window.
+// False when the user cancelled or quit: the program ends without a main window.
 bool connectWithRecovery(AppContext &context, const RecoveryHooks &hooks = {});
 
 // Lets the user choose a database file and records its folder (with its trailing separator) for

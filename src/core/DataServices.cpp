@@ -30,6 +30,11 @@ QString DataServices::deleteFailedMessage()
     return QStringLiteral("删除操作失败，请检查数据连接... ");
 }
 
+QString DataServices::busyMessage()
+{
+    return QStringLiteral("数据库正忙，请稍后再试");
+}
+
 void DataServices::report(const QString &message, const QString &sql, const QString &error)
 {
     m_lastError = error;
@@ -79,8 +84,11 @@ bool DataServices::RunSQL(const QString &sql, const QVariantList &params)
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     QString error;
-    if (!execBound(query, sql, params, &error)) {
-        report(readFailedMessage(), sql, error);
+    bool busy = false;
+    // A write of its own waits for other copies as a transaction does.
+    if (!m_database.retryWhileBusy(
+            query, [&] { return execBound(query, sql, params, &error); }, &busy)) {
+        report(busy ? busyMessage() : readFailedMessage(), sql, error);
         return false;
     }
     m_lastError.clear();
@@ -98,8 +106,10 @@ bool DataServices::DeleteRecord(const QString &table, qint64 id)
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     QString error;
-    if (!execBound(query, sql, {id}, &error)) {
-        report(deleteFailedMessage(), sql, error);
+    bool busy = false;
+    if (!m_database.retryWhileBusy(
+            query, [&] { return execBound(query, sql, {id}, &error); }, &busy)) {
+        report(busy ? busyMessage() : deleteFailedMessage(), sql, error);
         return false;
     }
     m_lastError.clear();

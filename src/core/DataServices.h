@@ -37,6 +37,8 @@ public:
     static QString readFailedMessage(); // "操作失败，请检查数据连接... "
     static QString openFailedMessage(); // "打开操作失败，请检查数据连接... "
     static QString deleteFailedMessage(); // "删除操作失败，请检查数据连接... "
+    // Other copies of the program held the database for all of the write patience.
+    static QString busyMessage(); // "数据库正忙，请稍后再试"
 
     const QString &lastError() const { return m_lastError; }
 

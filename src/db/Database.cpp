@@ -1,10 +1,15 @@
 #include "Database.h"
 
 #include <QAtomicInt>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,8 +50,9 @@ void Database::close()
     }
 }
 
-bool Database::fail(const QString &message)
+bool Database::fail(Failure failure, const QString &message)
 {
+    m_failure = failure;
     m_lastError = message;
     close();
     return false;
@@ -58,9 +64,11 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
     m_settings = settings;
     m_dialect = SqlDialect(settings.engine);
     m_lastError.clear();
+    m_failure = Failure::None;
+    m_busyTimeout = BusyTimeoutMs;
 
     if (!QSqlDatabase::isDriverAvailable(m_dialect.driverName()))
-        return fail(QStringLiteral("缺少数据库驱动 %1").arg(m_dialect.driverName()));
+        return fail(Failure::NotOpened, QStringLiteral("缺少数据库驱动 %1").arg(m_dialect.driverName()));
 
     QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
         ? connection()
@@ -70,14 +78,20 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
         const QFileInfo file(settings.sqliteFile);
         if (!file.exists()) {
             if (missing == Missing::Fail)
-                return fail(QStringLiteral("数据库文件 %1 不存在").arg(settings.sqliteFile));
+                return fail(Failure::MissingFile, QStringLiteral("数据库文件 %1 不存在").arg(settings.sqliteFile));
             if (!QDir().mkpath(file.absolutePath()))
-                return fail(QStringLiteral("无法创建目录 %1").arg(file.absolutePath()));
+                return fail(Failure::NotOpened, QStringLiteral("无法创建目录 %1").arg(file.absolutePath()));
         } else if (!file.isFile()) {
-            return fail(QStringLiteral("%1 不是数据库文件").arg(settings.sqliteFile));
+            return fail(Failure::NotOpened, QStringLiteral("%1 不是数据库文件").arg(settings.sqliteFile));
+        } else if (!file.isWritable()) {
+            // SQLite would open it read-only and fail at every save instead.
+            return fail(Failure::ReadOnlyFile, file.absoluteFilePath());
         }
+        // The journal and the WAL files are made beside the database.
+        if (!QFileInfo(file.absolutePath()).isWritable())
+            return fail(Failure::ReadOnlyFolder, file.absolutePath());
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
     } else {
         db.setHostName(settings.host);
         if (settings.port > 0)
@@ -88,20 +102,71 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
     }
 
     if (!db.open())
-        return fail(db.lastError().text());
+        return fail(Failure::NotOpened, db.lastError().text());
 
     QSqlQuery query(db);
     if (settings.engine == Engine::Sqlite) {
         // A file that is not a database opens fine and fails at its first read.
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
-            || query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
-            return fail(QStringLiteral("无法打开数据库 %1：%2").arg(settings.sqliteFile, query.lastError().text()));
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return fail(Failure::NotOpened, query.lastError().text());
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys=OFF")))
-            return fail(query.lastError().text());
+            return fail(Failure::NotOpened, query.lastError().text());
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
-            return fail(query.lastError().text());
+            return fail(Failure::NotOpened, query.lastError().text());
     }
     return true;
+}
+
+bool Database::enableWriteAheadLog(QString *error, bool *busy)
+{
+    if (engine() != Engine::Sqlite)
+        return true;
+    QSqlQuery query(connection());
+    if (execWhileBusy(query, QStringLiteral("PRAGMA journal_mode=WAL"), busy) && query.next()
+        && query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (error)
+        *error = query.lastError().isValid() ? query.lastError().text()
+                                             : QStringLiteral("journal mode stays %1").arg(query.value(0).toString());
+    return false;
+}
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (engine() != Engine::Sqlite || milliseconds == m_busyTimeout)
+        return;
+    QSqlQuery query(connection());
+    if (query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds)))
+        m_busyTimeout = milliseconds;
+}
+
+bool Database::execWhileBusy(QSqlQuery &query, const QString &sql, bool *busy)
+{
+    return retryWhileBusy(
+        query, [&query, &sql] { return query.exec(sql); }, busy);
+}
+
+bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &attempt, bool *busy)
+{
+    const QDeadlineTimer deadline(m_writePatience);
+    int pause = 1;
+    for (;;) {
+        // SQLite's own wait must not outlast ours, or a short patience would not be kept.
+        setBusyTimeout(int(std::clamp<qint64>(deadline.remainingTime(), 0, BusyTimeoutMs)));
+        const bool ok = attempt();
+        const bool locked = !ok && m_dialect.isBusy(query.lastError());
+        if (ok || !locked || deadline.hasExpired()) {
+            setBusyTimeout(BusyTimeoutMs);
+            if (busy)
+                *busy = locked;
+            return ok;
+        }
+        // A short random pause, so copies that met at the lock do not meet there again.
+        const qint64 sleep
+            = std::min<qint64>(pause + QRandomGenerator::global()->bounded(pause + 1), deadline.remainingTime());
+        QThread::msleep(std::max<qint64>(sleep, 0));
+        pause = std::min(pause * 2, 64);
+    }
 }

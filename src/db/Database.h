@@ -6,12 +6,30 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
+class QSqlQuery;
+
 // One connection to the program's database. Each instance has its own Qt connection name, so
 // several may be open at once (a second copy of the program in tests, a worker thread).
 class Database
 {
 public:
     enum class Missing { Fail, Create };
+    // Why open() failed, so the caller can word it for the user.
+    enum class Failure {
+        None,
+        MissingFile, // lastError() names the file
+        ReadOnlyFile, // the file cannot be written; lastError() is its path
+        ReadOnlyFolder, // the journal cannot be made beside it; lastError() is the folder
+        NotOpened, // the driver's text: no server, not a database file, ...
+    };
+
+    // SQLite's own wait for a lock, per statement.
+    static constexpr int BusyTimeoutMs = 5000;
+    // How long a write waits for other copies of the program before it gives up.
+    static constexpr std::chrono::milliseconds DefaultWritePatience {30000};
 
     Database();
     ~Database();
@@ -19,22 +37,41 @@ public:
     Database &operator=(const Database &) = delete;
 
     // A missing SQLite file is created only with Missing::Create: a folder chosen by the user that
-    // holds no database must fail, not gain an empty one.
+    // holds no database must fail, not gain an empty one. Opening only reads, so a file that the
+    // start then refuses is left exactly as it was; see enableWriteAheadLog().
     bool open(const ConnectionSettings &settings, Missing missing = Missing::Fail);
     void close();
     bool isOpen() const;
 
     const QString &lastError() const { return m_lastError; }
+    Failure failure() const { return m_failure; }
     const ConnectionSettings &settings() const { return m_settings; }
     const SqlDialect &dialect() const { return m_dialect; }
     Engine engine() const { return m_dialect.engine(); }
     QSqlDatabase connection() const;
 
+    // Switches a SQLite database to WAL, so readers never wait for a writer. It writes the file's
+    // header, so it is done only once the file is known to be the program's. Nothing on PostgreSQL.
+    bool enableWriteAheadLog(QString *error = nullptr, bool *busy = nullptr);
+
+    std::chrono::milliseconds writePatience() const { return m_writePatience; }
+    void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
+
+    // Runs `attempt` (one statement on `query`, a query of this connection), trying again while
+    // other connections hold the database, for up to writePatience(). *busy tells whether it gave
+    // up for that reason.
+    bool retryWhileBusy(QSqlQuery &query, const std::function<bool()> &attempt, bool *busy = nullptr);
+    bool execWhileBusy(QSqlQuery &query, const QString &sql, bool *busy = nullptr);
+
 private:
-    bool fail(const QString &message);
+    bool fail(Failure failure, const QString &message);
+    void setBusyTimeout(int milliseconds);
 
     QString m_connectionName;
     ConnectionSettings m_settings;
     SqlDialect m_dialect {Engine::Sqlite};
     QString m_lastError;
+    Failure m_failure = Failure::None;
+    std::chrono::milliseconds m_writePatience = DefaultWritePatience;
+    int m_busyTimeout = BusyTimeoutMs;
 };

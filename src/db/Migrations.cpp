@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Schema.h"
+#include "SchemaCheck.h"
 #include "SeedData.h"
 #include "SqlExec.h"
 #include "Transaction.h"
@@ -15,6 +16,8 @@
 #include <QSqlQuery>
 
 namespace {
+
+using Outcome = Migrations::Outcome;
 
 bool createSchema(Transaction &transaction, QString *error)
 {
@@ -72,6 +75,8 @@ bool formatDesignedNumberColumns(Transaction &transaction, QString *error)
     return true;
 }
 
+// Inside the step's transaction and under its lock, so a copy that loses the race to create it
+// finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
 {
     QSqlQuery query(database.connection());
@@ -87,6 +92,44 @@ int readVersion(Database &database)
     if (!execBound(query, QStringLiteral("SELECT max(F_Version) FROM SchemaInfo")))
         return -1;
     return query.next() ? query.value(0).toInt() : 0;
+}
+
+Outcome failed(const QString &why)
+{
+    return {Outcome::Kind::Failed, {why}};
+}
+
+Outcome applyStep(Database &database, const Migration &step)
+{
+    Transaction transaction(database);
+    if (!transaction.isActive())
+        return {transaction.isBusy() ? Outcome::Kind::Busy : Outcome::Kind::Failed, {transaction.error()}};
+    QString error;
+    if (database.engine() == Engine::Postgres) {
+        // PostgreSQL lets two transactions create the same table at once and fails the later one.
+        QSqlQuery lock(database.connection());
+        if (!execBound(lock, database.dialect().lockSeriesStatement(), {QStringLiteral("SchemaInfo")}, &error))
+            return failed(error);
+    }
+    if (!ensureSchemaInfo(database, &error))
+        return failed(error);
+    const int version = readVersion(database);
+    if (version < 0)
+        return failed(QStringLiteral("SchemaInfo cannot be read"));
+    if (version >= step.version)
+        return {};
+    if (!step.apply(transaction, &error))
+        return failed(error);
+    QSqlQuery record(database.connection());
+    if (!execBound(record,
+                   QStringLiteral("INSERT INTO SchemaInfo (F_Version, F_Description, F_AppliedAt) VALUES (?, ?, ?)"),
+                   {step.version, QString::fromUtf8(step.description),
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                   &error))
+        return failed(error);
+    if (!transaction.commit())
+        return {transaction.isBusy() ? Outcome::Kind::Busy : Outcome::Kind::Failed, {transaction.error()}};
+    return {};
 }
 
 } // namespace
@@ -109,57 +152,44 @@ int latestVersion()
 
 int currentVersion(Database &database)
 {
-    QSqlQuery query(database.connection());
-    const QStringList tables = database.connection().tables();
-    const bool present = std::any_of(tables.cbegin(), tables.cend(), [](const QString &name) {
-        return name.compare(QStringLiteral("SchemaInfo"), Qt::CaseInsensitive) == 0;
-    });
-    return present ? readVersion(database) : 0;
+    const auto contents = SchemaCheck::contents(database);
+    if (!contents)
+        return -1;
+    return *contents == SchemaCheck::Contents::Program ? readVersion(database) : 0;
 }
 
-bool migrate(Database &database, QString *error)
+Outcome migrate(Database &database)
 {
-    if (currentVersion(database) >= latestVersion())
-        return true;
-    if (!ensureSchemaInfo(database, error))
-        return false;
-    for (const Migration &step : steps()) {
-        Transaction transaction(database);
-        if (!transaction.isActive()) {
-            if (error)
-                *error = transaction.error();
-            return false;
-        }
-        if (database.engine() == Engine::Postgres) {
-            QSqlQuery lock(database.connection());
-            if (!execBound(lock, database.dialect().lockSeriesStatement(), {QStringLiteral("SchemaInfo")}, error))
-                return false;
-        }
-        const int version = readVersion(database);
-        if (version < 0) {
-            if (error)
-                *error = QStringLiteral("SchemaInfo cannot be read");
-            return false;
-        }
-        if (version >= step.version)
-            continue;
-        if (!step.apply(transaction, error))
-            return false;
-        QSqlQuery record(database.connection());
-        if (!execBound(
-                record,
-                QStringLiteral("INSERT INTO SchemaInfo (F_Version, F_Description, F_AppliedAt) VALUES (?, ?, ?)"),
-                {step.version, QString::fromUtf8(step.description),
-                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                error))
-            return false;
-        if (!transaction.commit()) {
-            if (error)
-                *error = transaction.error();
-            return false;
+    QString error;
+    const auto contents = SchemaCheck::contents(database, &error);
+    if (!contents)
+        return failed(error);
+    if (*contents == SchemaCheck::Contents::Foreign)
+        return {Outcome::Kind::Foreign, {}};
+
+    const int version = *contents == SchemaCheck::Contents::Program ? readVersion(database) : 0;
+    if (version < 0)
+        return failed(QStringLiteral("SchemaInfo cannot be read"));
+    if (version < latestVersion()) {
+        for (const Migration &step : steps()) {
+            if (step.version <= version)
+                continue;
+            const Outcome outcome = applyStep(database, step);
+            if (!outcome.ok())
+                return outcome;
         }
     }
-    return true;
+
+    const auto missing = SchemaCheck::missingParts(database, &error);
+    if (!missing)
+        return failed(error);
+    if (!missing->isEmpty())
+        return {Outcome::Kind::Incomplete, *missing};
+    // Only now is the file known to be the program's; its header may be written.
+    bool busy = false;
+    if (!database.enableWriteAheadLog(&error, &busy))
+        return {busy ? Outcome::Kind::Busy : Outcome::Kind::Failed, {error}};
+    return {};
 }
 
 } // namespace Migrations

@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include <QSqlError>
 #include <QStringList>
 
 QString SqlDialect::driverName() const
@@ -164,4 +165,23 @@ QString SqlDialect::lockSeriesStatement() const
 QString SqlDialect::compactStatement() const
 {
     return QStringLiteral("VACUUM");
+}
+
+QString SqlDialect::listTablesStatement() const
+{
+    return m_engine == Engine::Sqlite
+        ? QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+        : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                         "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
+}
+
+bool SqlDialect::isBusy(const QSqlError &error) const
+{
+    if (m_engine != Engine::Sqlite || error.type() == QSqlError::NoError)
+        return false;
+    bool ok = false;
+    // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 5 || code == 6);
 }

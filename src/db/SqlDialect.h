@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QSqlError;
+
 enum class Engine { Sqlite, Postgres };
 
 // The one place that knows which database engine is underneath. Everything else writes plain SQL
@@ -47,6 +49,13 @@ public:
     QString lockSeriesStatement() const;
 
     QString compactStatement() const;
+
+    // The names of the tables the program's statements reach (SQLite's own excluded).
+    QString listTablesStatement() const;
+
+    // The statement failed only because another connection holds the database; trying again later
+    // may succeed. PostgreSQL waits for its locks instead.
+    bool isBusy(const QSqlError &error) const;
 
 private:
     QString columnDefinition(const ColumnDef &column) const;

@@ -9,7 +9,7 @@ Transaction::Transaction(Database &database)
     : m_database(database)
 {
     QSqlQuery query(database.connection());
-    m_active = query.exec(database.dialect().beginWriteTransaction());
+    m_active = database.execWhileBusy(query, database.dialect().beginWriteTransaction(), &m_busy);
     if (!m_active)
         m_error = query.lastError().text();
 }
@@ -24,8 +24,9 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
+    // A busy COMMIT leaves the transaction open on SQLite, so it can simply be tried again.
     QSqlQuery query(m_database.connection());
-    if (!query.exec(QStringLiteral("COMMIT"))) {
+    if (!m_database.execWhileBusy(query, QStringLiteral("COMMIT"), &m_busy)) {
         m_error = query.lastError().text();
         rollback();
         return false;

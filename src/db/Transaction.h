@@ -6,7 +6,9 @@ class Database;
 
 // A write transaction for the scope it lives in: rolled back unless commit() succeeded.
 // On SQLite it begins IMMEDIATE, taking the write lock at once, so two copies of the program that
-// number records one after the other never read the same largest number.
+// number records one after the other never read the same largest number. While other copies hold
+// the lock, the begin and the commit try again for up to the database's write patience; only then
+// does the transaction fail as busy, with nothing written.
 class Transaction
 {
 public:
@@ -16,6 +18,9 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool isActive() const { return m_active; }
+    // The begin or the commit gave up because the database stayed busy; the caller says so and
+    // keeps the user's input for another try.
+    bool isBusy() const { return m_busy; }
     const QString &error() const { return m_error; }
     Database &database() const { return m_database; }
 
@@ -25,5 +30,6 @@ public:
 private:
     Database &m_database;
     bool m_active = false;
+    bool m_busy = false;
     QString m_error;
 };

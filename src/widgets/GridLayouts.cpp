@@ -68,7 +68,8 @@ bool SaveGridLayout(DataServices &data, const QString &name, const QList<GridCol
         ok = transaction.commit();
     if (!ok) {
         qWarning().noquote() << "grid layout not saved:" << name << error << transaction.error();
-        data.prompterForErrors().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
+        data.prompterForErrors().ShowMess(
+            transaction.isBusy() ? DataServices::busyMessage() : DataServices::readFailedMessage(), MessageKind::Error);
         return false;
     }
     if (saved)

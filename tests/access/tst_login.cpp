@@ -69,6 +69,8 @@ private slots:
     void unknownOperator();
     void wrongPasswords_data();
     void wrongPasswords();
+    void failedAttemptsAreLogged_data();
+    void failedAttemptsAreLogged();
     void roleWithOnePermission();
     void disabledOperatorAndRole();
     void operatorState();
@@ -155,6 +157,58 @@ void TestLogin::wrongPasswords()
                                       {QStringLiteral("登录失败！")})
                 == 1);
     }
+}
+
+void TestLogin::failedAttemptsAreLogged_data()
+{
+    QTest::addColumn<bool>("reLogin");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("first login") << false << QStringLiteral("登录失败");
+    QTest::newRow("change of operator") << true << QStringLiteral("更换操作员失败");
+}
+
+void TestLogin::failedAttemptsAreLogged()
+{
+    QFETCH(bool, reLogin);
+    QFETCH(QString, failed);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db.data(), QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("pw7"),
+                        QStringLiteral("001")));
+    QVERIFY(addOperator(db.data(), QStringLiteral("020"), QStringLiteral("停用者"), QStringLiteral("a"),
+                        QStringLiteral("001"), true));
+    if (reLogin)
+        QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM LogRec")));
+
+    // Someone guessing: an unknown code, a disabled operator, then passwords until refused.
+    LoginDialog dialog(db.context(), reLogin);
+    signIn(dialog, QStringLiteral(" 999 "), QStringLiteral("guess0"));
+    signIn(dialog, QStringLiteral("020"), QStringLiteral("a"));
+    for (int i = 1; i <= 4; ++i)
+        signIn(dialog, QStringLiteral("007"), QStringLiteral("guess%1").arg(i));
+    QVERIFY(dialog.outcome() != OperatorLogin::Outcome::Stay);
+
+    QStringList expected {QStringLiteral("999|%1：操作员不存在").arg(failed),
+                          QStringLiteral("020|%1：操作员已禁用").arg(failed)};
+    for (int i = 1; i <= 4; ++i)
+        expected.append(QStringLiteral("007|%1：密码错误").arg(failed));
+    expected.append((reLogin ? QStringLiteral("系统管理员|") : QStringLiteral("|")) + failed + u'！');
+    QSqlQuery query(db.database().connection());
+    QVERIFY(
+        db.data().OpenQuery(query, QStringLiteral("SELECT F_EmpName, F_OperType, F_OperDate, F_OperTime FROM LogRec")));
+    QStringList logged;
+    while (query.next()) {
+        logged.append(query.value(0).toString() + u'|' + query.value(1).toString());
+        QCOMPARE(query.value(2).toString(), QStringLiteral("2026-12-11"));
+        QCOMPARE(query.value(3).toString(), QStringLiteral("09:30:00"));
+        for (int column = 0; column < 4; ++column)
+            QVERIFY(!query.value(column).toString().contains(QStringLiteral("guess")));
+    }
+    // LogRec has no key to order by; its date and time are what an administrator sorts on.
+    logged.sort();
+    expected.sort();
+    QCOMPARE(logged, expected);
 }
 
 void TestLogin::roleWithOnePermission()

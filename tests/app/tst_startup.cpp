@@ -4,9 +4,13 @@
 #include "support/ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -51,7 +55,8 @@ private slots:
     void firstStartSignsIn();
     void cancelledLoginEndsWithoutMainWindow();
     void recoveryFindsAnotherDatabase();
-    void recoveryCancelledEndsTheProgram();
+    void refusedFileIsExplainedBeforeTheChoice();
+    void serverOutageOffersRetryNeverAFile();
 };
 
 void TestStartup::firstStartSignsIn()
@@ -117,9 +122,40 @@ void TestStartup::recoveryFindsAnotherDatabase()
     QVERIFY(!QFile::exists(home.filePath(QStringLiteral("client.db"))));
 }
 
-void TestStartup::recoveryCancelledEndsTheProgram()
+void TestStartup::refusedFileIsExplainedBeforeTheChoice()
 {
     QTemporaryDir home;
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("data"))));
+    const QString file = home.filePath(QStringLiteral("data/client.db"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(file);
+        QVERIFY(other.open());
+        QSqlQuery query(other);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE orders (id integer)")));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    const qint64 size = QFileInfo(file).size();
+
+    ScriptedPrompter prompter;
+    SystemClock clock;
+    AppContext context(home.path(), prompter, clock);
+    Startup startup(context);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("database not opened.*")));
+    QVERIFY(!startup.start()); // the choice of another file is cancelled
+    QCOMPARE(startup.exitCode(), 1);
+    QCOMPARE(prompter.messages.size(), 1);
+    QCOMPARE(prompter.messages.front().kind, MessageKind::Error);
+    QVERIFY(prompter.messages.front().text.contains(QStringLiteral("不是本程序的数据库")));
+    QCOMPARE(QFileInfo(file).size(), size);
+}
+
+void TestStartup::serverOutageOffersRetryNeverAFile()
+{
+    QTemporaryDir home;
+    QTemporaryDir shared;
+    QVERIFY(provisionHome(shared.path()));
     {
         IniConfig config(home.filePath(QStringLiteral("config.ini")));
         config.setValue(QStringLiteral("db"), QStringLiteral("driver"), QStringLiteral("postgres"));
@@ -128,16 +164,31 @@ void TestStartup::recoveryCancelledEndsTheProgram()
         config.setValue(QStringLiteral("db"), QStringLiteral("name"), QStringLiteral("varnel"));
     }
     ScriptedPrompter prompter;
+    prompter.answers.enqueue(Prompter::Yes); // try again once, then quit
+    prompter.answers.enqueue(Prompter::No);
+    // A file at hand, which the old recovery would have switched the team member to for good.
+    prompter.files.enqueue(shared.filePath(QStringLiteral("data/client.db")));
     SystemClock clock;
     AppContext context(home.path(), prompter, clock);
     Startup startup(context);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("database not opened.*")));
+    for (int attempt = 0; attempt < 2; ++attempt)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("database not opened.*")));
     QVERIFY(!startup.start());
     QCOMPARE(startup.exitCode(), 1);
     QVERIFY(!startup.mainWindow());
-    // What failed is shown before the choice.
-    QCOMPARE(prompter.messages.size(), 1);
-    QVERIFY(prompter.messages.front().text.contains(QStringLiteral("127.0.0.1:1/varnel")));
+    QCOMPARE(prompter.messages.size(), 2);
+    for (const ScriptedPrompter::Message &message : std::as_const(prompter.messages)) {
+        QCOMPARE(message.kind, MessageKind::Question);
+        // Which server failed, and why.
+        QVERIFY(message.text.contains(QStringLiteral("127.0.0.1:1/varnel")));
+        QVERIFY(message.text.contains(QStringLiteral("是否重试")));
+        QVERIFY(message.text.size()
+                > QStringLiteral("无法连接网络数据库 PostgreSQL 127.0.0.1:1/varnel：\n\n是否重试？").size());
+    }
+    QCOMPARE(prompter.files.size(), 1);
+    const IniConfig config(home.filePath(QStringLiteral("config.ini")));
+    QCOMPARE(config.value(QStringLiteral("db"), QStringLiteral("driver")), QStringLiteral("postgres"));
+    QVERIFY(config.value(QStringLiteral("config"), QStringLiteral("ds")).isEmpty());
 }
 
 QTEST_MAIN(TestStartup)

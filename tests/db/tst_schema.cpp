@@ -141,8 +141,8 @@ void TestSchema::migrateAgainChangesNothing()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     const qint64 grids = count(db.database(), QStringLiteral("cfg_Grid"));
-    QString error;
-    QVERIFY2(Migrations::migrate(db.database(), &error), qPrintable(error));
+    Migrations::Outcome outcome = Migrations::migrate(db.database());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     QCOMPARE(Migrations::currentVersion(db.database()), Migrations::latestVersion());
     QCOMPARE(count(db.database(), QStringLiteral("cfg_Grid")), grids);
     QCOMPARE(count(db.database(), QStringLiteral("SchemaInfo")), qint64(Migrations::steps().size()));
@@ -150,7 +150,8 @@ void TestSchema::migrateAgainChangesNothing()
     // A second copy of the program starting on the same database finds it ready.
     auto second = db.openSecond();
     QVERIFY(second);
-    QVERIFY2(Migrations::migrate(*second, &error), qPrintable(error));
+    outcome = Migrations::migrate(*second);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     QCOMPARE(count(*second, QStringLiteral("Limits")), count(db.database(), QStringLiteral("Limits")));
 }
 
@@ -164,8 +165,8 @@ void TestSchema::earlierLayoutsGetNumberFormats()
     QVERIFY(data.RunSQL(QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = '0.0' "
                                        "WHERE F_name = 'detail4' AND F_fieldname = 'F_price'")));
     QVERIFY(data.RunSQL(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 1")));
-    QString error;
-    QVERIFY2(Migrations::migrate(db.database(), &error), qPrintable(error));
+    const Migrations::Outcome outcome = Migrations::migrate(db.database());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
     const QString format = QStringLiteral("SELECT F_DisplayFormat || ' ' || CAST(F_Alignment AS varchar(10)) "
                                           "FROM cfg_Grid WHERE F_name = 'detail4' AND F_fieldname = ?");
     QCOMPARE(column(db.database(), format, {QStringLiteral("F_totalPrice")}), QStringList {"#,##0.00 2"});

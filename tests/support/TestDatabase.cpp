@@ -39,7 +39,7 @@ Engine TestDatabase::engineUnderTest()
     return qEnvironmentVariable("VARNEL_TEST_DB") == QStringLiteral("postgres") ? Engine::Postgres : Engine::Sqlite;
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Start start)
 {
     if (!m_home.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -60,7 +60,7 @@ TestDatabase::TestDatabase()
         config.setValue(ConfigKeys::DbName.sectionName(), ConfigKeys::DbName.keyName(), m_pgDatabase);
     }
     m_context = std::make_unique<AppContext>(m_home.path(), m_prompter, m_clock);
-    m_ready = m_context->connect(&m_error);
+    m_ready = start == Start::Empty || m_context->connect(&m_error);
 }
 
 TestDatabase::~TestDatabase()

@@ -14,7 +14,11 @@
 class TestDatabase
 {
 public:
-    TestDatabase();
+    // Connected: the context is connected and the schema made. Empty: an empty database (and the
+    // home's config.ini naming it) that nothing has connected to yet.
+    enum class Start { Connected, Empty };
+
+    explicit TestDatabase(Start start = Start::Connected);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
