@@ -276,7 +276,8 @@ bool XlsxPart::hasAttribute(QStringView qualifiedName) const
 
 QString XlsxPart::attribute(QStringView qualifiedName) const
 {
-    for (const QXmlStreamAttribute &a : m_xml.attributes()) {
+    const QXmlStreamAttributes attributes = m_xml.attributes(); // const: iterating must not detach it
+    for (const QXmlStreamAttribute &a : attributes) {
         if (a.qualifiedName() == qualifiedName)
             return a.value().toString();
     }

@@ -233,7 +233,8 @@ bool XlsxReader::readWorkbook(const QString &name, QString *why)
             }
             // r:id, in whichever namespace the file's flavour of the format puts it.
             QString id;
-            for (const QXmlStreamAttribute &a : part.attributes()) {
+            const QXmlStreamAttributes attributes = part.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
                 if (a.name() == u"id" && !a.namespaceUri().isEmpty())
                     id = a.value().toString();
             }
