@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -346,16 +346,46 @@ QString XlsxReader::numberFormatOfStyle(int style) const
 
 bool XlsxReader::isDateFormat(const QString &code)
 {
-    // Quoted and escaped literals and [Red]/[$-804] blocks say nothing; [h] [mm] [ss] are times.
-    static const QRegularExpression noise(QStringLiteral(R"("[^"]*"|\\.|_.|\*.|\[(?![hms]+\])[^\]]*\])"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString rest = code;
-    rest.remove(noise);
+    // Quoted and escaped literals, fills, paddings and [Red]/[$-804] blocks say nothing; [h] [mm]
+    // [ss] are times. One pass: a code comes from the file and may be megabytes of brackets.
+    QString rest;
+    rest.reserve(code.size());
+    bool quoteCloses = true; // false once a quote was found without a closing one: none follows
+    bool bracketCloses = true;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"' && quoteCloses) {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            if (end >= 0) {
+                i = end;
+                continue;
+            }
+            quoteCloses = false;
+        } else if ((c == u'\\' || c == u'_' || c == u'*') && i + 1 < code.size() && code.at(i + 1) != u'\n') {
+            ++i;
+            continue;
+        } else if (c == u'[' && bracketCloses) {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            const QStringView inside = QStringView(code).sliced(i + 1, std::max<qsizetype>(end - i - 1, 0));
+            const bool elapsed = !inside.isEmpty() && std::all_of(inside.begin(), inside.end(), [](QChar letter) {
+                const char16_t lower = letter.toLower().unicode();
+                return lower == u'h' || lower == u'm' || lower == u's';
+            });
+            if (end >= 0 && !elapsed) {
+                i = end;
+                continue;
+            }
+            bracketCloses = end >= 0;
+        }
+        rest += c;
+    }
     if (rest.compare(u"General", Qt::CaseInsensitive) == 0)
         return false;
-    static const QRegularExpression dateLetters(QStringLiteral("[ymdhs]|上午/下午"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return rest.contains(dateLetters);
+    const bool dateLetter = std::any_of(rest.cbegin(), rest.cend(), [](QChar letter) {
+        const char16_t lower = letter.toLower().unicode();
+        return lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's';
+    });
+    return dateLetter || rest.contains(QStringLiteral("上午/下午"));
 }
 
 QDateTime XlsxReader::dateTime(double serial) const

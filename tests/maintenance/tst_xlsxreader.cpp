@@ -234,6 +234,8 @@ private slots:
     void referencesAreExact();
     void hostileFilesStayContained_data();
     void hostileFilesStayContained();
+    void dateFormats_data();
+    void dateFormats();
 };
 
 void TestXlsxReader::readsWorkbooks_data()
@@ -516,6 +518,38 @@ void TestXlsxReader::hostileFilesStayContained()
     const QString path = fixture(file);
     QVERIFY2(QFile::exists(path), qPrintable(path));
     QCOMPARE(runContained([&] { return readWhole(path, columnLimit); }), outcome);
+}
+
+void TestXlsxReader::dateFormats_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("isDate");
+    QTest::newRow("general") << "General" << false;
+    QTest::newRow("number") << "#,##0.00" << false;
+    QTest::newRow("date") << "yyyy-mm-dd" << true;
+    QTest::newRow("chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << true;
+    QTest::newRow("chinese time") << "上午/下午h\"时\"mm\"分\"" << true;
+    QTest::newRow("elapsed hours") << "[h]:mm:ss" << true;
+    QTest::newRow("letters only quoted") << "0.00\"天d\"" << false;
+    QTest::newRow("letters only escaped") << "0\\d" << false;
+    QTest::newRow("colour and locale blocks") << "[Red][$-804]0.00" << false;
+    QTest::newRow("padding and fill") << "_d* 0" << false;
+    QTest::newRow("unclosed quote") << "0\"d" << true;
+    QTest::newRow("unclosed bracket") << "[Red0" << true;
+    // From a hostile file: every bracket without its end, a quote per character.
+    QTest::newRow("megabytes of brackets") << QString(16 << 20, u'[') << false;
+    QTest::newRow("megabytes of quotes") << QString(16 << 20, u'"') << false;
+}
+
+void TestXlsxReader::dateFormats()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, isDate);
+    const QString expected = isDate ? QStringLiteral("date") : QStringLiteral("not a date");
+    QCOMPARE(runContained([&] {
+                 return XlsxReader::isDateFormat(code) ? QStringLiteral("date") : QStringLiteral("not a date");
+             }),
+             expected);
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)
