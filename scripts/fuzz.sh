@@ -37,7 +37,6 @@ mkdir -p "$build/corpus"
 python3 "$root/tests/fuzz/make_seeds.py" "$root/tests/fixtures/xlsx" "$build/seeds"
 
 cd "$build"
-# The reader's own limits let an input of 64 KB inflate to 256 MB; the RSS limit leaves it room.
 # A small quarantine keeps freed blocks from counting against the RSS limit.
 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=64 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
