@@ -38,12 +38,14 @@ struct XlsxRow
 //
 // Files come from anywhere, so nothing in them is trusted: each part is inflated as it is parsed,
 // never held whole, and a file past the limits below, or malformed in a way that could cost memory
-// or time, is refused with a Chinese reason. The limits are far above any real client list:
+// or time, is refused with a Chinese reason. The limits (XlsxLimits in XlsxPart.h) are far above
+// any real client list:
 //   - 256 MB of XML inflated for one sheet (workbook, shared strings, styles and the sheet itself),
 //     and no part may inflate to more than its directory entry says;
-//   - 2,000,000 shared strings, 100,000 styles, 1,000 sheets, 5,000,000 cells kept per sheet;
-//   - XML nested 256 deep, 64 attributes on an element, 64 namespace declarations in scope, 16 MB
-//     in one piece of text or one tag, no document type definitions.
+//   - 2,000,000 shared strings, 100,000 styles, 1,000 sheets, 10,000 relationships in a part,
+//     5,000,000 cells kept per sheet;
+//   - XML in UTF-8, nested 256 deep, 64 attributes on an element, 64 namespace declarations in
+//     scope, 16 MB in one piece of text or one tag, no document type definitions.
 // Rows and cells must ascend and their references must be exact ("B12", never "b12", "B012" or
 // "B+12"); a sheet that breaks this is refused rather than half read.
 class XlsxReader
