@@ -3,8 +3,10 @@ BUILD      ?= build
 HOME_DIR   ?= $(or $(VARNEL_HOME),$(HOME)/.local/share/varnel-crm)
 CMAKE_ARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS       ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench screenshots format clean
+.PHONY: all deps configure build run test bench fuzz screenshots format clean
 
 all: build
 
@@ -27,6 +29,10 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@bash scripts/run-bench.sh $(BUILD)
 
+# The spreadsheet reader under libFuzzer for FUZZ_SECONDS (its own build folder, clang).
+fuzz:
+	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 screenshots: build
 	@$(BUILD)/tests/varnel-screenshots $(BUILD)/screenshots
 
@@ -34,4 +40,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

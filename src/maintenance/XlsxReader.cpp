@@ -1,91 +1,24 @@
 #include "XlsxReader.h"
 
+#include "XlsxCells.h"
+#include "XlsxPart.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QXmlStreamReader>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Larger parts are refused rather than read into memory (a damaged or hostile archive may claim
-// any size).
-constexpr zip_uint64_t MaxPartSize = zip_uint64_t(1) << 30;
-constexpr int MaxRows = 1048576;
-constexpr int MaxColumns = 16384;
 
 bool fail(QString *error, const QString &reason)
 {
     if (error)
         *error = QStringLiteral("无法读取Excel文件：") + reason;
     return false;
-}
-
-QString xmlError(const QString &part, const QXmlStreamReader &xml)
-{
-    return QStringLiteral("%1 格式错误（第%2行）：%3").arg(part, QString::number(xml.lineNumber()), xml.errorString());
-}
-
-// Text in OOXML escapes characters XML cannot hold as _xHHHH_ (a literal "_x" as _x005F_x).
-QString unescapeText(QString text)
-{
-    if (!text.contains(QStringLiteral("_x")))
-        return text;
-    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
-    QString result;
-    qsizetype last = 0;
-    for (auto it = escape.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += QChar(char16_t(match.captured(1).toUShort(nullptr, 16)));
-        last = match.capturedEnd();
-    }
-    result += QStringView(text).mid(last);
-    return result;
-}
-
-// The text of a <si> or <is>: its <t> directly or the <t> of its runs, without phonetic guides.
-QString readRichText(QXmlStreamReader &xml)
-{
-    QString text;
-    const QString outer = xml.name().toString();
-    while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
-        if (xml.isEndElement() && xml.name() == outer)
-            break;
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == u"t")
-            text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        else if (xml.name() == u"rPh" || xml.name() == u"phoneticPr")
-            xml.skipCurrentElement();
-    }
-    return unescapeText(text);
-}
-
-// "C5" -> column 2, row 4; false for anything else.
-bool parseReference(QStringView reference, int *row, int *column)
-{
-    int col = 0;
-    qsizetype i = 0;
-    for (; i < reference.size() && reference.at(i).isLetter(); ++i) {
-        const char16_t c = reference.at(i).toUpper().unicode();
-        if (c < u'A' || c > u'Z')
-            return false;
-        col = col * 26 + (c - u'A' + 1);
-        if (col > MaxColumns)
-            return false;
-    }
-    bool ok = false;
-    const int r = reference.mid(i).toInt(&ok);
-    if (i == 0 || !ok || r < 1 || r > MaxRows)
-        return false;
-    *row = r - 1;
-    *column = col - 1;
-    return true;
 }
 
 // The relationship target relative to the folder of the part that names it.
@@ -159,15 +92,6 @@ QString builtInFormat(int id)
     return formats.value(id, formats.value(0));
 }
 
-QString attribute(const QXmlStreamReader &xml, QStringView name)
-{
-    for (const QXmlStreamAttribute &a : xml.attributes()) {
-        if (a.qualifiedName() == name)
-            return a.value().toString();
-    }
-    return {};
-}
-
 } // namespace
 
 void XlsxReader::ArchiveCloser::operator()(zip *archive) const
@@ -181,6 +105,8 @@ XlsxReader::~XlsxReader() = default;
 void XlsxReader::close()
 {
     m_archive.reset();
+    m_data.clear();
+    m_allowance = 0;
     m_sheetNames.clear();
     m_sheetParts.clear();
     m_sharedStrings.clear();
@@ -196,16 +122,34 @@ bool XlsxReader::open(const QString &file, QString *error)
         return fail(error, QStringLiteral("文件不存在 ") + QDir::toNativeSeparators(file));
     int code = 0;
     zip *archive = zip_open(QFile::encodeName(file).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return fail(error, code == ZIP_ER_INCONS ? xlsxZipErrorText(ZIP_ER_NOZIP) : xlsxZipErrorText(code));
+    return openArchive(archive, error);
+}
+
+bool XlsxReader::openData(const QByteArray &data, QString *error)
+{
+    close();
+    m_data = data;
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *source = zip_source_buffer_create(m_data.constData(), zip_uint64_t(m_data.size()), 0, &zipError);
+    zip *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &zipError) : nullptr;
     if (!archive) {
-        if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
-            return fail(error, QStringLiteral("不是有效的Excel（.xlsx）文件"));
-        zip_error_t zipError;
-        zip_error_init_with_code(&zipError, code);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&zipError));
+        zip_source_free(source);
+        const int code = zip_error_code_zip(&zipError);
         zip_error_fini(&zipError);
-        return fail(error, reason);
+        m_data.clear();
+        return fail(error, code == ZIP_ER_INCONS ? xlsxZipErrorText(ZIP_ER_NOZIP) : xlsxZipErrorText(code));
     }
+    zip_error_fini(&zipError);
+    return openArchive(archive, error);
+}
+
+bool XlsxReader::openArchive(zip *archive, QString *error)
+{
     m_archive.reset(archive);
+    m_allowance = XlsxLimits::InflatedBytes;
 
     QString why;
     QHash<QString, QString> targets;
@@ -223,7 +167,7 @@ bool XlsxReader::open(const QString &file, QString *error)
     }
     if (!hasPart(workbook)) {
         close();
-        return fail(error, QStringLiteral("不是有效的Excel（.xlsx）文件"));
+        return fail(error, xlsxZipErrorText(ZIP_ER_NOZIP));
     }
     if (!readWorkbook(workbook, &why)) {
         close();
@@ -242,108 +186,65 @@ bool XlsxReader::hasPart(const QString &name) const
     return m_archive && zip_name_locate(m_archive.get(), name.toUtf8().constData(), ZIP_FL_NOCASE) >= 0;
 }
 
-std::optional<QByteArray> XlsxReader::readPart(const QString &name, QString *why) const
+bool XlsxReader::readRelationships(const QString &name, QHash<QString, QString> *targets,
+                                   QHash<QString, QString> *types, QString *why)
 {
-    const zip_int64_t index = zip_name_locate(m_archive.get(), name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (index < 0) {
-        *why = QStringLiteral("缺少 ") + name;
-        return std::nullopt;
-    }
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_archive.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)
-        && stat.size > MaxPartSize) {
-        *why = name + QStringLiteral(" 过大");
-        return std::nullopt;
-    }
-    zip_file_t *entry = zip_fopen_index(m_archive.get(), zip_uint64_t(index), 0);
-    if (!entry) {
-        *why = name + QStringLiteral("：") + QString::fromUtf8(zip_strerror(m_archive.get()));
-        return std::nullopt;
-    }
-    QByteArray data;
-    if (stat.valid & ZIP_STAT_SIZE)
-        data.reserve(qsizetype(stat.size));
-    char buffer[65536];
-    zip_int64_t read = 0;
-    while ((read = zip_fread(entry, buffer, sizeof buffer)) > 0) {
-        data.append(buffer, qsizetype(read));
-        if (zip_uint64_t(data.size()) > MaxPartSize)
-            break;
-    }
-    const QString readError = read < 0 ? QString::fromUtf8(zip_file_strerror(entry)) : QString();
-    zip_fclose(entry);
-    if (read < 0) {
-        *why = name + QStringLiteral("：") + readError;
-        return std::nullopt;
-    }
-    if (zip_uint64_t(data.size()) > MaxPartSize) {
-        *why = name + QStringLiteral(" 过大");
-        return std::nullopt;
-    }
-    return data;
-}
-
-bool XlsxReader::readRelationships(const QString &part, QHash<QString, QString> *targets,
-                                   QHash<QString, QString> *types, QString *why) const
-{
-    const std::optional<QByteArray> data = readPart(part, why);
-    if (!data)
+    XlsxPart part;
+    if (!part.open(m_archive.get(), name, &m_allowance, why))
         return false;
     // Targets are relative to the part described: "xl/_rels/workbook.xml.rels" describes "xl/workbook.xml".
-    QString owner = part;
+    QString owner = name;
     owner.remove(QStringLiteral("_rels/"));
     owner.chop(5); // ".rels"
-    QXmlStreamReader xml(*data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship")
+    while (part.next()) {
+        if (!part.isStartElement(u"Relationship") || part.attribute(u"TargetMode") == u"External")
             continue;
-        if (attribute(xml, u"TargetMode") == u"External")
-            continue;
-        const QString id = attribute(xml, u"Id");
-        targets->insert(id, resolveTarget(owner, attribute(xml, u"Target")));
-        types->insert(id, attribute(xml, u"Type"));
+        if (targets->size() >= XlsxLimits::Relationships) {
+            part.fail(XlsxLimits::exceeded(QStringLiteral("部件关系"), XlsxLimits::Relationships));
+            break;
+        }
+        const QString id = part.attribute(u"Id");
+        targets->insert(id, resolveTarget(owner, part.attribute(u"Target")));
+        types->insert(id, part.attribute(u"Type"));
     }
-    if (xml.hasError()) {
-        *why = xmlError(part, xml);
-        return false;
-    }
-    return true;
+    *why = part.failure();
+    return why->isEmpty();
 }
 
-bool XlsxReader::readWorkbook(const QString &part, QString *why)
+bool XlsxReader::readWorkbook(const QString &name, QString *why)
 {
     QHash<QString, QString> targets;
     QHash<QString, QString> types;
-    const QString rels = relationshipsPart(part);
+    const QString rels = relationshipsPart(name);
     if (hasPart(rels) && !readRelationships(rels, &targets, &types, why))
         return false;
 
-    const std::optional<QByteArray> data = readPart(part, why);
-    if (!data)
+    XlsxPart part;
+    if (!part.open(m_archive.get(), name, &m_allowance, why))
         return false;
-    QXmlStreamReader xml(*data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"workbookPr") {
-            const QString value = attribute(xml, u"date1904");
+    while (part.next()) {
+        if (part.isStartElement(u"workbookPr")) {
+            const QString value = part.attribute(u"date1904");
             m_date1904 = value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0;
-        } else if (xml.name() == u"sheet") {
+        } else if (part.isStartElement(u"sheet")) {
+            if (m_sheetNames.size() >= XlsxLimits::Sheets) {
+                part.fail(XlsxLimits::exceeded(QStringLiteral("工作表"), XlsxLimits::Sheets));
+                break;
+            }
             // r:id, in whichever namespace the file's flavour of the format puts it.
             QString id;
-            for (const QXmlStreamAttribute &a : xml.attributes()) {
+            const QXmlStreamAttributes attributes = part.attributes();
+            for (const QXmlStreamAttribute &a : attributes) {
                 if (a.name() == u"id" && !a.namespaceUri().isEmpty())
                     id = a.value().toString();
             }
-            m_sheetNames.append(attribute(xml, u"name"));
+            m_sheetNames.append(part.attribute(u"name"));
             m_sheetParts.append(targets.value(id));
         }
     }
-    if (xml.hasError()) {
-        *why = xmlError(part, xml);
+    *why = part.failure();
+    if (!why->isEmpty())
         return false;
-    }
 
     QString sharedStrings = QStringLiteral("xl/sharedStrings.xml");
     QString styles = QStringLiteral("xl/styles.xml");
@@ -360,51 +261,55 @@ bool XlsxReader::readWorkbook(const QString &part, QString *why)
     return true;
 }
 
-bool XlsxReader::readSharedStrings(const QString &part, QString *why)
+bool XlsxReader::readSharedStrings(const QString &name, QString *why)
 {
-    const std::optional<QByteArray> data = readPart(part, why);
-    if (!data)
+    XlsxPart part;
+    if (!part.open(m_archive.get(), name, &m_allowance, why))
         return false;
-    QXmlStreamReader xml(*data);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si")
-            m_sharedStrings.append(readRichText(xml));
-    }
-    if (xml.hasError()) {
-        *why = xmlError(part, xml);
-        return false;
-    }
-    return true;
-}
-
-bool XlsxReader::readStyles(const QString &part, QString *why)
-{
-    const std::optional<QByteArray> data = readPart(part, why);
-    if (!data)
-        return false;
-    QXmlStreamReader xml(*data);
-    bool inCellXfs = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isEndElement() && xml.name() == u"cellXfs")
-            inCellXfs = false;
-        if (!xml.isStartElement())
+    while (part.next()) {
+        if (!part.isStartElement(u"si"))
             continue;
-        if (xml.name() == u"cellXfs")
-            inCellXfs = true;
-        else if (xml.name() == u"xf" && inCellXfs)
-            m_styleFormats.append(attribute(xml, u"numFmtId").toInt());
-        else if (xml.name() == u"numFmt")
-            m_numFormats.insert(attribute(xml, u"numFmtId").toInt(), attribute(xml, u"formatCode"));
+        if (m_sharedStrings.size() >= XlsxLimits::SharedStrings) {
+            part.fail(XlsxLimits::exceeded(QStringLiteral("共享字符串"), XlsxLimits::SharedStrings));
+            break;
+        }
+        m_sharedStrings.append(readXlsxRichText(part));
     }
-    if (xml.hasError()) {
-        *why = xmlError(part, xml);
-        return false;
-    }
-    return true;
+    *why = part.failure();
+    return why->isEmpty();
 }
 
-std::optional<QList<QVariantList>> XlsxReader::readSheet(int index, QString *error, QList<QList<int>> *styles) const
+bool XlsxReader::readStyles(const QString &name, QString *why)
+{
+    XlsxPart part;
+    if (!part.open(m_archive.get(), name, &m_allowance, why))
+        return false;
+    int cellXfs = -1; // the depth of <cellXfs> while inside it
+    while (part.next()) {
+        if (part.depth() < cellXfs)
+            cellXfs = -1;
+        if (!part.isStartElement())
+            continue;
+        const bool format = part.isStartElement(u"numFmt");
+        const bool cellStyle = part.isStartElement(u"xf") && cellXfs == part.depth() - 1;
+        if (part.isStartElement(u"cellXfs"))
+            cellXfs = part.depth();
+        if (!format && !cellStyle)
+            continue;
+        if (m_styleFormats.size() + m_numFormats.size() >= XlsxLimits::Styles) {
+            part.fail(XlsxLimits::exceeded(QStringLiteral("样式"), XlsxLimits::Styles));
+            break;
+        }
+        if (format)
+            m_numFormats.insert(part.attribute(u"numFmtId").toInt(), part.attribute(u"formatCode"));
+        else
+            m_styleFormats.append(part.attribute(u"numFmtId").toInt());
+    }
+    *why = part.failure();
+    return why->isEmpty();
+}
+
+std::optional<QList<XlsxRow>> XlsxReader::readSheet(int index, QString *error, int columnLimit) const
 {
     if (!m_archive) {
         fail(error, QStringLiteral("文件未打开"));
@@ -414,123 +319,18 @@ std::optional<QList<QVariantList>> XlsxReader::readSheet(int index, QString *err
         fail(error, QStringLiteral("没有第%1个工作表").arg(index + 1));
         return std::nullopt;
     }
-    const QString part = m_sheetParts.at(index);
+    XlsxPart part;
     QString why;
-    const std::optional<QByteArray> data = readPart(part, &why);
-    if (!data) {
+    qint64 allowance = m_allowance;
+    if (!part.open(m_archive.get(), m_sheetParts.at(index), &allowance, &why)) {
         fail(error, why);
         return std::nullopt;
     }
 
-    QList<QVariantList> rows;
-    QList<QList<int>> cellStyles;
-    const auto place = [&](int row, int column, const QVariant &value, int style) {
-        if (rows.size() <= row)
-            rows.resize(row + 1);
-        QVariantList &cells = rows[row];
-        if (cells.size() <= column)
-            cells.resize(column + 1);
-        cells[column] = value;
-        if (styles) {
-            if (cellStyles.size() <= row)
-                cellStyles.resize(row + 1);
-            QList<int> &marks = cellStyles[row];
-            if (marks.size() <= column)
-                marks.resize(column + 1);
-            marks[column] = style;
-        }
-    };
-
-    QXmlStreamReader xml(*data);
-    int row = -1;
-    int column = -1;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == u"row") {
-            bool ok = false;
-            const int r = attribute(xml, u"r").toInt(&ok);
-            row = ok ? r - 1 : row + 1;
-            column = -1;
-            if (row < 0 || row >= MaxRows) {
-                fail(error, QStringLiteral("%1 的行号无效：%2").arg(part, attribute(xml, u"r")));
-                return std::nullopt;
-            }
-            continue;
-        }
-        if (xml.name() != u"c" || row < 0)
-            continue;
-
-        const QString reference = attribute(xml, u"r");
-        const QString type = attribute(xml, u"t");
-        const int style = attribute(xml, u"s").toInt();
-        if (reference.isEmpty()) {
-            ++column;
-        } else {
-            int referencedRow = 0;
-            if (!parseReference(reference, &referencedRow, &column)) {
-                fail(error, QStringLiteral("%1 的单元格位置无效：%2").arg(part, reference));
-                return std::nullopt;
-            }
-            row = referencedRow;
-        }
-        if (column >= MaxColumns) {
-            fail(error, QStringLiteral("%1 的列数超出范围").arg(part));
-            return std::nullopt;
-        }
-
-        QString value;
-        bool hasValue = false;
-        QString inlineText;
-        bool hasInline = false;
-        while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
-            if (xml.isEndElement() && xml.name() == u"c")
-                break;
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == u"v") {
-                value = xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == u"is") {
-                inlineText = readRichText(xml);
-                hasInline = true;
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
-
-        QVariant cell;
-        if (type == u"inlineStr") {
-            cell = hasInline ? inlineText : unescapeText(value);
-        } else if (!hasValue) {
-            // A cell with only a style or an uncalculated formula.
-        } else if (type == u"s") {
-            bool ok = false;
-            const int stringIndex = value.trimmed().toInt(&ok);
-            if (ok && stringIndex >= 0 && stringIndex < m_sharedStrings.size())
-                cell = m_sharedStrings.at(stringIndex);
-        } else if (type == u"str" || type == u"e") {
-            cell = unescapeText(value);
-        } else if (type == u"b") {
-            cell = value.trimmed() == u"1" || value.trimmed().compare(u"true", Qt::CaseInsensitive) == 0;
-        } else if (type == u"d") {
-            const QDateTime moment = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-            cell = moment.isValid() ? QVariant(moment) : QVariant(value);
-        } else if (!value.trimmed().isEmpty()) {
-            bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
-            cell = ok ? QVariant(number) : QVariant(value);
-        }
-        if (cell.isValid())
-            place(row, column, cell, style);
-    }
-    if (xml.hasError()) {
-        fail(error, xmlError(part, xml));
+    const QList<XlsxRow> rows = readXlsxSheetData(part, m_sharedStrings, columnLimit);
+    if (part.failed()) {
+        fail(error, part.failure());
         return std::nullopt;
-    }
-    if (styles) {
-        cellStyles.resize(rows.size());
-        *styles = std::move(cellStyles);
     }
     return rows;
 }
@@ -546,16 +346,46 @@ QString XlsxReader::numberFormatOfStyle(int style) const
 
 bool XlsxReader::isDateFormat(const QString &code)
 {
-    // Quoted and escaped literals and [Red]/[$-804] blocks say nothing; [h] [mm] [ss] are times.
-    static const QRegularExpression noise(QStringLiteral(R"("[^"]*"|\\.|_.|\*.|\[(?![hms]+\])[^\]]*\])"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    QString rest = code;
-    rest.remove(noise);
+    // Quoted and escaped literals, fills, paddings and [Red]/[$-804] blocks say nothing; [h] [mm]
+    // [ss] are times. One pass: a code comes from the file and may be megabytes of brackets.
+    QString rest;
+    rest.reserve(code.size());
+    bool quoteCloses = true; // false once a quote was found without a closing one: none follows
+    bool bracketCloses = true;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'"' && quoteCloses) {
+            const qsizetype end = code.indexOf(u'"', i + 1);
+            if (end >= 0) {
+                i = end;
+                continue;
+            }
+            quoteCloses = false;
+        } else if ((c == u'\\' || c == u'_' || c == u'*') && i + 1 < code.size() && code.at(i + 1) != u'\n') {
+            ++i;
+            continue;
+        } else if (c == u'[' && bracketCloses) {
+            const qsizetype end = code.indexOf(u']', i + 1);
+            const QStringView inside = QStringView(code).sliced(i + 1, std::max<qsizetype>(end - i - 1, 0));
+            const bool elapsed = !inside.isEmpty() && std::all_of(inside.begin(), inside.end(), [](QChar letter) {
+                const char16_t lower = letter.toLower().unicode();
+                return lower == u'h' || lower == u'm' || lower == u's';
+            });
+            if (end >= 0 && !elapsed) {
+                i = end;
+                continue;
+            }
+            bracketCloses = end >= 0;
+        }
+        rest += c;
+    }
     if (rest.compare(u"General", Qt::CaseInsensitive) == 0)
         return false;
-    static const QRegularExpression dateLetters(QStringLiteral("[ymdhs]|上午/下午"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return rest.contains(dateLetters);
+    const bool dateLetter = std::any_of(rest.cbegin(), rest.cend(), [](QChar letter) {
+        const char16_t lower = letter.toLower().unicode();
+        return lower == u'y' || lower == u'm' || lower == u'd' || lower == u'h' || lower == u's';
+    });
+    return dateLetter || rest.contains(QStringLiteral("上午/下午"));
 }
 
 QDateTime XlsxReader::dateTime(double serial) const

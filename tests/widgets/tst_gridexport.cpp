@@ -2,6 +2,7 @@
 #include "core/Desktop.h"
 #include "maintenance/XlsxReader.h"
 #include "support/ScriptedPrompter.h"
+#include "support/XlsxReadBack.h"
 #include "widgets/GridExport.h"
 #include "widgets/GridExporter.h"
 
@@ -16,9 +17,6 @@
 
 #include <algorithm>
 
-// libzip comes with the varnel library; the reader tests build their own archives with it.
-#include <zip.h>
-
 namespace {
 
 GridColumn column(const QString &caption, ColumnKind kind, const QString &format = {}, bool visible = true)
@@ -30,125 +28,6 @@ GridColumn column(const QString &caption, ColumnKind kind, const QString &format
     c.displayFormat = format;
     c.visible = visible;
     return c;
-}
-
-// A cell as the reader gives it, with the number format of numbers: "text:…", "number:3|General",
-// "date:2026-03-09|yyyy-mm-dd", "" when there is no cell.
-QString describe(const XlsxReader &reader, const QVariant &value, int style)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::UnknownType:
-        return {};
-    case QMetaType::QString:
-        return QStringLiteral("text:") + value.toString();
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("bool:true") : QStringLiteral("bool:false");
-    case QMetaType::Double: {
-        const QString format = reader.numberFormatOfStyle(style);
-        if (XlsxReader::isDateFormat(format))
-            return QStringLiteral("date:") + reader.dateTime(value.toDouble()).date().toString(Qt::ISODate) + u'|'
-                + format;
-        return QStringLiteral("number:") + QString::number(value.toDouble()) + u'|' + format;
-    }
-    default:
-        return QStringLiteral("other:") + value.toString();
-    }
-}
-
-// Every cell of a sheet, described; rows padded to `width`.
-QList<QStringList> readBack(const XlsxReader &reader, int sheet, int width)
-{
-    QList<QList<int>> styles;
-    QString error;
-    const auto rows = reader.readSheet(sheet, &error, &styles);
-    if (!rows) {
-        qWarning() << error;
-        return {};
-    }
-    QList<QStringList> described;
-    for (qsizetype r = 0; r < rows->size(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < std::max<qsizetype>(width, rows->at(r).size()); ++c)
-            cells.append(describe(reader, rows->at(r).value(c), styles.value(r).value(c)));
-        described.append(cells);
-    }
-    return described;
-}
-
-bool writeZip(const QString &path, const QVariantMap &parts)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!archive)
-        return false;
-    QList<QByteArray> keep; // libzip reads the buffers when the archive is closed
-    for (auto it = parts.cbegin(); it != parts.cend(); ++it) {
-        keep.append(it.value().toByteArray());
-        zip_source_t *source = zip_source_buffer(archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
-        if (!source || zip_file_add(archive, it.key().toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(source);
-            zip_discard(archive);
-            return false;
-        }
-    }
-    return zip_close(archive) == 0;
-}
-
-QByteArray zipBytes(const QVariantMap &parts)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("parts.zip"));
-    QFile file(path);
-    if (!writeZip(path, parts) || !file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-// moc misreads raw strings that span lines or hold an odd number of quotes: the XML parts are
-// built from one-line pieces.
-const QByteArray XmlHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)";
-const QByteArray MainNs = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
-const QByteArray RelNs = R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
-
-struct Relationship
-{
-    const char *id;
-    const char *type; // the last word of its type URI
-    const char *target;
-};
-
-QByteArray relationships(std::initializer_list<Relationship> list)
-{
-    QByteArray xml
-        = XmlHead + R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
-    for (const Relationship &r : list) {
-        xml += QByteArray("<Relationship Id=\"") + r.id
-            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + r.type + "\" Target=\""
-            + r.target + "\"/>";
-    }
-    return xml + "</Relationships>";
-}
-
-// A part of the workbook: the XML declaration and `root` around `content`.
-QByteArray part(const char *root, const QByteArray &content)
-{
-    return XmlHead + '<' + root + ' ' + MainNs + ' ' + RelNs + '>' + content + "</" + root + '>';
-}
-
-QByteArray sheetXml(const QByteArray &sheetData)
-{
-    return part("worksheet", "<sheetData>" + sheetData + "</sheetData>");
-}
-
-// A workbook of one sheet named 表1 whose sheet part is `sheet`.
-QVariantMap minimalWorkbook(const QByteArray &sheet)
-{
-    return {
-        {QStringLiteral("xl/workbook.xml"),
-         part("workbook", R"(<sheets><sheet name="表1" sheetId="1" r:id="rId1"/></sheets>)")},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), relationships({{"rId1", "worksheet", "worksheets/sheet1.xml"}})},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
-    };
 }
 
 // A list of `rows` numbered rows that runs `hook` when it reaches row `hookRow`.
@@ -225,9 +104,6 @@ private slots:
     void cellsReadBack_data();
     void cellsReadBack();
     void progressAndCancel();
-    void readerUnderstandsExcelFiles();
-    void readerRejectsDamagedFiles_data();
-    void readerRejectsDamagedFiles();
     void exportToHome_data();
     void exportToHome();
     void exportFailureShown();
@@ -365,7 +241,7 @@ void TestGridExport::cellsReadBack()
         {"text:丙公司", "", "", "number:-5" + money, "number:2.5|General", "", "", ""},
         {"text:丁公司", "", "text:0", "text:待定", "", date, "text:是", "text:  前后空格  "},
     };
-    const QList<QStringList> cells = readBack(reader, 0, 8);
+    const QList<QStringList> cells = readBackSheet(reader, 0, 8);
     QCOMPARE(cells.size(), expected.size());
     for (qsizetype r = 0; r < expected.size(); ++r)
         QCOMPARE(cells.at(r), expected.at(r));
@@ -413,115 +289,6 @@ void TestGridExport::progressAndCancel()
     QVERIFY(!exporter.write(source, QStringLiteral("列表"), unwritable, {}, &error));
     QCOMPARE(error, QStringLiteral("无法创建文件 %1（目录不存在）").arg(QDir::toNativeSeparators(unwritable)));
     QVERIFY(!QFileInfo::exists(unwritable));
-}
-
-void TestGridExport::readerUnderstandsExcelFiles()
-{
-    // What Excel itself writes and libxlsxwriter does not: sheets listed out of part order with an
-    // absolute target, rich-text shared strings with phonetic guides, cells without references,
-    // formula results, errors, escaped characters, styles with their own formats, 1904 dates.
-    const QVariantMap parts {
-        {QStringLiteral("_rels/.rels"), relationships({{"rId1", "officeDocument", "xl/book.xml"}})},
-        {QStringLiteral("xl/book.xml"),
-         part("workbook",
-              R"(<workbookPr date1904="1"/><sheets>)"
-              R"(<sheet name="汇总" sheetId="2" r:id="rId2"/><sheet name="明细" sheetId="1" r:id="rId1"/>)"
-              "</sheets>")},
-        {QStringLiteral("xl/_rels/book.xml.rels"),
-         relationships({
-             {"rId1", "worksheet", "worksheets/detail.xml"},
-             {"rId2", "worksheet", "/xl/worksheets/summary.xml"},
-             {"rId3", "styles", "look.xml"},
-             {"rId4", "sharedStrings", "words.xml"},
-         })},
-        {QStringLiteral("xl/words.xml"),
-         part("sst",
-              R"(<si><t>客户</t></si>)"
-              R"(<si><r><rPr><b/></rPr><t>北京</t></r><r><t xml:space="preserve"> 分公司</t></r>)"
-              R"(<rPh sb="0" eb="2"><t>ベイジン</t></rPh></si>)"
-              "<si><t>第一行_x000D_\n第二行</t></si>")},
-        {QStringLiteral("xl/look.xml"),
-         part("styleSheet",
-              R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="0.00&quot;元&quot;"/></numFmts>)"
-              R"(<cellStyleXfs count="1"><xf numFmtId="3"/></cellStyleXfs>)"
-              R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164"><alignment horizontal="right"/></xf>)"
-              R"(<xf numFmtId="14"/><xf numFmtId="31"/></cellXfs>)")},
-        {QStringLiteral("xl/worksheets/summary.xml"),
-         sheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c></row>)"
-                  R"(<row r="3" spans="1:6"><c r="B3" s="1"><v>12.5</v></c><c s="2"><v>0.5</v></c>)"
-                  R"(<c t="b"><v>1</v></c><c t="str"><f>A1</f><v>客户</v></c><c t="e"><v>#N/A</v></c></row>)"
-                  R"(<row r="4"><c r="A4" t="inlineStr"><is><t>内联</t></is></c><c r="B4" t="s"><v>2</v></c>)"
-                  R"(<c r="C4" s="3"/><c r="D4" s="3"><v>1</v></c></row>)")},
-        {QStringLiteral("xl/worksheets/detail.xml"), sheetXml("<row><c><v>7</v></c></row>")},
-    };
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("excel.xlsx"));
-    QVERIFY(writeZip(file, parts));
-
-    XlsxReader reader;
-    QString error;
-    QVERIFY2(reader.open(file, &error), qPrintable(error));
-    QCOMPARE(reader.sheetNames(), (QStringList {QStringLiteral("汇总"), QStringLiteral("明细")}));
-    const QList<QStringList> expected {
-        {"text:客户", "", "text:北京 分公司"},
-        {},
-        {"", "number:12.5|0.00\"元\"", "date:1904-01-01|mm-dd-yy", "bool:true", "text:客户", "text:#N/A"},
-        {"text:内联", "text:第一行\r\n第二行", "", "date:1904-01-02|yyyy\"年\"m\"月\"d\"日\""},
-    };
-    QCOMPARE(readBack(reader, 0, 0), expected);
-    QCOMPARE(reader.dateTime(0.5).time(), QTime(12, 0));
-    QCOMPARE(readBack(reader, 1, 0), QList<QStringList> {{"number:7|General"}});
-}
-
-void TestGridExport::readerRejectsDamagedFiles_data()
-{
-    QTest::addColumn<QByteArray>("content"); // a null array: no file at all
-    QTest::addColumn<bool>("opens"); // the damage shows only when the sheet is read
-
-    const QVariantMap good = minimalWorkbook(sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
-    const QByteArray goodBytes = zipBytes(good);
-    QVERIFY(!goodBytes.isEmpty());
-    QVariantMap brokenWorkbook = good;
-    brokenWorkbook[QStringLiteral("xl/workbook.xml")] = QByteArray("<workbook><sheets><sheet name=\"a\"");
-    QVariantMap missingSheet = good;
-    missingSheet.remove(QStringLiteral("xl/worksheets/sheet1.xml"));
-
-    QTest::newRow("missing") << QByteArray() << false;
-    QTest::newRow("empty") << QByteArray("") << false;
-    QTest::newRow("text") << QByteArray("客户名称,电话\n甲公司,010123\n") << false;
-    QTest::newRow("truncated") << goodBytes.left(goodBytes.size() / 2) << false;
-    QTest::newRow("zip without workbook") << zipBytes({{QStringLiteral("readme.txt"), QByteArray("x")}}) << false;
-    QTest::newRow("broken workbook") << zipBytes(brokenWorkbook) << false;
-    QTest::newRow("sheet part missing") << zipBytes(missingSheet) << true;
-    QTest::newRow("broken sheet") << zipBytes(minimalWorkbook(sheetXml(R"(<row r="1"><c r="A1"><v>1</v></row>)")))
-                                  << true;
-    QTest::newRow("cell beyond the last column")
-        << zipBytes(minimalWorkbook(sheetXml(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"))) << true;
-    QTest::newRow("row beyond the last row")
-        << zipBytes(minimalWorkbook(sheetXml(R"(<row r="1048577"><c><v>1</v></c></row>)"))) << true;
-}
-
-void TestGridExport::readerRejectsDamagedFiles()
-{
-    QFETCH(QByteArray, content);
-    QFETCH(bool, opens);
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("客户.xlsx"));
-    if (!content.isNull()) {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(content);
-    }
-    XlsxReader reader;
-    QString error;
-    QCOMPARE(reader.open(file, &error), opens);
-    if (opens) {
-        QCOMPARE(reader.sheetNames(), QStringList {QStringLiteral("表1")});
-        QVERIFY(!reader.readSheet(0, &error));
-    } else {
-        QVERIFY(reader.sheetNames().isEmpty());
-    }
-    QVERIFY2(error.startsWith(QStringLiteral("无法读取Excel文件：")) && error.size() > 10, qPrintable(error));
 }
 
 void TestGridExport::exportToHome_data()

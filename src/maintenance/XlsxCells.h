@@ -1,0 +1,13 @@
+#pragma once
+
+#include "XlsxReader.h"
+
+class XlsxPart;
+
+// The text of the <si> or <is> just started: its <t> directly or the <t> of its runs, without
+// phonetic guides. Reads past its end.
+QString readXlsxRichText(XlsxPart &part);
+
+// The rows of a worksheet part's <sheetData>, cells at `columnLimit` and beyond left out. A sheet
+// that breaks the rules on references (see XlsxReader) stops `part` with the reason.
+QList<XlsxRow> readXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int columnLimit);
