@@ -13,7 +13,9 @@
 #include "core/ConnectionRecovery.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "reference/CodeListWindow.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FormPlacement.h"
 #include "widgets/GridExport.h"
 #include "widgets/StraySeparators.h"
 
@@ -100,6 +102,8 @@ void MainWindow::createActions()
     }
 
     MainCommands &c = m_commands;
+    c.codeLists = governed(104);
+    c.industries = governed(105);
     c.newClient = governed(201);
     c.editClient = governed(202);
     c.deleteClient = governed(203);
@@ -152,6 +156,12 @@ void MainWindow::createActions()
     connect(c.connectDatabase, &QAction::triggered, this, [this] { chooseDatabaseFolder(m_context); });
     enableCommand(c.compactDatabase);
     connect(c.compactDatabase, &QAction::triggered, this, &MainWindow::compactDatabase);
+    enableCommand(c.codeLists);
+    connect(c.codeLists, &QAction::triggered, this, [this] {
+        CodeListWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
+        window.exec();
+    });
 
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
