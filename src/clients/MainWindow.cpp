@@ -13,6 +13,7 @@
 #include "core/ConnectionRecovery.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
@@ -162,6 +163,8 @@ void MainWindow::createActions()
         DispFormPos(&window, FormPosition::List, this);
         window.exec();
     });
+    enableCommand(c.industries);
+    connect(c.industries, &QAction::triggered, this, &MainWindow::editIndustries);
 
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
@@ -399,6 +402,16 @@ void MainWindow::compactDatabase()
                                   ok ? MessageKind::Information : MessageKind::Error);
 }
 
+void MainWindow::editIndustries()
+{
+    CategoryTreeWindow window(m_context, this);
+    window.Prepare(CategoryTreeWindow::Maintenance);
+    DispFormPos(&window, FormPosition::List, this);
+    window.exec();
+    m_clients->loadTree();
+    m_clients->RefreshClientList();
+}
+
 void MainWindow::clearEmptyClients()
 {
     // Rows without code and name, whether left empty or never filled (null).
@@ -459,6 +472,7 @@ void MainWindow::createWorkspace()
             m_commands.editClient->trigger();
     });
     connect(c.viewTree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
+    m_clients->setIndustryCommand(c.industries);
 }
 
 void MainWindow::connectGridCommands()

@@ -116,6 +116,7 @@ private:
     void updateClock();
 
     void compactDatabase();
+    void editIndustries();
     void clearEmptyClients();
     void startTool(bool calculator);
 
