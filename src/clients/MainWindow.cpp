@@ -15,6 +15,7 @@
 #include "core/Prompter.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
+#include "reference/GoodsCatalogueWindow.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridExport.h"
@@ -165,6 +166,12 @@ void MainWindow::createActions()
     });
     enableCommand(c.industries);
     connect(c.industries, &QAction::triggered, this, &MainWindow::editIndustries);
+    enableCommand(c.goods);
+    connect(c.goods, &QAction::triggered, this, [this] {
+        GoodsCatalogueWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
+        window.exec();
+    });
 
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
