@@ -152,7 +152,10 @@ bool GoodsPicker::runQuery()
         = GoodsPick::statement(m_context.database().dialect(), m_category->currentText(), m_search->text(),
                                m_purpose == Purpose::Adding ? m_pickedIds : QList<qint64>());
     m_model->setStatement(list.sql, list.params);
-    if (!m_grid->refresh()) {
+    // Each answer starts at its first item: no hunt through the new list for the old current one,
+    // and nothing here shows a count. The first screen is all a search waits for.
+    m_grid->view()->selectionModel()->clear();
+    if (!m_grid->refresh(DataGrid::Totals::Later)) {
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;
     }
@@ -193,8 +196,6 @@ bool GoodsPicker::pick()
         m_pickedIds.append(m_model->idAt(row));
         picked = true;
     }
-    view->selectionModel()->clearSelection();
-    view->setCurrentIndex(QModelIndex());
     runQuery();
     return picked;
 }
