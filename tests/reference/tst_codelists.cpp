@@ -112,10 +112,12 @@ void TestCodeLists::savedRowsJoinTheTabsList()
     QVERIFY(f.command("tbNew")->isEnabled());
     QVERIFY(!f.command("tbSave")->isEnabled());
 
-    // "修改" changes names in place.
-    f.command("tbEdit")->trigger();
+    // "修改" (Ctrl+E) changes names in place; Ctrl+S saves, also from the cell being typed in.
+    QTest::keyClick(f.window->grid()->view(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(f.command("tbSave")->isEnabled());
     QVERIFY(typeInto(*f.window, 0, QStringLiteral("展销会")));
-    f.command("tbSave")->trigger();
+    QTest::keyClick(f.window->grid()->view()->indexWidget(f.window->model()->index(0, 0)), Qt::Key_S,
+                    Qt::ControlModifier);
     QCOMPARE(stored(f.db, QStringLiteral("laiyuan")), (QStringList {"laiyuan/展销会", "laiyuan/老客户's 介绍"}));
 }
 
