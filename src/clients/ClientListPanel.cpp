@@ -176,9 +176,10 @@ void ClientListPanel::buildNavigation()
     });
     connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         QMenu menu(m_tree);
-        QAction *edit = menu.addAction(tr("行业类别"));
-        edit->setEnabled(false);
-        edit->setToolTip(tr("尚未提供"));
+        menu.setToolTipsVisible(true);
+        // The main window's command: hidden without its permission, and it reloads the tree itself.
+        if (m_industryCommand && m_industryCommand->isVisible())
+            menu.addAction(m_industryCommand);
         QAction *reload = menu.addAction(tr("刷        新"));
         if (menu.exec(m_tree->viewport()->mapToGlobal(at)) == reload) {
             loadTree();

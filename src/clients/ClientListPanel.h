@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppContext;
+class QAction;
 class DataGrid;
 class QCheckBox;
 class QComboBox;
@@ -42,6 +43,8 @@ public:
     // The count and sums of the list, which follow a refresh once typing pauses.
     bool refreshTotals();
     void loadTree();
+    // The command the tree's pop-up item "行业类别" runs (the main window's, with its permission).
+    void setIndustryCommand(QAction *command) { m_industryCommand = command; }
     void fillListType(int type);
     // Saved layout, custom captions and number formats of the client grid.
     void loadLayout();
@@ -73,5 +76,6 @@ private:
     QLabel *m_count = nullptr;
     QWidget *m_searchPanel = nullptr;
     QTimer *m_totals = nullptr;
+    QAction *m_industryCommand = nullptr;
     bool m_filling = false;
 };

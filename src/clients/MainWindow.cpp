@@ -13,7 +13,11 @@
 #include "core/ConnectionRecovery.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "reference/CategoryTreeWindow.h"
+#include "reference/CodeListWindow.h"
+#include "reference/GoodsCatalogueWindow.h"
 #include "widgets/DataGrid.h"
+#include "widgets/FormPlacement.h"
 #include "widgets/GridExport.h"
 #include "widgets/StraySeparators.h"
 
@@ -100,6 +104,8 @@ void MainWindow::createActions()
     }
 
     MainCommands &c = m_commands;
+    c.codeLists = governed(104);
+    c.industries = governed(105);
     c.newClient = governed(201);
     c.editClient = governed(202);
     c.deleteClient = governed(203);
@@ -152,6 +158,20 @@ void MainWindow::createActions()
     connect(c.connectDatabase, &QAction::triggered, this, [this] { chooseDatabaseFolder(m_context); });
     enableCommand(c.compactDatabase);
     connect(c.compactDatabase, &QAction::triggered, this, &MainWindow::compactDatabase);
+    enableCommand(c.codeLists);
+    connect(c.codeLists, &QAction::triggered, this, [this] {
+        CodeListWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
+        window.exec();
+    });
+    enableCommand(c.industries);
+    connect(c.industries, &QAction::triggered, this, &MainWindow::editIndustries);
+    enableCommand(c.goods);
+    connect(c.goods, &QAction::triggered, this, [this] {
+        GoodsCatalogueWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
+        window.exec();
+    });
 
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
@@ -389,6 +409,16 @@ void MainWindow::compactDatabase()
                                   ok ? MessageKind::Information : MessageKind::Error);
 }
 
+void MainWindow::editIndustries()
+{
+    CategoryTreeWindow window(m_context, this);
+    window.Prepare(CategoryTreeWindow::Maintenance);
+    DispFormPos(&window, FormPosition::List, this);
+    window.exec();
+    m_clients->loadTree();
+    m_clients->RefreshClientList();
+}
+
 void MainWindow::clearEmptyClients()
 {
     // Rows without code and name, whether left empty or never filled (null).
@@ -449,6 +479,7 @@ void MainWindow::createWorkspace()
             m_commands.editClient->trigger();
     });
     connect(c.viewTree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
+    m_clients->setIndustryCommand(c.industries);
 }
 
 void MainWindow::connectGridCommands()

@@ -21,6 +21,8 @@ class QToolBar;
 struct MainCommands
 {
     // Governed by permissions.
+    QAction *codeLists = nullptr; // 104
+    QAction *industries = nullptr; // 105
     QAction *newClient = nullptr; // 201
     QAction *editClient = nullptr; // 202
     QAction *deleteClient = nullptr; // 203
@@ -114,6 +116,7 @@ private:
     void updateClock();
 
     void compactDatabase();
+    void editIndustries();
     void clearEmptyClients();
     void startTool(bool calculator);
 

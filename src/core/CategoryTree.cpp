@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+
 int TreeNode::level() const
 {
     int n = 0;
@@ -28,12 +30,17 @@ std::unique_ptr<TreeNode> build(const QString &rootCaption, const QList<TreeNode
 {
     auto root = std::make_unique<TreeNode>();
     root->data = {0, QStringLiteral("000"), rootCaption, QStringLiteral("\\\\")};
+    // In code order every ancestor of a row comes before it and stays on the previous row's chain.
+    QList<TreeNodeData> rows = rowsByCode;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TreeNodeData &a, const TreeNodeData &b) { return a.Code < b.Code; });
     TreeNode *previous = root.get();
-    for (TreeNodeData row : rowsByCode) {
+    for (TreeNodeData row : rows) {
         row.CodeLength = int(row.Code.size());
-        // The new node's parent is the nearest node on the previous node's chain that is shorter.
+        // The nearest node on that chain whose code begins the row's code; the root when none does,
+        // so a row whose parent is missing never lands under a stranger.
         TreeNode *parent = previous;
-        while (parent->parent && parent->data.CodeLength >= row.CodeLength)
+        while (parent->parent && !(parent->data.CodeLength < row.CodeLength && row.Code.startsWith(parent->data.Code)))
             parent = parent->parent;
         TreeNode *node = parent->addChild(std::move(row));
         if (node->level() == 1)

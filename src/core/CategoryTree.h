@@ -32,9 +32,9 @@ struct TreeNode
 
 namespace CategoryTree {
 
-// Builds the tree from rows ordered by code, as LoadTree does: a longer code goes under the
-// previous node, an equal one beside it, a shorter one beside the ancestor of its length. A code
-// whose parent is missing hangs under its nearest shorter ancestor instead of breaking the tree.
+// Builds the tree from rows in any order, as LoadTree does: each node under the node whose code
+// begins its own and is the longest such. A code whose parent is missing hangs under its nearest
+// existing ancestor, or under the root, never under an unrelated node.
 std::unique_ptr<TreeNode> build(const QString &rootCaption, const QList<TreeNodeData> &rowsByCode);
 
 // Reads the tree `flag` from t_treecode; nothing when the read failed (already reported).

@@ -50,8 +50,11 @@ void TestCategoryTree::build_data()
         << QStringList {"001=工业", "001001=机械", "001002=化工", "002=商业"} << "行业(工业(机械,化工),商业)";
     QTest::newRow("climbs two levels") << QStringList {"001=A", "001001=B", "001001001=C", "002=D", "002001=E"}
                                        << "行业(A(B(C)),D(E))";
-    QTest::newRow("missing parent stays inside the tree")
-        << QStringList {"001=A", "002001001=X", "003=B"} << "行业(A(X),B)";
+    QTest::newRow("missing parent: under the root, not a stranger")
+        << QStringList {"001=A", "002001001=X", "003=B"} << "行业(A,X,B)";
+    QTest::newRow("missing parent: under the nearest ancestor")
+        << QStringList {"001=A", "001001=B", "001002003=X", "001003=C"} << "行业(A(B,X,C))";
+    QTest::newRow("any order") << QStringList {"002=D", "001001=B", "002001=E", "001=A"} << "行业(A(B),D(E))";
 }
 
 void TestCategoryTree::build()

@@ -5,6 +5,11 @@
 #include "clients/ClientListPanel.h"
 #include "clients/MainWindow.h"
 #include "core/AppContext.h"
+#include "reference/CategoryTreeWindow.h"
+#include "reference/CodeListWindow.h"
+#include "reference/GoodsCatalogueWindow.h"
+#include "reference/GoodsEditor.h"
+#include "sales/GoodsPicker.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
@@ -89,6 +94,36 @@ int main(int argc, char *argv[])
     QTest::qWait(50);
     ok &= save(window, folder, QStringLiteral("main-window-1400x950"));
     window.hide();
+
+    // The reference windows over a small catalogue.
+    const QStringList goods {"螺丝 M8|五金|个|0.35",         "六角螺母 M8|五金|个|0.2", "平垫片 8mm|五金|个|0.05",
+                             "铜芯电线 2.5平方|电子|米|3.8", "五孔插座|电子|个|12.5",   "不锈钢板 1.2mm|金属|张|268"};
+    for (qsizetype i = 0; i < goods.size(); ++i) {
+        const QStringList f = goods.at(i).split(u'|');
+        ok &= context.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, "
+                                                   "F_price, F_price1, F_price2, F_memo1) VALUES (?, ?, ?, '', ?, ?, "
+                                                   "?, ?, '')"),
+                                    {QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')), f.at(0), f.at(1),
+                                     f.at(2), f.at(3).toDouble(), f.at(3).toDouble() * 1.2, f.at(3).toDouble() * 1.1});
+    }
+    CodeListWindow codeLists(context);
+    ok &= save(codeLists, folder, QStringLiteral("code-lists"));
+    codeLists.hide();
+    CategoryTreeWindow industries(context);
+    industries.Prepare(CategoryTreeWindow::Picking);
+    industries.selectPath(QStringLiteral("\\\\制造业\\食品制造业"));
+    ok &= save(industries, folder, QStringLiteral("industry-tree"));
+    industries.hide();
+    GoodsCatalogueWindow catalogue(context);
+    ok &= save(catalogue, folder, QStringLiteral("goods-catalogue"));
+    catalogue.hide();
+    GoodsEditor editor(context, EditMode::Change, catalogue.model()->rowValues(3));
+    ok &= save(editor, folder, QStringLiteral("goods-editor"));
+    editor.hide();
+    GoodsPicker picker(context);
+    picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
+    ok &= save(picker, folder, QStringLiteral("goods-picker"));
+    picker.hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),

@@ -1,0 +1,65 @@
+#include "PickLists.h"
+
+#include "DataServices.h"
+#include "Session.h"
+#include "db/Database.h"
+#include "db/SqlExec.h"
+
+#include <QSqlQuery>
+
+namespace PickLists {
+
+std::optional<QStringList> readColumn(DataServices &data, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query(data.database().connection());
+    query.setForwardOnly(true);
+    if (!data.OpenQuery(query, sql, params, DataServices::readFailedMessage()))
+        return std::nullopt;
+    QStringList names;
+    while (query.next()) {
+        const QString text = query.value(0).toString();
+        if (!text.trimmed().isEmpty())
+            names.append(text);
+    }
+    return names;
+}
+
+std::optional<QStringList> codeListNames(DataServices &data, const QString &type)
+{
+    const QString sql
+        = QStringLiteral("SELECT F_name FROM t_code WHERE F_name <> '' AND %1 GROUP BY F_name ORDER BY min(F_ID)")
+              .arg(data.database().dialect().equalsIgnoreCase(QStringLiteral("F_type")));
+    return readColumn(data, sql, {type});
+}
+
+std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session &session)
+{
+    switch (session.scope()) {
+    case SalesmanScope::Own:
+        return SalesmanChoices {{session.CurOperName}, true};
+    case SalesmanScope::Listed: {
+        if (session.CurEmpNames.isEmpty())
+            return SalesmanChoices {};
+        QVariantList params;
+        for (const QString &name : session.CurEmpNames)
+            params.append(name);
+        const auto names = readColumn(data,
+                                      QStringLiteral("SELECT F_name FROM t_employee WHERE F_name <> '' AND F_name IN "
+                                                     "(%1) GROUP BY F_name ORDER BY F_name")
+                                          .arg(placeholders(params.size())),
+                                      params);
+        if (!names)
+            return std::nullopt;
+        return SalesmanChoices {*names, false};
+    }
+    case SalesmanScope::All:
+        break;
+    }
+    const auto names = readColumn(
+        data, QStringLiteral("SELECT F_name FROM t_employee WHERE F_name <> '' GROUP BY F_name ORDER BY F_name"));
+    if (!names)
+        return std::nullopt;
+    return SalesmanChoices {*names, false};
+}
+
+} // namespace PickLists

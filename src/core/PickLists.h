@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+class DataServices;
+struct Session;
+
+// The values the pick lists of the windows offer.
+namespace PickLists {
+
+// The first column of every row whose trimmed text is not empty, in row order; nothing when the
+// read failed (already reported).
+std::optional<QStringList> readColumn(DataServices &data, const QString &sql, const QVariantList &params = {});
+
+// The names of the code list `type` (t_code.F_type, letter case ignored), each once, in the order
+// they were entered.
+std::optional<QStringList> codeListNames(DataServices &data, const QString &type);
+
+// The salesmen an operator may choose: every employee, only the operator (fixed: the box cannot be
+// changed) or the role's listed salesmen.
+struct SalesmanChoices
+{
+    QStringList names;
+    bool fixed = false;
+};
+std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session &session);
+
+} // namespace PickLists

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+
+// "批量修改当前列": asks for the one value to write into a column of the selected rows.
+class ValueDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ValueDialog(QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return m_edit; }
+    // The typed text on "确定"; an empty text when cancelled.
+    QString AskValue();
+
+private:
+    QLineEdit *m_edit;
+};

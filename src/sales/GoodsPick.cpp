@@ -1,0 +1,70 @@
+#include "GoodsPick.h"
+
+#include "db/RecordValues.h"
+#include "db/SqlDialect.h"
+#include "db/SqlExec.h"
+#include "widgets/GridColumn.h"
+
+#include <cmath>
+
+namespace GoodsPick {
+
+SqlCondition statement(const SqlDialect &dialect, const QString &category, const QString &text,
+                       const QList<qint64> &excludedIds)
+{
+    SqlCondition list {QStringLiteral("SELECT * FROM t_goods WHERE (1=1) "), {}};
+    if (!excludedIds.isEmpty()) {
+        list.sql += QStringLiteral("AND F_ID NOT IN (%1) ").arg(placeholders(excludedIds.size()));
+        for (const qint64 id : excludedIds)
+            list.params.append(id);
+    }
+    if (!category.trimmed().isEmpty()) {
+        list.sql += QStringLiteral("AND ") + dialect.likeIgnoreCase(QStringLiteral("F_type")) + u' ';
+        list.params.append(SqlDialect::likeStartsWith(category.trimmed()));
+    }
+    if (!text.trimmed().isEmpty()) {
+        list.sql += QStringLiteral("AND (%1 OR %2) ")
+                        .arg(dialect.likeIgnoreCase(QStringLiteral("F_code")),
+                             dialect.likeIgnoreCase(QStringLiteral("F_name")));
+        const QString pattern = SqlDialect::likeContains(text.trimmed());
+        list.params << pattern << pattern;
+    }
+    return list;
+}
+
+double roundPrice(double price)
+{
+    return std::round(price * 10000.0) / 10000.0;
+}
+
+QVariantMap lineValues(GoodsPickMode mode, const QVariantMap &goods)
+{
+    const double stored = recordValue(goods, QStringLiteral("F_price")).toDouble();
+    const double price = mode == GoodsPickMode::ClientSales ? stored : roundPrice(stored);
+    QVariantMap line {{QStringLiteral("F_GDcode"), recordValue(goods, QStringLiteral("F_code")).toString()},
+                      {QStringLiteral("F_GDname"), recordValue(goods, QStringLiteral("F_name")).toString()},
+                      {QStringLiteral("F_type"), recordValue(goods, QStringLiteral("F_type")).toString()},
+                      {QStringLiteral("F_spec"), recordValue(goods, QStringLiteral("F_spec")).toString()},
+                      {QStringLiteral("F_unit"), recordValue(goods, QStringLiteral("F_unit")).toString()},
+                      {QStringLiteral("F_price"), price}};
+    if (mode != GoodsPickMode::ClientProduct) {
+        line.insert(QStringLiteral("F_rate"), 1.0);
+        line.insert(QStringLiteral("F_amount"), 1.0);
+        line.insert(QStringLiteral("F_totalPrice"), price);
+    }
+    return line;
+}
+
+QList<GridColumn> designedColumns()
+{
+    QList<GridColumn> columns {
+        {QStringLiteral("F_code"), QStringLiteral("编号")}, {QStringLiteral("F_name"), QStringLiteral("名称")},
+        {QStringLiteral("F_type"), QStringLiteral("类型")}, {QStringLiteral("F_spec"), QStringLiteral("规格")},
+        {QStringLiteral("F_unit"), QStringLiteral("单位")}, {QStringLiteral("F_price"), QStringLiteral("单价")},
+        {QStringLiteral("F_memo1"), QStringLiteral("备注")}};
+    columns[5].displayFormat = QStringLiteral("#,##0.00");
+    columns[5].alignment = 2;
+    return columns;
+}
+
+} // namespace GoodsPick

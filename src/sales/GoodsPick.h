@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/SalesmanRestriction.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class SqlDialect;
+struct GridColumn;
+
+// Where picked goods go: the lines of a sale entered from the client, the lines of a sales
+// document, or the client's products.
+enum class GoodsPickMode { ClientSales = 1, SalesDocument = 2, ClientProduct = 3 };
+
+namespace GoodsPick {
+
+// The goods on offer: all of t_goods but the items picked already in this opening (by F_ID, so an
+// item without a code is left out too and never empties the list); the category matches the start
+// of F_type, the search text anywhere in the code or the name (letter case ignored, every
+// character literal).
+SqlCondition statement(const SqlDialect &dialect, const QString &category, const QString &text,
+                       const QList<qint64> &excludedIds = {});
+
+// The fields of the new line a picked goods row (t_goods) makes in `mode`'s target: code, name,
+// type, specification, unit and price, and for sales one of it at that price.
+QVariantMap lineValues(GoodsPickMode mode, const QVariantMap &goods);
+
+// A price kept to four decimal places, as lines store it.
+double roundPrice(double price);
+
+QList<GridColumn> designedColumns();
+
+} // namespace GoodsPick

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QKeySequence>
+
+class AppContext;
+class DataGrid;
+class QAbstractButton;
+class QHBoxLayout;
+class QLabel;
+class QStatusBar;
+class QToolButton;
+
+// The window every record list shares: tool buttons above a filter panel, the DataGrid and a
+// status bar with the record count. Keys: each button's own key (F2...) when it is enabled,
+// Ctrl+A new, Ctrl+E change, Delete delete (never while a text box has the focus, which keeps its
+// own Delete, Ctrl+A, Home and End), PgUp/PgDn/Home/End move in the grid, Esc closes (after a
+// question when asked for).
+class ListWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Role { New, Change, Delete };
+
+    ListWindow(AppContext &context, QWidget *parent = nullptr);
+
+    DataGrid *grid() const { return m_grid; }
+    QWidget *filterPanel() const { return m_filter; }
+    QStatusBar *statusBar() const { return m_status; }
+    // Status panel i (0-based), made on first use.
+    QLabel *statusPanel(int index);
+    QToolButton *button(const QString &objectName) const;
+
+protected:
+    AppContext &context() const { return m_context; }
+    QToolButton *addButton(const QString &objectName, const QString &text, const QKeySequence &key = {});
+    void addSeparator();
+    // The button Ctrl+A, Ctrl+E or Delete clicks.
+    void setRoleButton(Role role, QToolButton *button) { m_roles.insert(role, button); }
+    // Esc asks "真的要退 "<caption>" 操作界面吗？" before closing.
+    void setCloseQuestion(bool ask) { m_askBeforeClose = ask; }
+    void setStatusPanels(const QList<int> &widths);
+
+    // `key` clicks `button` while it is enabled and shown.
+    void bindKey(const QKeySequence &key, QAbstractButton *button);
+    void clickIfEnabled(QAbstractButton *button);
+
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void moveInGrid(int key, Qt::KeyboardModifiers modifiers);
+
+    AppContext &m_context;
+    QWidget *m_tools;
+    QHBoxLayout *m_toolsLayout;
+    QWidget *m_filter;
+    DataGrid *m_grid;
+    QStatusBar *m_status;
+    QList<QLabel *> m_panels;
+    QHash<Role, QToolButton *> m_roles;
+    bool m_askBeforeClose = false;
+};

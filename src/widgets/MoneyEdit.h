@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDoubleSpinBox>
+
+#include <optional>
+
+// A money box: shows "￥1,234.50" with two to four decimals ("￥,0.00##;-￥,0.00##"), takes typed
+// digits with or without the yuan sign and thousands separators, and reports every change.
+class MoneyEdit : public QDoubleSpinBox
+{
+    Q_OBJECT
+public:
+    explicit MoneyEdit(QWidget *parent = nullptr);
+
+    static QString displayFormat() { return QStringLiteral("￥,0.00##;-￥,0.00##"); }
+
+    QString textFromValue(double value) const override;
+    double valueFromText(const QString &text) const override;
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+
+    // The typed text as a number: blanks are 0; nothing for anything else.
+    static std::optional<double> parse(const QString &text);
+};

@@ -1,0 +1,84 @@
+#include "PickListCombo.h"
+
+#include "core/DataServices.h"
+#include "core/PickLists.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+
+namespace {
+
+class FocusRefill : public QObject
+{
+public:
+    FocusRefill(QComboBox *box, std::function<void()> refill)
+        : QObject(box)
+        , m_refill(std::move(refill))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            m_refill();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_refill;
+};
+
+} // namespace
+
+void FillComboBox(QComboBox *box, const QStringList &items)
+{
+    if (!box)
+        return;
+    const QString shown = box->currentText();
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(int(items.indexOf(shown)));
+    if (box->isEditable())
+        box->setEditText(shown);
+}
+
+bool FillComboBox(DataServices &data, const QString &sql, QComboBox *box, const QVariantList &params)
+{
+    const auto items = PickLists::readColumn(data, sql, params);
+    if (!items)
+        return false;
+    FillComboBox(box, *items);
+    return true;
+}
+
+void refillOnFocus(QComboBox *box, std::function<void()> refill)
+{
+    // An editable box's line edit has the box as its focus proxy: the box sees the focus either way.
+    new FocusRefill(box, std::move(refill));
+}
+
+void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type)
+{
+    auto refill = [&data, box, type] {
+        if (const auto names = PickLists::codeListNames(data, type))
+            FillComboBox(box, *names);
+    };
+    refill();
+    refillOnFocus(box, refill);
+}
+
+void showSalesmen(QComboBox *box, const QStringList &names, bool fixed)
+{
+    FillComboBox(box, names);
+    if (fixed) {
+        box->setCurrentIndex(0);
+        if (box->isEditable())
+            box->setEditText(names.value(0));
+    }
+    box->setEnabled(!fixed);
+    box->setStyleSheet(fixed ? QStringLiteral("QComboBox { background-color: aqua; }") : QString());
+}

@@ -1,0 +1,292 @@
+#include "RecordEditor.h"
+
+#include "EnterAsTab.h"
+#include "core/AppContext.h"
+#include "core/Prompter.h"
+#include "db/RecordValues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+RecordEditor::RecordEditor(AppContext &context, const QString &kind, QWidget *parent)
+    : QDialog(parent)
+    , m_context(context)
+    , m_kind(kind)
+{
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    m_body = new QWidget(this);
+    m_continuous = new QCheckBox(tr("连续新增"), this);
+    m_continuous->setObjectName(QStringLiteral("CheckBox1"));
+
+    m_navigator = new QWidget(this);
+    m_navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *navLayout = new QHBoxLayout(m_navigator);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(0);
+    const QList<std::tuple<const char *, QStyle::StandardPixmap, QString>> moves {
+        {"navFirst", QStyle::SP_MediaSkipBackward, tr("第一条")},
+        {"navPrior", QStyle::SP_MediaSeekBackward, tr("上一条")},
+        {"navNext", QStyle::SP_MediaSeekForward, tr("下一条")},
+        {"navLast", QStyle::SP_MediaSkipForward, tr("最后一条")},
+    };
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        const auto &[name, icon, tip] = moves.at(i);
+        auto *button = new QToolButton(m_navigator);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(style()->standardIcon(icon));
+        button->setToolTip(tip);
+        button->setFocusPolicy(Qt::NoFocus);
+        navLayout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, i] { navigate(int(i)); });
+        m_navButtons.append(button);
+    }
+
+    m_ok = new QPushButton(tr("确定"), this);
+    m_ok->setObjectName(QStringLiteral("Button1"));
+    m_cancel = new QPushButton(tr("取消"), this);
+    m_cancel->setObjectName(QStringLiteral("Button2"));
+    // Enter moves on; only a click, Space or Ctrl+S saves.
+    m_ok->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    connect(m_ok, &QPushButton::clicked, this, &RecordEditor::confirm);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_continuous);
+    buttons->addWidget(m_navigator);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_body, 1);
+    layout->addLayout(buttons);
+
+    auto *save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
+    connect(save, &QShortcut::activated, this, [this] {
+        if (m_ok->isEnabled())
+            m_ok->click();
+    });
+    new EnterAsTab(this);
+    setMode(EditMode::New);
+}
+
+QString RecordEditor::captionOf(const QString &kind, EditMode mode, const QString &copyCaption)
+{
+    switch (mode) {
+    case EditMode::Change:
+        return kind + QStringLiteral(" - 修改");
+    case EditMode::Copy:
+        return kind + QStringLiteral(" - ") + copyCaption;
+    case EditMode::New:
+        break;
+    }
+    return kind + QStringLiteral(" - 新增");
+}
+
+void RecordEditor::setBindings(const QList<FieldBinding> &bindings)
+{
+    m_bindings = bindings;
+}
+
+void RecordEditor::setCursor(RecordCursor *cursor)
+{
+    m_cursor = cursor;
+    updateNavigator();
+}
+
+void RecordEditor::setMode(EditMode mode)
+{
+    m_mode = mode;
+    setWindowTitle(captionOf(m_kind, mode, m_copyCaption));
+    m_continuous->setVisible(mode == EditMode::New);
+    m_navigator->setVisible(mode == EditMode::Change);
+    updateNavigator();
+}
+
+QWidget *RecordEditor::control(const QString &field) const
+{
+    for (const FieldBinding &binding : m_bindings)
+        if (binding.field.compare(field, Qt::CaseInsensitive) == 0)
+            return binding.control;
+    return nullptr;
+}
+
+QVariant RecordEditor::controlValue(QWidget *control) const
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        return edit->text();
+    if (auto *box = qobject_cast<QComboBox *>(control))
+        return box->currentText();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(control))
+        return memo->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(control))
+        return rich->toPlainText();
+    if (auto *check = qobject_cast<QCheckBox *>(control))
+        return check->isChecked();
+    if (auto *number = qobject_cast<QDoubleSpinBox *>(control))
+        return number->value();
+    if (auto *count = qobject_cast<QSpinBox *>(control))
+        return count->value();
+    if (auto *date = qobject_cast<QDateEdit *>(control))
+        return date->date();
+    return {};
+}
+
+void RecordEditor::setControlValue(QWidget *control, const QVariant &value)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+        edit->setText(value.toString());
+        edit->setCursorPosition(0);
+    } else if (auto *box = qobject_cast<QComboBox *>(control)) {
+        const int index = box->findText(value.toString());
+        box->setCurrentIndex(index);
+        if (box->isEditable())
+            box->setEditText(value.toString());
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
+        memo->setPlainText(value.toString());
+    } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+        rich->setPlainText(value.toString());
+    } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+        check->setChecked(value.toBool());
+    } else if (auto *number = qobject_cast<QDoubleSpinBox *>(control)) {
+        number->setValue(value.toDouble());
+    } else if (auto *count = qobject_cast<QSpinBox *>(control)) {
+        count->setValue(value.toInt());
+    } else if (auto *date = qobject_cast<QDateEdit *>(control)) {
+        date->setDate(value.toDate());
+    }
+}
+
+QVariantMap RecordEditor::values() const
+{
+    QVariantMap result;
+    for (const FieldBinding &binding : m_bindings)
+        result.insert(binding.field, controlValue(binding.control));
+    return result;
+}
+
+void RecordEditor::setValues(const QVariantMap &values)
+{
+    for (const FieldBinding &binding : m_bindings)
+        setControlValue(binding.control, recordValue(values, binding.field));
+}
+
+bool RecordEditor::isModified() const
+{
+    return values() != m_shown;
+}
+
+void RecordEditor::markUnmodified()
+{
+    m_shown = values();
+}
+
+void RecordEditor::showRecord(const QVariantMap &values)
+{
+    setValues(values);
+}
+
+bool RecordEditor::confirm()
+{
+    // A number still being typed counts as typed.
+    for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
+        box->interpretText();
+    const QVariantMap current = values();
+    const SaveOutcome outcome = saveRecord(current);
+    if (!outcome.ok) {
+        if (!outcome.message.isEmpty())
+            m_context.prompter().ShowMess(outcome.message, outcome.kind);
+        if (QWidget *focus = control(outcome.focusField))
+            focus->setFocus();
+        return false;
+    }
+    emit saved(values());
+    if (m_mode == EditMode::New && m_continuous->isChecked()) {
+        prepareNext();
+        markUnmodified();
+        return true;
+    }
+    markUnmodified();
+    accept();
+    return true;
+}
+
+bool RecordEditor::navigate(int where)
+{
+    if (!m_cursor || m_mode != EditMode::Change || m_cursor->count() == 0)
+        return false;
+    const int last = m_cursor->count() - 1;
+    const int from = m_cursor->position();
+    int to = from;
+    switch (where) {
+    case 0:
+        to = 0;
+        break;
+    case 1:
+        to = std::max(0, from - 1);
+        break;
+    case 2:
+        to = std::min(last, from + 1);
+        break;
+    default:
+        to = last;
+        break;
+    }
+    if (to == from)
+        return false;
+    // Moving on never drops typed changes without asking.
+    if (isModified()
+        && m_context.prompter().ShowMess(tr("当前记录已修改，要放弃修改吗？"), MessageKind::Question) != Prompter::Yes)
+        return false;
+    if (!m_cursor->moveTo(to))
+        return false;
+    showRecord(m_cursor->current());
+    markUnmodified();
+    updateNavigator();
+    return true;
+}
+
+void RecordEditor::updateNavigator()
+{
+    const int count = m_cursor ? m_cursor->count() : 0;
+    const int at = m_cursor ? m_cursor->position() : -1;
+    for (qsizetype i = 0; i < m_navButtons.size(); ++i) {
+        const bool back = i < 2;
+        m_navButtons.at(i)->setEnabled(count > 0 && (back ? at > 0 : at < count - 1));
+    }
+}
+
+void RecordEditor::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (!m_confirmEscape
+            || m_context.prompter().ShowMess(QStringLiteral("真的要退 \"") + windowTitle()
+                                                 + QStringLiteral("\" 操作界面吗？"),
+                                             MessageKind::Question)
+                == Prompter::Yes)
+            m_cancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void RecordEditor::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // No SetFormIme here: a program cannot pick a named input method per control on the desktops Qt
+    // serves; the input-method framework (fcitx, ibus) switches for the whole session, and every
+    // text control already takes it.
+}
