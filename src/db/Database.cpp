@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ChineseCollation.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -99,6 +101,9 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys=OFF")))
             return fail(query.lastError().text());
+        QString why;
+        if (!ChineseCollation::attach(db, &why))
+            return fail(why);
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
             return fail(query.lastError().text());

@@ -1,5 +1,7 @@
 #include "SqlDialect.h"
 
+#include "ChineseCollation.h"
+
 #include <QStringList>
 
 QString SqlDialect::driverName() const
@@ -87,6 +89,12 @@ QString SqlDialect::likeIgnoreCase(const QString &expr) const
 {
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(expr)
                                       : QStringLiteral("%1 ILIKE ? ESCAPE '\\'").arg(expr);
+}
+
+QString SqlDialect::orderByText(const QString &expr) const
+{
+    return m_engine == Engine::Sqlite ? QStringLiteral("%1 COLLATE %2").arg(expr, QLatin1String(ChineseCollation::Name))
+                                      : expr + QStringLiteral(" COLLATE \"zh-x-icu\"");
 }
 
 QString SqlDialect::escapeLike(const QString &text)

@@ -31,6 +31,8 @@ public:
     static QString likeContains(const QString &text);
     static QString likeStartsWith(const QString &text);
     static QString escapeLike(const QString &text);
+    // "expr" as a sort key of a text column: Chinese in pinyin order.
+    QString orderByText(const QString &expr) const;
 
     // "expr" matches a literal head followed by exactly `digits` decimal digits; bind digitsPattern().
     QString matchesDigits(const QString &expr) const;

@@ -1,6 +1,7 @@
 #include "clients/ClientQuery.h"
 #include "core/Session.h"
 #include "support/TestDatabase.h"
+#include "widgets/SqlListModel.h"
 
 #include <QTest>
 
@@ -41,6 +42,7 @@ class TestClientQuery : public QObject
 private slots:
     void narrowing_data();
     void narrowing();
+    void listSortsInPinyinOrder();
 };
 
 void TestClientQuery::narrowing_data()
@@ -131,6 +133,42 @@ void TestClientQuery::narrowing()
 
     QCOMPARE(codes(db, ClientQuery::RefreshClientList(db.database().dialect(), session, filter)), expected);
     QVERIFY(db.prompter().messages.isEmpty());
+}
+
+void TestClientQuery::listSortsInPinyinOrder()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // Han in pinyin order, then Latin; both engines sort by ICU's rules for zh.
+    const QStringList pinyin {"北京", "成都", "广州", "杭州", "南京", "上海", "深圳", "天津", "武汉", "西安"};
+    QStringList stored = pinyin;
+    stored << QStringLiteral("abc") << QStringLiteral("Abc");
+    std::reverse(stored.begin(), stored.end());
+    std::rotate(stored.begin(), stored.begin() + 5, stored.end());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_code, F_name, F_city) VALUES (?, ?, ?)"),
+                                 {QString::number(i), QString(stored.at(i) + QStringLiteral("公司")), stored.at(i)}));
+    const SqlCondition statement = ClientQuery::RefreshClientList(db.database().dialect(), Session(), ClientFilter());
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_client"));
+    model.setStatement(statement.sql, statement.params);
+    auto shown = [&model](const QString &field, bool ascending) {
+        model.setSort({{field, ascending}});
+        QStringList values;
+        if (!model.refresh())
+            return QStringList {model.lastError()};
+        for (int row = 0; row < model.rowCount(); ++row)
+            values.append(model.value(row, field).toString());
+        return values;
+    };
+    QStringList expected = pinyin;
+    expected << QStringLiteral("abc") << QStringLiteral("Abc");
+    QCOMPARE(shown(QStringLiteral("F_city"), true), expected);
+    QStringList names;
+    for (const QString &city : expected)
+        names.append(city + QStringLiteral("公司"));
+    std::reverse(names.begin(), names.end());
+    QCOMPARE(shown(QStringLiteral("F_name"), false), names);
 }
 
 QTEST_GUILESS_MAIN(TestClientQuery)

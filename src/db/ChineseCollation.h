@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QSqlDatabase;
+struct sqlite3;
+
+// SQLite's "zh" collation: Chinese in pinyin order by ICU's rules for zh, the order PostgreSQL's
+// "zh-x-icu" gives, ties broken by the bytes so distinct texts never compare equal. SQLite keeps no
+// collations in the file: every connection that sorts or writes through an index in it must have
+// it registered. Without it a file still opens and reads; those statements fail with "no such
+// collation sequence".
+namespace ChineseCollation {
+
+inline constexpr char Name[] = "zh";
+
+bool registerOn(sqlite3 *connection, QString *error = nullptr);
+
+// Registers it on a QSQLITE connection and rebuilds the indexes in it when the file was last
+// indexed under other ICU rules (an upgraded system may order some texts differently, and an
+// index in the old order would return wrong rows). The rules' version is kept in the file's
+// user_version.
+bool attach(const QSqlDatabase &connection, QString *error = nullptr);
+
+// ICU's version of the rules, packed into one number; 0 when ICU cannot give a collator.
+int rulesVersion();
+
+} // namespace ChineseCollation
