@@ -86,9 +86,11 @@ QString SqlListModel::orderBy() const
         parts.append(field + (key.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
         hasId = hasId || key.field.compare(QStringLiteral("F_ID"), Qt::CaseInsensitive) == 0;
     }
-    // Pages must not overlap: equal sort values are kept apart by the row identity.
+    // Pages must not overlap: equal sort values are kept apart by the row identity. It runs the way
+    // the last key does, so an index on (key, F_ID) read backwards serves a descending sort too.
     if (!hasId && m_record.indexOf(QStringLiteral("F_ID")) >= 0)
-        parts.append(QStringLiteral("F_ID ASC"));
+        parts.append(m_sort.isEmpty() || m_sort.last().ascending ? QStringLiteral("F_ID ASC")
+                                                                 : QStringLiteral("F_ID DESC"));
     return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 
