@@ -57,11 +57,19 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     const QString text = filter.searchText.trimmed();
     if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
         const SearchRule &rule = SearchRules[filter.searchField];
-        append({QStringLiteral("and ") + dialect.likeIgnoreCase(QString::fromLatin1(rule.column)) + u' ',
-                {rule.anywhere ? SqlDialect::likeContains(text) : SqlDialect::likeStartsWith(text)}});
+        const QString column = QString::fromLatin1(rule.column);
+        if (rule.anywhere) {
+            SqlCondition contains;
+            contains.sql = QStringLiteral("and ")
+                + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, text, &contains.params) + u' ';
+            append(contains);
+        } else {
+            append({QStringLiteral("and ") + dialect.startsWithIgnoreCase(column) + u' ',
+                    {SqlDialect::likeStartsWith(text)}});
+        }
     } else if (filter.searchField == ClientFilter::MainContact) {
         append({QStringLiteral("and F_cltID in (select F_cltID from t_linkman where ")
-                    + dialect.likeIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
+                    + dialect.startsWithIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
                 {SqlDialect::likeStartsWith(text)}});
     } else if (filter.searchField == ClientFilter::ProductName) {
         append({QStringLiteral("and F_cltID in (select F_cltID from t_GooDrec where ")
@@ -76,7 +84,7 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
                 {filter.industryPath, SqlDialect::likeStartsWith(filter.industryPath + u'\\')}});
     }
     if (!filter.includeDisabled)
-        append({QStringLiteral("and F_useFlag = ? "), {false}});
+        append({QStringLiteral("and ") + dialect.likelyTrue(QStringLiteral("F_useFlag = ?")) + u' ', {false}});
     if (!filter.listValue.isEmpty() && filter.listType >= 0 && filter.listType < int(std::size(ListColumns)))
         append(
             {QStringLiteral("and %1 = ? ").arg(QString::fromLatin1(ListColumns[filter.listType])), {filter.listValue}});

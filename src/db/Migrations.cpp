@@ -7,6 +7,7 @@
 #include "Transaction.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -21,10 +22,43 @@ bool createSchema(Transaction &transaction, QString *error)
             return false;
     }
     for (const IndexDef &index : Schema::indexes()) {
-        if (!execBound(query, dialect.createIndex(index), {}, error))
+        if (index.version == 1 && !execBound(query, dialect.createIndex(index), {}, error))
             return false;
     }
     return SeedData::loadAll(transaction, error);
+}
+
+// Indexes for searching and sorting the client list at a million clients.
+bool addListIndexes(Transaction &transaction, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    for (const IndexDef &index : Schema::indexes()) {
+        if (index.version == 2 && !execBound(query, dialect.createIndex(index), {}, error))
+            return false;
+    }
+    // Without what the trigram index needs, contains-searches keep scanning the table.
+    const QString prerequisite = dialect.textSearchPrerequisite();
+    if (!prerequisite.isEmpty()) {
+        if (!execBound(query, QStringLiteral("SAVEPOINT text_search"), {}, error))
+            return false;
+        QString why;
+        if (!execBound(query, prerequisite, {}, &why)) {
+            qWarning().noquote() << "no trigram index, contains-searches scan:" << why;
+            return execBound(query, QStringLiteral("ROLLBACK TO SAVEPOINT text_search"), {}, error);
+        }
+        if (!execBound(query, QStringLiteral("RELEASE SAVEPOINT text_search"), {}, error))
+            return false;
+    }
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version != 2)
+            continue;
+        for (const QString &statement : dialect.createTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -52,6 +86,7 @@ const QList<Migration> &steps()
 {
     static const QList<Migration> all {
         {1, "tables, indexes and reference rows", createSchema},
+        {2, "indexes for searching and sorting the client list", addListIndexes},
     };
     return all;
 }

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "core/ConfigKeys.h"
+#include "core/ConnectionConfig.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -39,7 +40,7 @@ Engine TestDatabase::engineUnderTest()
     return qEnvironmentVariable("VARNEL_TEST_DB") == QStringLiteral("postgres") ? Engine::Postgres : Engine::Sqlite;
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(Contents contents)
 {
     if (!m_home.isValid()) {
         m_error = QStringLiteral("no temporary folder");
@@ -60,7 +61,15 @@ TestDatabase::TestDatabase()
         config.setValue(ConfigKeys::DbName.sectionName(), ConfigKeys::DbName.keyName(), m_pgDatabase);
     }
     m_context = std::make_unique<AppContext>(m_home.path(), m_prompter, m_clock);
-    m_ready = m_context->connect(&m_error);
+    if (contents == Contents::Current) {
+        m_ready = m_context->connect(&m_error);
+        return;
+    }
+    Database &database = m_context->database();
+    m_ready = m_context->home().ensureExists(&m_error)
+        && database.open(connectionFromConfig(m_context->config(), m_context->home()), Database::Missing::Create);
+    if (!m_ready && m_error.isEmpty())
+        m_error = database.lastError();
 }
 
 TestDatabase::~TestDatabase()

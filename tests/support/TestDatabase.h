@@ -14,7 +14,10 @@
 class TestDatabase
 {
 public:
-    TestDatabase();
+    // Nothing: the database is opened without any table, for tests of the migrations.
+    enum class Contents { Current, Nothing };
+
+    explicit TestDatabase(Contents contents = Contents::Current);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
