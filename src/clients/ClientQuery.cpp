@@ -68,11 +68,13 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
                     {SqlDialect::likeStartsWith(text)}});
         }
     } else if (filter.searchField == ClientFilter::MainContact) {
-        append({QStringLiteral("and F_cltID in (select F_cltID from t_linkman where ")
+        // A client without its number (0) owns no records; saying so lets the clients be found
+        // through the index of their numbers.
+        append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_linkman where ")
                     + dialect.startsWithIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
                 {SqlDialect::likeStartsWith(text)}});
     } else if (filter.searchField == ClientFilter::ProductName) {
-        append({QStringLiteral("and F_cltID in (select F_cltID from t_GooDrec where ")
+        append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_GooDrec where ")
                     + dialect.likeIgnoreCase(QStringLiteral("F_GDname")) + QStringLiteral(") "),
                 {SqlDialect::likeContains(text)}});
     }

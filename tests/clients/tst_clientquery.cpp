@@ -129,6 +129,7 @@ class TestClientQuery : public QObject
 private slots:
     void narrowing_data();
     void narrowing();
+    void recordsOfNoClient();
     void containsFindsWhatLikeFinds_data();
     void containsFindsWhatLikeFinds();
     void trigramIndexFollowsChanges();
@@ -234,6 +235,30 @@ void TestClientQuery::narrowing()
 
     QCOMPARE(codes(db, ClientQuery::RefreshClientList(db.database().dialect(), session, filter)), expected);
     QVERIFY(db.prompter().messages.isEmpty());
+}
+
+void TestClientQuery::recordsOfNoClient()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // An imported client still waiting for its number, and records that name no client.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code) VALUES (0, 'W01'), (5, 'N05')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (0, ?), (5, ?)"),
+                             {QStringLiteral("王五"), QStringLiteral("王六")}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_GooDrec (F_cltID, F_GDname) VALUES (0, ?), (5, ?)"),
+                             {QStringLiteral("螺丝"), QStringLiteral("螺丝钉")}));
+    for (const int field : {int(ClientFilter::MainContact), int(ClientFilter::ProductName)}) {
+        const QString text = field == ClientFilter::MainContact ? QStringLiteral("王") : QStringLiteral("螺丝");
+        const SqlCondition statement
+            = ClientQuery::RefreshClientList(db.database().dialect(), Session(), searchFor(field, text));
+        QCOMPARE(codes(db, statement), QStringList {"N05"});
+        // So the clients are read by their numbers, not by scanning them all (SQLite cannot tell
+        // on its own that a number in the list is never 0).
+        if (db.database().engine() == Engine::Sqlite) {
+            const QString plan = planOf(db, statement.sql, statement.params);
+            QVERIFY2(plan.contains(QStringLiteral("ux_t_client_cltid")), qPrintable(plan));
+        }
+    }
 }
 
 void TestClientQuery::containsFindsWhatLikeFinds_data()
