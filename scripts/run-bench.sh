@@ -5,3 +5,4 @@ build=${1:-build}
 "$build/bench/bench_clientlist"
 "$build/bench/bench_workspace" "${@:2}"
 "$build/bench/bench_goodspicker"
+"$build/bench/bench_clientsearch"

@@ -60,14 +60,24 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     if (text.isEmpty()) {
     } else if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
         const SearchRule &rule = SearchRules[filter.searchField];
-        append({QStringLiteral("and ") + dialect.likeIgnoreCase(QString::fromLatin1(rule.column)) + u' ',
-                {rule.anywhere ? SqlDialect::likeContains(text) : SqlDialect::likeStartsWith(text)}});
+        const QString column = QString::fromLatin1(rule.column);
+        if (rule.anywhere) {
+            SqlCondition contains;
+            contains.sql = QStringLiteral("and ")
+                + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, text, &contains.params) + u' ';
+            append(contains);
+        } else {
+            append({QStringLiteral("and ") + dialect.startsWithIgnoreCase(column) + u' ',
+                    {SqlDialect::likeStartsWith(text)}});
+        }
     } else if (filter.searchField == ClientFilter::MainContact) {
-        append({QStringLiteral("and F_cltID in (select F_cltID from t_linkman where ")
-                    + dialect.likeIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
+        // A client without its number (0) owns no records; saying so lets the clients be found
+        // through the index of their numbers.
+        append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_linkman where ")
+                    + dialect.startsWithIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
                 {SqlDialect::likeStartsWith(text)}});
     } else if (filter.searchField == ClientFilter::ProductName) {
-        append({QStringLiteral("and F_cltID in (select F_cltID from t_GooDrec where ")
+        append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_GooDrec where ")
                     + dialect.likeIgnoreCase(QStringLiteral("F_GDname")) + QStringLiteral(") "),
                 {SqlDialect::likeContains(text)}});
     }
@@ -79,7 +89,7 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
                 {filter.industryPath, SqlDialect::likeStartsWith(filter.industryPath + u'\\')}});
     }
     if (!filter.includeDisabled)
-        append({QStringLiteral("and F_useFlag = ? "), {false}});
+        append({QStringLiteral("and ") + dialect.likelyTrue(QStringLiteral("F_useFlag = ?")) + u' ', {false}});
     if (!filter.listValue.isEmpty() && filter.listType >= 0 && filter.listType < int(std::size(ListColumns)))
         append(
             {QStringLiteral("and %1 = ? ").arg(QString::fromLatin1(ListColumns[filter.listType])), {filter.listValue}});

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "ChineseCollation.h"
+
 #include <QAtomicInt>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -112,6 +114,14 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys=OFF")))
             return fail(Failure::NotOpened, query.lastError().text());
+        // A write to t_client fires the trigram index's triggers, so SQLite journals every page the
+        // statement touches (one or more per index) in case it must undo it; in a file that made
+        // an import many times slower.
+        if (!query.exec(QStringLiteral("PRAGMA temp_store=MEMORY")))
+            return fail(Failure::NotOpened, query.lastError().text());
+        QString why;
+        if (!ChineseCollation::attach(db, &why))
+            return fail(Failure::NotOpened, why);
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
             return fail(Failure::NotOpened, query.lastError().text());

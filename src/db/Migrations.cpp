@@ -1,5 +1,6 @@
 #include "Migrations.h"
 
+#include "ChineseCollation.h"
 #include "Database.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
@@ -8,6 +9,7 @@
 #include "Transaction.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,7 +30,7 @@ bool createSchema(Transaction &transaction, QString *error)
             return false;
     }
     for (const IndexDef &index : Schema::indexes()) {
-        if (!execBound(query, dialect.createIndex(index), {}, error))
+        if (index.version == 1 && !execBound(query, dialect.createIndex(index), {}, error))
             return false;
     }
     return SeedData::loadAll(transaction, error);
@@ -71,6 +73,39 @@ bool formatDesignedNumberColumns(Transaction &transaction, QString *error)
                         row.at(field).toString()},
                        error))
             return false;
+    }
+    return true;
+}
+
+// Indexes for searching and sorting the client list at a million clients.
+bool addListIndexes(Transaction &transaction, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    for (const IndexDef &index : Schema::indexes()) {
+        if (index.version == 3 && !execBound(query, dialect.createIndex(index), {}, error))
+            return false;
+    }
+    // Without what the trigram index needs, contains-searches keep scanning the table.
+    const QString prerequisite = dialect.textSearchPrerequisite();
+    if (!prerequisite.isEmpty()) {
+        if (!execBound(query, QStringLiteral("SAVEPOINT text_search"), {}, error))
+            return false;
+        QString why;
+        if (!execBound(query, prerequisite, {}, &why)) {
+            qWarning().noquote() << "no trigram index, contains-searches scan:" << why;
+            return execBound(query, QStringLiteral("ROLLBACK TO SAVEPOINT text_search"), {}, error);
+        }
+        if (!execBound(query, QStringLiteral("RELEASE SAVEPOINT text_search"), {}, error))
+            return false;
+    }
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version != 3)
+            continue;
+        for (const QString &statement : dialect.createTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
+                return false;
+        }
     }
     return true;
 }
@@ -141,6 +176,7 @@ const QList<Migration> &steps()
     static const QList<Migration> all {
         {1, "tables, indexes and reference rows", createSchema},
         {2, "display formats of the designed number columns", formatDesignedNumberColumns},
+        {3, "indexes for searching and sorting the client list", addListIndexes},
     };
     return all;
 }
@@ -189,6 +225,8 @@ Outcome migrate(Database &database)
     bool busy = false;
     if (!database.enableWriteAheadLog(&error, &busy))
         return {busy ? Outcome::Kind::Busy : Outcome::Kind::Failed, {error}};
+    if (database.engine() == Engine::Sqlite)
+        ChineseCollation::reindexWhenRulesChanged(database.connection());
     return {};
 }
 

@@ -413,7 +413,49 @@ QList<IndexDef> buildIndexes()
                  QStringLiteral("PartLimit"),
                  {QStringLiteral("F_PartCode"), QStringLiteral("F_LmtCode")}});
     list.append({QStringLiteral("ix_operlist_code"), QStringLiteral("OperList"), {QStringLiteral("F_Code")}});
+
+    // Step 3: the client list at a million clients.
+    auto added = [&list](IndexDef index, IndexDef::Order order) {
+        index.order = order;
+        index.version = 3;
+        list.append(std::move(index));
+    };
+    const QString client = QStringLiteral("t_client");
+    // The default list and its count read the enabled clients.
+    added({QStringLiteral("ix_t_client_f_useflag"), client, {QStringLiteral("F_useFlag")}}, IndexDef::Order::AsStored);
+    // The starts-with searches of the client list; with the flag, the count of the default list
+    // (enabled clients) reads nothing else.
+    for (const char *column : {"F_code", "F_city", "F_phone", "F_fax", "F_postcode", "F_enrol", "F_shuihao"}) {
+        const QString name = QString::fromLatin1(column);
+        added(
+            {QStringLiteral("ix_t_client_%1_prefix").arg(name.toLower()), client, {name, QStringLiteral("F_useFlag")}},
+            IndexDef::Order::CaselessPrefix);
+    }
+    added({QStringLiteral("ix_t_linkman_f_name_prefix"), QStringLiteral("t_linkman"), {QStringLiteral("F_name")}},
+          IndexDef::Order::CaselessPrefix);
+    // Every sortable column of the client list (layout "clientmain"), with the F_ID that breaks ties
+    // in its ORDER BY, so a sorted first screen reads 200 index entries. F_editdate has its index.
+    for (const char *column :
+         {"F_code",     "F_name",     "F_type",     "F_hangye",  "F_laiyuan",  "F_country", "F_province", "F_city",
+          "F_address",  "F_postcode", "F_phone",    "F_fax",     "F_homepage", "F_email",   "F_enrol",    "F_khbank",
+          "F_bankcode", "F_good",     "F_xuqiu",    "F_shuihao", "F_empName",  "F_LXRname", "F_LXRdept",  "F_LXRduty",
+          "F_LXRphone", "F_LXRqq",    "F_LXRemail", "F_ZF1",     "F_ZF2",      "F_ZF3",     "F_ZF4",      "F_ZF5",
+          "F_SZ1",      "F_SZ2",      "F_SZ3",      "F_RQ1",     "F_RQ2",      "F_RQ3"}) {
+        const QString name = QString::fromLatin1(column);
+        added({QStringLiteral("ix_t_client_sort_%1").arg(name.toLower()), client, {name, QStringLiteral("F_ID")}},
+              IndexDef::Order::Chinese);
+    }
     return list;
+}
+
+QList<TextSearchDef> buildTextSearches()
+{
+    // The client list's contains-searches: 客户名称, 地址, 主营产品.
+    return {{QStringLiteral("t_client_fts"),
+             QStringLiteral("t_client"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_name"), QStringLiteral("F_address"), QStringLiteral("F_good")},
+             3}};
 }
 
 } // namespace
@@ -439,6 +481,22 @@ const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> all = buildIndexes();
     return all;
+}
+
+const QList<TextSearchDef> &textSearches()
+{
+    static const QList<TextSearchDef> all = buildTextSearches();
+    return all;
+}
+
+const TextSearchDef *textSearchOf(const QString &tableName, const QString &column)
+{
+    for (const TextSearchDef &search : textSearches()) {
+        if (search.table.compare(tableName, Qt::CaseInsensitive) == 0
+            && search.columns.contains(column, Qt::CaseInsensitive))
+            return &search;
+    }
+    return nullptr;
 }
 
 const TableDef *table(const QString &name)

@@ -34,6 +34,13 @@ struct TableDef
 
 struct IndexDef
 {
+    // How the index orders its text columns, so that it serves the statements written for it.
+    enum class Order {
+        AsStored,
+        Chinese, // the lists' sort order (SqlDialect::orderByText)
+        CaselessPrefix, // SqlDialect::startsWithIgnoreCase
+    };
+
     IndexDef(QString indexName, QString tableName, QStringList columnNames, bool isUnique = false,
              QString condition = {})
         : name(std::move(indexName))
@@ -49,6 +56,18 @@ struct IndexDef
     QStringList columns;
     bool unique = false;
     QString where; // partial index condition, fixed text
+    Order order = Order::AsStored;
+    int version = 1; // the migration step that creates it
+};
+
+// A trigram index over text columns of a table for contains-searches (SqlDialect::containsIgnoreCase).
+struct TextSearchDef
+{
+    QString name;
+    QString table;
+    QString key; // the table's counter column
+    QStringList columns;
+    int version = 3; // the migration step that creates it
 };
 
 // The tables of the database and their indexes, as data. Every DDL statement is generated from it.
@@ -56,6 +75,9 @@ namespace Schema {
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();
+const QList<TextSearchDef> &textSearches();
+// The trigram index that covers a column, or nothing.
+const TextSearchDef *textSearchOf(const QString &table, const QString &column);
 // Case-insensitive, as the program's statements spell names freely.
 const TableDef *table(const QString &name);
 

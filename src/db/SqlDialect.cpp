@@ -1,7 +1,10 @@
 #include "SqlDialect.h"
 
+#include "ChineseCollation.h"
+
 #include <QSqlError>
 #include <QStringList>
+#include <QVariantList>
 
 QString SqlDialect::driverName() const
 {
@@ -63,12 +66,26 @@ QString SqlDialect::createTable(const TableDef &table) const
 QString SqlDialect::createIndex(const IndexDef &index) const
 {
     const TableDef *table = Schema::table(index.table);
+    const bool sqlite = m_engine == Engine::Sqlite;
     QStringList columns;
     for (const QString &name : index.columns) {
         const ColumnDef *column = table ? table->column(name) : nullptr;
-        // PostgreSQL compares these with lower(), so that is what its index must hold.
-        const bool lowered = m_engine == Engine::Postgres && column && column->ignoreCase;
-        columns.append(lowered ? QStringLiteral("lower(%1)").arg(name) : name);
+        // Every SQLite index already ends with the rowid, which a counter column is.
+        if (sqlite && column && column->type == ColumnType::Counter && !index.unique && name == index.columns.last())
+            continue;
+        const bool text = column && (column->type == ColumnType::Text || column->type == ColumnType::Memo);
+        if (text && index.order == IndexDef::Order::Chinese) {
+            columns.append(orderByText(name));
+        } else if (text && index.order == IndexDef::Order::CaselessPrefix) {
+            // The forms startsWithIgnoreCase writes: SQLite's LIKE reads a NOCASE index as a range;
+            // PostgreSQL reads a pattern index on lower() for a fixed head.
+            columns.append(sqlite ? name + QStringLiteral(" COLLATE NOCASE")
+                                  : QStringLiteral("lower(%1) text_pattern_ops").arg(name));
+        } else {
+            // PostgreSQL compares these with lower(), so that is what its index must hold.
+            const bool lowered = !sqlite && column && column->ignoreCase;
+            columns.append(lowered ? QStringLiteral("lower(%1)").arg(name) : name);
+        }
     }
     QString sql = QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                       .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table,
@@ -76,6 +93,45 @@ QString SqlDialect::createIndex(const IndexDef &index) const
     if (!index.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + index.where;
     return sql;
+}
+
+QString SqlDialect::textSearchPrerequisite() const
+{
+    return m_engine == Engine::Sqlite ? QString() : QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+}
+
+QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
+{
+    if (m_engine == Engine::Postgres) {
+        // A GIN index per column serves ILIKE '%...%' directly; the planner picks it when it pays.
+        QStringList statements;
+        for (const QString &column : search.columns)
+            statements.append(QStringLiteral("CREATE INDEX %1_%2 ON %3 USING gin (%4 gin_trgm_ops)")
+                                  .arg(search.name, column.toLower(), search.table, column));
+        return statements;
+    }
+    // FTS5 over the table's own rows (external content), kept by triggers; 'rebuild' indexes the
+    // rows already there.
+    const QString columns = search.columns.join(QStringLiteral(", "));
+    QStringList newValues;
+    QStringList oldValues;
+    for (const QString &column : search.columns) {
+        newValues.append(QStringLiteral("new.") + column);
+        oldValues.append(QStringLiteral("old.") + column);
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (new.%3, %4);")
+                               .arg(search.name, columns, search.key, newValues.join(QStringLiteral(", ")));
+    const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
+                               .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
+    return {
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='trigram')")
+            .arg(search.name, columns, search.table, search.key),
+        QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(search.name, search.table, insert),
+        QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(search.name, search.table, remove),
+        QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
+            .arg(search.name, search.key, columns, search.table, remove, insert),
+        QStringLiteral("INSERT INTO %1 (%1) VALUES ('rebuild')").arg(search.name),
+    };
 }
 
 QString SqlDialect::equalsIgnoreCase(const QString &expr) const
@@ -88,6 +144,42 @@ QString SqlDialect::likeIgnoreCase(const QString &expr) const
 {
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(expr)
                                       : QStringLiteral("%1 ILIKE ? ESCAPE '\\'").arg(expr);
+}
+
+QString SqlDialect::startsWithIgnoreCase(const QString &expr) const
+{
+    return m_engine == Engine::Sqlite ? QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(expr)
+                                      : QStringLiteral("lower(%1) LIKE lower(?) ESCAPE '\\'").arg(expr);
+}
+
+QString SqlDialect::containsIgnoreCase(const QString &table, const QString &column, const QString &text,
+                                       QVariantList *params) const
+{
+    const QString like = likeIgnoreCase(column);
+    const TextSearchDef *search = Schema::textSearchOf(table, column);
+    // PostgreSQL's trigram index serves ILIKE itself; short texts scan on both engines.
+    if (m_engine == Engine::Postgres || !search || text.toUcs4().size() < TrigramLength) {
+        params->append(likeContains(text));
+        return like;
+    }
+    // The trigram phrase finds the candidates; FTS5 folds letter case beyond ASCII as LIKE does not,
+    // so LIKE itself still decides. Inside an FTS5 string only the double quote is special.
+    QString phrase = text;
+    phrase.replace(u'"', QStringLiteral("\"\""));
+    params->append(QStringLiteral("{%1} : \"%2\"").arg(column, phrase));
+    params->append(likeContains(text));
+    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
+}
+
+QString SqlDialect::orderByText(const QString &expr) const
+{
+    return m_engine == Engine::Sqlite ? QStringLiteral("%1 COLLATE %2").arg(expr, QLatin1String(ChineseCollation::Name))
+                                      : expr + QStringLiteral(" COLLATE \"zh-x-icu\"");
+}
+
+QString SqlDialect::likelyTrue(const QString &condition) const
+{
+    return m_engine == Engine::Sqlite ? QStringLiteral("likelihood(%1, 0.9)").arg(condition) : condition;
 }
 
 QString SqlDialect::escapeLike(const QString &text)

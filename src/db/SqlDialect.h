@@ -3,6 +3,7 @@
 #include "Schema.h"
 
 #include <QString>
+#include <QVariantList>
 
 class QSqlError;
 
@@ -24,6 +25,12 @@ public:
 
     QString createTable(const TableDef &table) const;
     QString createIndex(const IndexDef &index) const;
+    // Run before createTextSearch, on its own: PostgreSQL needs pg_trgm, which a user without the
+    // right to add it may not get. Empty where nothing is needed.
+    QString textSearchPrerequisite() const;
+    // The trigram index and, where the engine keeps it apart from the table, what fills it and
+    // keeps it current.
+    QStringList createTextSearch(const TextSearchDef &search) const;
 
     // "expr = ?" ignoring letter case.
     QString equalsIgnoreCase(const QString &expr) const;
@@ -33,6 +40,21 @@ public:
     static QString likeContains(const QString &text);
     static QString likeStartsWith(const QString &text);
     static QString escapeLike(const QString &text);
+    // "expr starts with ?" ignoring letter case, in a form an index of order CaselessPrefix serves;
+    // bind likeStartsWith(text).
+    QString startsWithIgnoreCase(const QString &expr) const;
+    // "column contains text" ignoring letter case: exactly the rows likeIgnoreCase(column) gives for
+    // likeContains(text), found through the column's trigram index when it has one and the text
+    // is long enough for it. The values to bind are appended to *params.
+    QString containsIgnoreCase(const QString &table, const QString &column, const QString &text,
+                               QVariantList *params) const;
+    // Texts shorter than this (in characters) have no trigram to look up.
+    static constexpr int TrigramLength = 3;
+    // "expr" as a sort key of a text column: Chinese in pinyin order.
+    QString orderByText(const QString &expr) const;
+    // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless
+    // asked, from reading it through its index and sorting the whole result for a first screen.
+    QString likelyTrue(const QString &condition) const;
 
     // "expr" matches a literal head followed by exactly `digits` decimal digits; bind digitsPattern().
     QString matchesDigits(const QString &expr) const;

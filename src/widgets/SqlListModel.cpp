@@ -2,6 +2,7 @@
 
 #include "core/NumberFormat.h"
 #include "db/Database.h"
+#include "db/Schema.h"
 #include "db/SqlExec.h"
 
 #include <QSqlField>
@@ -75,13 +76,21 @@ QString SqlListModel::orderBy() const
 {
     QStringList parts;
     bool hasId = false;
+    const TableDef *table = Schema::table(m_table);
     for (const SortKey &key : m_sort) {
-        parts.append(key.field + (key.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+        // Text sorts in pinyin order. The schema tells text from dates, which SQLite reports as text.
+        const ColumnDef *column = table ? table->column(key.field) : nullptr;
+        const bool text = column ? column->type == ColumnType::Text || column->type == ColumnType::Memo
+                                 : m_record.field(key.field).metaType().id() == QMetaType::QString;
+        const QString field = text ? m_database.dialect().orderByText(key.field) : key.field;
+        parts.append(field + (key.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
         hasId = hasId || key.field.compare(QStringLiteral("F_ID"), Qt::CaseInsensitive) == 0;
     }
-    // Pages must not overlap: equal sort values are kept apart by the row identity.
+    // Pages must not overlap: equal sort values are kept apart by the row identity. It runs the way
+    // the last key does, so an index on (key, F_ID) read backwards serves a descending sort too.
     if (!hasId && m_record.indexOf(QStringLiteral("F_ID")) >= 0)
-        parts.append(QStringLiteral("F_ID ASC"));
+        parts.append(m_sort.isEmpty() || m_sort.last().ascending ? QStringLiteral("F_ID ASC")
+                                                                 : QStringLiteral("F_ID DESC"));
     return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
 }
 

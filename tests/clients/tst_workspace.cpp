@@ -290,7 +290,7 @@ void TestWorkspace::relatedPageKeepsItsSort()
     QStringList captions;
     for (int row = 0; row < w.rows(1); ++row)
         captions.append(w.related().model(1)->value(row, QStringLiteral("F_caption")).toString());
-    QCOMPARE(captions, (QStringList {"电话", "C1", "B1", "A1"}));
+    QCOMPARE(captions, (QStringList {"C1", "B1", "A1", "电话"})); // Chinese order: Han before Latin
     QHeaderView *header = grid->view()->horizontalHeader();
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), w.related().model(1)->columnOf(QStringLiteral("F_caption")));

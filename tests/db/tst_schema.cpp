@@ -1,6 +1,9 @@
+#include "clients/ClientQuery.h"
+#include "core/Session.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
+#include "db/Transaction.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>
@@ -44,6 +47,8 @@ private slots:
     void earlierLayoutsGetNumberFormats();
     void defaultsAndUniqueNumbers();
     void namesMatchWithoutRegardToCase();
+    void listIndexesReachExistingClients();
+    void clientListColumnsHaveSortIndexes();
 };
 
 void TestSchema::tablesAndColumns()
@@ -56,7 +61,12 @@ void TestSchema::tablesAndColumns()
                                 "PartList",   "Limits",    "PartLimit",  "SysInfo",   "KeyValue",   "cfg_Grid",
                                 "cfg_import", "LogRec",    "tempCode",   "SchemaInfo"};
     QStringList tables = db.database().connection().tables();
-    tables.removeIf([](const QString &name) { return name.startsWith(QStringLiteral("sqlite_")); });
+    // SQLite's own tables, and those SQLite keeps a trigram index in.
+    tables.removeIf([](const QString &name) {
+        return name.startsWith(QStringLiteral("sqlite_"))
+            || std::any_of(Schema::textSearches().cbegin(), Schema::textSearches().cend(),
+                           [&name](const TextSearchDef &search) { return name.startsWith(search.name); });
+    });
     QCOMPARE(lower(tables), lower(expected));
 
     for (const TableDef &table : Schema::tables()) {
@@ -164,9 +174,12 @@ void TestSchema::earlierLayoutsGetNumberFormats()
     QVERIFY(data.RunSQL(QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = '', F_Alignment = 0")));
     QVERIFY(data.RunSQL(QStringLiteral("UPDATE cfg_Grid SET F_DisplayFormat = '0.0' "
                                        "WHERE F_name = 'detail4' AND F_fieldname = 'F_price'")));
-    QVERIFY(data.RunSQL(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 1")));
-    const Migrations::Outcome outcome = Migrations::migrate(db.database());
-    QVERIFY2(outcome.ok(), qPrintable(outcome.text()));
+    {
+        Transaction transaction(db.database());
+        QString error;
+        QVERIFY2(Migrations::steps().at(1).apply(transaction, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+    }
     const QString format = QStringLiteral("SELECT F_DisplayFormat || ' ' || CAST(F_Alignment AS varchar(10)) "
                                           "FROM cfg_Grid WHERE F_name = 'detail4' AND F_fieldname = ?");
     QCOMPARE(column(db.database(), format, {QStringLiteral("F_totalPrice")}), QStringList {"#,##0.00 2"});
@@ -219,6 +232,64 @@ void TestSchema::namesMatchWithoutRegardToCase()
                      .toInt()
                  > 0,
              true);
+}
+
+void TestSchema::listIndexesReachExistingClients()
+{
+    // A database of an earlier release: step 1 only, with clients in it.
+    TestDatabase db(TestDatabase::Start::Opened);
+    VARNEL_REQUIRE(db);
+    Database &d = db.database();
+    QCOMPARE(Migrations::steps().size(), 3);
+    QString error;
+    {
+        Transaction transaction(d);
+        QVERIFY2(Migrations::steps().at(0).apply(transaction, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+    }
+    QSqlQuery query(d.connection());
+    for (const char *name : {"上海华信科技有限公司", "北京恒泰贸易有限公司", "广州华信电子"})
+        QVERIFY(
+            execBound(query, QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QString::fromUtf8(name)}));
+    {
+        Transaction transaction(d);
+        QVERIFY2(Migrations::steps().at(2).apply(transaction, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+    }
+
+    ClientFilter filter;
+    filter.searchField = ClientFilter::Name;
+    filter.searchText = QStringLiteral("华信科");
+    const SqlCondition search = ClientQuery::RefreshClientList(d.dialect(), Session(), filter);
+    QCOMPARE(column(d, QStringLiteral("SELECT F_name FROM (%1) AS found").arg(search.sql), search.params),
+             QStringList {"上海华信科技有限公司"});
+    QCOMPARE(column(d, QStringLiteral("SELECT F_name FROM t_client ORDER BY ") + d.dialect().orderByText("F_name")),
+             (QStringList {"北京恒泰贸易有限公司", "广州华信电子", "上海华信科技有限公司"}));
+    if (d.engine() == Engine::Sqlite)
+        QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('integrity-check')")));
+}
+
+void TestSchema::clientListColumnsHaveSortIndexes()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const TableDef *client = Schema::table(QStringLiteral("t_client"));
+    const QStringList layout
+        = column(db.database(),
+                 QStringLiteral("SELECT F_fieldname FROM cfg_Grid WHERE F_name = 'clientmain' AND F_fieldname <> ''"));
+    QVERIFY(layout.size() > 30);
+    for (const QString &field : layout) {
+        const ColumnDef *c = client->column(field);
+        QVERIFY2(c, qPrintable(field));
+        if (c->type == ColumnType::Memo)
+            continue; // not sortable
+        const bool text = c->type == ColumnType::Text;
+        const bool indexed = std::any_of(Schema::indexes().cbegin(), Schema::indexes().cend(), [&](const IndexDef &i) {
+            return i.table == client->name && i.columns.front().compare(field, Qt::CaseInsensitive) == 0
+                && (!text || i.order == IndexDef::Order::Chinese);
+        });
+        QVERIFY2(indexed, qPrintable(field));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,6 +1,7 @@
 #include "TestDatabase.h"
 
 #include "core/ConfigKeys.h"
+#include "core/ConnectionConfig.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -60,7 +61,19 @@ TestDatabase::TestDatabase(Start start)
         config.setValue(ConfigKeys::DbName.sectionName(), ConfigKeys::DbName.keyName(), m_pgDatabase);
     }
     m_context = std::make_unique<AppContext>(m_home.path(), m_prompter, m_clock);
-    m_ready = start == Start::Empty || m_context->connect(&m_error);
+    if (start == Start::Empty) {
+        m_ready = true;
+        return;
+    }
+    if (start == Start::Connected) {
+        m_ready = m_context->connect(&m_error);
+        return;
+    }
+    Database &database = m_context->database();
+    m_ready = m_context->home().ensureExists(&m_error)
+        && database.open(connectionFromConfig(m_context->config(), m_context->home()), Database::Missing::Create);
+    if (!m_ready && m_error.isEmpty())
+        m_error = database.lastError();
 }
 
 TestDatabase::~TestDatabase()

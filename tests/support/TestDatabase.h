@@ -15,8 +15,9 @@ class TestDatabase
 {
 public:
     // Connected: the context is connected and the schema made. Empty: an empty database (and the
-    // home's config.ini naming it) that nothing has connected to yet.
-    enum class Start { Connected, Empty };
+    // home's config.ini naming it) that nothing has connected to yet. Opened: that database opened
+    // without any table, for tests of the migrations.
+    enum class Start { Connected, Empty, Opened };
 
     explicit TestDatabase(Start start = Start::Connected);
     ~TestDatabase();

@@ -156,8 +156,12 @@ void TestDataGrid::sortTextKeepsOnlyFieldsOfTheList()
     QVERIFY(shown.at(0) < shown.at(1));
     QVERIFY(shown.at(2) < shown.at(3));
     QCOMPARE(model.sort().size(), 2);
-    // PostgreSQL reports its field names in lower case.
-    QVERIFY(model.orderedStatement().toLower().endsWith(QStringLiteral("order by f_name desc, f_code asc, f_id asc")));
+    // PostgreSQL reports its field names in lower case; text sorts in the Chinese collation.
+    const SqlDialect &dialect = db.database().dialect();
+    const QString expected
+        = QStringLiteral("order by %1 desc, %2 asc, f_id asc")
+              .arg(dialect.orderByText(QStringLiteral("f_name")), dialect.orderByText(QStringLiteral("f_code")));
+    QVERIFY2(model.orderedStatement().toLower().endsWith(expected.toLower()), qPrintable(model.orderedStatement()));
 
     // Anything that is not a field of the list never reaches the statement.
     grid.setSortText(QStringLiteral("F_name; DELETE FROM t_client ASC,nosuch DESC,F_code DESC"));
