@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/CategoryTree.h"
 #include "core/Prompter.h"
+#include "db/TextSearchStats.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridLayouts.h"
 #include "widgets/SqlListModel.h"
@@ -229,6 +230,9 @@ ClientFilter ClientListPanel::filter() const
     ClientFilter filter;
     filter.searchField = m_searchField->currentIndex();
     filter.searchText = m_searchText->text();
+    if (const QString column = ClientQuery::containsColumnOf(filter.searchField); !column.isEmpty())
+        filter.commonText = TextSearchStats::isCommon(m_context.database(), QStringLiteral("t_client"), column,
+                                                      filter.searchText.trimmed());
     if (const QTreeWidgetItem *node = m_tree->currentItem(); node && node->parent())
         filter.industryPath = node->data(0, PathRole).toString();
     filter.includeDisabled = m_includeDisabled->isChecked();

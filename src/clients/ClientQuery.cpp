@@ -45,6 +45,14 @@ const char *const ListColumns[] = {"F_type", "F_laiyuan", "F_country", "F_provin
 
 } // namespace
 
+QString containsColumnOf(int searchField)
+{
+    if (searchField < ClientFilter::Name || searchField > ClientFilter::MainProducts)
+        return {};
+    const SearchRule &rule = SearchRules[searchField];
+    return rule.anywhere ? QString::fromLatin1(rule.column) : QString();
+}
+
 SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session, const ClientFilter &filter)
 {
     SqlCondition statement {QStringLiteral("select * from t_client where (1=1) "), {}};
@@ -61,7 +69,9 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     } else if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
         const SearchRule &rule = SearchRules[filter.searchField];
         const QString column = QString::fromLatin1(rule.column);
-        if (rule.anywhere) {
+        if (rule.anywhere && filter.commonText) {
+            append({QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ', {SqlDialect::likeContains(text)}});
+        } else if (rule.anywhere) {
             SqlCondition contains;
             contains.sql = QStringLiteral("and ")
                 + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, text, &contains.params) + u' ';

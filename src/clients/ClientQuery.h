@@ -35,6 +35,9 @@ struct ClientFilter
     bool includeDisabled = false;
     int listType = ClientType;
     QString listValue; // empty: "全部"
+    // The search text is in so many clients that scanning finds the first screen sooner than the
+    // trigram index (TextSearchStats::isCommon).
+    bool commonText = false;
 };
 
 namespace ClientQuery {
@@ -44,6 +47,10 @@ QStringList searchFieldNames();
 // The six list types of cbbListType and the code list each reads.
 QStringList listTypeNames();
 QString codeListOf(int listType);
+
+// The client column a search field looks for its text anywhere in; empty for the starts-with
+// fields and the searches in contacts and products.
+QString containsColumnOf(int searchField);
 
 // "select * from t_client where (1=1) " with the operator's restriction and every narrowing.
 SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session, const ClientFilter &filter);

@@ -2,6 +2,7 @@
 #include "core/Session.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
+#include "db/TextSearchStats.h"
 #include "support/TestDatabase.h"
 #include "widgets/SqlListModel.h"
 
@@ -133,6 +134,7 @@ private slots:
     void containsFindsWhatLikeFinds_data();
     void containsFindsWhatLikeFinds();
     void trigramIndexFollowsChanges();
+    void commonTextScans();
     void listSortsInPinyinOrder();
     void listStatementsReadIndexes_data();
     void listStatementsReadIndexes();
@@ -480,6 +482,36 @@ void TestClientQuery::defaultListAndItsCount()
     const QString count
         = planOf(db, QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(statement.sql), statement.params);
     QVERIFY2(count.contains(QStringLiteral("ix_t_client_f_useflag"), Qt::CaseInsensitive), qPrintable(count));
+}
+
+void TestClientQuery::commonTextScans()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(db.data().RunSQL(
+            QStringLiteral("INSERT INTO t_client (F_code, F_name) VALUES (?, ?)"),
+            {QStringLiteral("C%1").arg(i, 2, 10, QChar(u'0')), QStringLiteral("第%1有限公司").arg(i)}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_code, F_name) VALUES ('H01', '华信科技')")));
+    const bool sqlite = db.database().engine() == Engine::Sqlite;
+    // Only SQLite needs telling; PostgreSQL's planner judges from its statistics.
+    QCOMPARE(TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                       QStringLiteral("有限公"), 10),
+             sqlite);
+    QVERIFY(!TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                       QStringLiteral("华信科"), 10));
+    QVERIFY(!TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                       QStringLiteral("有限"), 10)); // too short for the index
+
+    // Scanning finds exactly what the index finds.
+    ClientFilter filter;
+    filter.searchField = ClientFilter::Name;
+    filter.searchText = QStringLiteral("有限公");
+    const Session session;
+    const QStringList indexed = codes(db, ClientQuery::RefreshClientList(db.database().dialect(), session, filter));
+    filter.commonText = true;
+    QCOMPARE(codes(db, ClientQuery::RefreshClientList(db.database().dialect(), session, filter)), indexed);
+    QCOMPARE(indexed.size(), 12);
 }
 
 QTEST_GUILESS_MAIN(TestClientQuery)
