@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "BackgroundReader.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +41,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    m_background.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = connection();
         db.close();
@@ -52,7 +55,24 @@ bool Database::fail(const QString &message)
     return false;
 }
 
+BackgroundReader &Database::background()
+{
+    if (!m_background)
+        m_background = std::make_unique<BackgroundReader>(m_settings);
+    return *m_background;
+}
+
 bool Database::open(const ConnectionSettings &settings, Missing missing)
+{
+    return openConnection(settings, missing, false);
+}
+
+bool Database::openReader(const ConnectionSettings &settings)
+{
+    return openConnection(settings, Missing::Fail, true);
+}
+
+bool Database::openConnection(const ConnectionSettings &settings, Missing missing, bool readOnly)
 {
     close();
     m_settings = settings;
@@ -77,7 +97,8 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
             return fail(QStringLiteral("%1 不是数据库文件").arg(settings.sqliteFile));
         }
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_READONLY")
+                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     } else {
         db.setHostName(settings.host);
         if (settings.port > 0)
@@ -92,15 +113,18 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
 
     QSqlQuery query(db);
     if (settings.engine == Engine::Sqlite) {
-        // A file that is not a database opens fine and fails at its first read.
-        if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !query.next()
-            || query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
+        // A file that is not a database opens fine and fails at its first read. A reader finds
+        // the WAL the writer set.
+        if (!query.exec(readOnly ? QStringLiteral("PRAGMA journal_mode") : QStringLiteral("PRAGMA journal_mode=WAL"))
+            || !query.next() || query.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) != 0)
             return fail(QStringLiteral("无法打开数据库 %1：%2").arg(settings.sqliteFile, query.lastError().text()));
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys=OFF")))
             return fail(query.lastError().text());
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
+            return fail(query.lastError().text());
+        if (readOnly && !query.exec(QStringLiteral("SET default_transaction_read_only = on")))
             return fail(query.lastError().text());
     }
     return true;
