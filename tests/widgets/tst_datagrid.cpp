@@ -86,8 +86,10 @@ void TestDataGrid::lazyListWithTotalsOverTheConditions()
     model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?"), {7});
     model.setGridColumns(salesColumns());
     QVERIFY2(model.refresh(), qPrintable(model.lastError()));
+    QCOMPARE(model.rowCount(), SqlListModel::PageSize); // the rows read until the count comes
     QVERIFY(model.refreshTotals());
-    QCOMPARE(model.rowCount(), SqlListModel::PageSize); // only the first page is read
+    QCOMPARE(model.rowCount(), 450);
+    QCOMPARE(model.pagesHeld(), 1); // only the first page is read
     QCOMPARE(model.totalCount(), 450);
     const double sum
         = db.data()
@@ -98,10 +100,8 @@ void TestDataGrid::lazyListWithTotalsOverTheConditions()
     QCOMPARE(model.footerText(0), QStringLiteral("合计"));
     QCOMPARE(model.footerText(2), QString());
 
-    while (model.canFetchMore({}))
-        model.fetchMore({});
-    QCOMPARE(model.rowCount(), 450);
     QCOMPARE(model.value(449, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0450"));
+    QCOMPARE(model.pagesHeld(), 2);
     QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("￥1.25"));
 }
 
@@ -301,7 +301,7 @@ void TestDataGrid::footerFollowsColumns()
     QCOMPARE(footerX(0), headerX(0));
     grid.view()->horizontalScrollBar()->setValue(60);
     QCOMPARE(footerX(0), headerX(0));
-    QCOMPARE(grid.footer()->cellText(1), QStringLiteral("￥7.50"));
+    QTRY_COMPARE(grid.footer()->cellText(1), QStringLiteral("￥7.50"));
     header->setSectionHidden(2, true);
     QVERIFY(grid.footer()->cellRect(2).isEmpty());
 }
