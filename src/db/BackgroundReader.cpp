@@ -108,6 +108,12 @@ bool BackgroundReader::isBusy(const QObject *owner) const
     return std::any_of(m_queue.cbegin(), m_queue.cend(), [owner](const Job &job) { return job.owner == owner; });
 }
 
+bool BackgroundReader::isRunning(const QObject *owner) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_runningOwner == owner;
+}
+
 int BackgroundReader::interrupted() const
 {
     std::lock_guard lock(m_mutex);
@@ -125,6 +131,7 @@ void BackgroundReader::interruptRunning()
     if (m_stoppedTicket == m_runningTicket)
         return;
     m_stoppedTicket = m_runningTicket;
+    m_stopRunning = true;
     ++m_interrupted;
     // The worker takes the mutex before it starts its next statement, so this reaches only the
     // statement of the job being stopped (or nothing, when it has just finished).
@@ -147,7 +154,17 @@ void BackgroundReader::work()
         if (open) {
             const QSqlDatabase db = reader.connection();
             handles->sqlite = driverHandle<sqlite3>(db, "sqlite3*");
-            if (PGconn *connection = driverHandle<PGconn>(db, "PGconn*"))
+            // sqlite3_interrupt is lost when it comes just before a statement starts; the progress
+            // handler stops the statement whenever it comes.
+            if (handles->sqlite)
+                sqlite3_progress_handler(
+                    handles->sqlite, 1000,
+                    [](void *flag) { return static_cast<std::atomic<bool> *>(flag)->load() ? 1 : 0; }, &m_stopRunning);
+            // Qt names the type by the struct's tag.
+            PGconn *connection = driverHandle<PGconn>(db, "pg_conn*");
+            if (!connection)
+                connection = driverHandle<PGconn>(db, "PGconn*");
+            if (connection)
                 handles->postgres = PQgetCancel(connection);
         }
         std::lock_guard lock(m_mutex);
@@ -165,6 +182,7 @@ void BackgroundReader::work()
             m_queue.pop_front();
             m_runningOwner = job.owner;
             m_runningTicket = job.ticket;
+            m_stopRunning = false;
         }
 
         Result result;
@@ -203,5 +221,7 @@ void BackgroundReader::work()
     }
 
     std::lock_guard lock(m_mutex);
+    if (m_handles && m_handles->sqlite)
+        sqlite3_progress_handler(m_handles->sqlite, 0, nullptr, nullptr);
     m_handles.reset();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -46,6 +47,8 @@ public:
 
     // Jobs of `owner` waiting or running.
     bool isBusy(const QObject *owner) const;
+    // A statement of `owner` is on the reader, stopped or not.
+    bool isRunning(const QObject *owner) const;
     // Statements stopped while they were running, and jobs dropped before they started.
     int interrupted() const;
     int dropped() const;
@@ -73,6 +76,7 @@ private:
     quint64 m_stoppedTicket = 0;
     quint64 m_nextTicket = 1;
     bool m_quit = false;
+    std::atomic<bool> m_stopRunning = false; // read by SQLite's progress handler
     int m_interrupted = 0;
     int m_dropped = 0;
     std::unique_ptr<Handles> m_handles; // set by the worker once its connection is open
