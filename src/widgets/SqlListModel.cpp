@@ -252,6 +252,7 @@ bool SqlListModel::refresh()
     m_rows = 0;
     m_countKnown = true;
     m_totalsKnown = false;
+    m_allRead = false;
     m_lastError.clear();
 
     bool ok = true;
@@ -281,6 +282,7 @@ bool SqlListModel::refresh()
     if (ok) {
         const int first = m_pages.at(0).count();
         m_countKnown = first < PageSize;
+        m_allRead = m_countKnown;
         // Until the count comes: the rows read, or the earlier count when nothing but an edit
         // can have changed it.
         m_rows = m_countKnown ? first : std::max(first, kept ? previousRows : 0);
@@ -289,6 +291,7 @@ bool SqlListModel::refresh()
         }
     } else {
         m_countKnown = true;
+        m_allRead = true;
     }
     endResetModel();
     if (!ok)
@@ -344,7 +347,7 @@ void SqlListModel::requestTotals()
     cancelTotals();
     m_summed.clear();
     const QString sql = totalsStatement(&m_summed);
-    if (m_countKnown && m_summed.isEmpty()) {
+    if (m_allRead && m_summed.isEmpty()) {
         applyTotals({qint64(m_rows)}); // every row is read: nothing to count
         return;
     }
@@ -393,6 +396,7 @@ void SqlListModel::fetchMore(const QModelIndex &parent)
         setRowCount(m_rows + read, read < PageSize);
     else
         m_countKnown = true;
+    m_allRead = m_countKnown;
     if (m_countKnown)
         m_total = m_rows;
 }

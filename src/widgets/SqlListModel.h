@@ -151,6 +151,7 @@ private:
     mutable quint64 m_useCounter = 0;
     int m_rows = 0;
     bool m_countKnown = true;
+    bool m_allRead = false; // the count is the rows read: the list ended within them
     mutable QString m_lastError;
 
     qint64 m_total = 0;
