@@ -4,3 +4,4 @@ set -euo pipefail
 build=${1:-build}
 "$build/bench/bench_clientlist"
 "$build/bench/bench_workspace" "${@:2}"
+"$build/bench/bench_mainwindow"
