@@ -197,12 +197,13 @@ int main(int argc, char *argv[])
         }
 
         // The count after the pause, on the background connection, beside the C API.
-        QElapsedTimer countTimer;
-        countTimer.start();
-        list.requestTotals();
-        while (list.totalsPending())
-            QTest::qWait(1);
-        const double count = double(countTimer.nsecsElapsed()) / 1e6;
+        auto backgroundCount = [&] {
+            list.requestTotals();
+            while (list.totalsPending())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        };
+        backgroundCount(); // the reader's own cache, after the dropped page cache above
+        const double count = medianMs(backgroundCount, 3);
         const double rawCount = medianMs(
             [&] {
                 rawRun(raw, QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(statement.sql),

@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -34,6 +35,17 @@ DataGrid::DataGrid(QWidget *parent)
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+
+    QScrollBar *rows = m_view->verticalScrollBar();
+    connect(rows, &QScrollBar::sliderPressed, this, [this] {
+        if (SqlListModel *list = listModel())
+            list->setReadsDeferred(true);
+    });
+    connect(rows, &QScrollBar::sliderReleased, this, [this] {
+        if (SqlListModel *list = listModel())
+            list->setReadsDeferred(false);
+        m_view->viewport()->update();
+    });
 
     m_footer = new GridFooter(m_view, this);
     auto *layout = new QVBoxLayout(this);

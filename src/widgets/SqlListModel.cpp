@@ -436,6 +436,8 @@ QVariantMap SqlListModel::rowValues(int row) const
 
 QVariant SqlListModel::data(const QModelIndex &index, int role) const
 {
+    if (m_readsDeferred && index.isValid() && !holdsRow(index.row()))
+        return {};
     if (role == Qt::ForegroundRole && m_rowColour && index.isValid()) {
         if (const auto colour = m_rowColour(*this, index.row()))
             return *colour;

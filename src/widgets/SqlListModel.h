@@ -98,6 +98,10 @@ public:
         m_rowColour = std::move(colour);
     }
 
+    // While the user drags the scroll bar's thumb over a large list, painting reads no page: the
+    // rows not read show empty until the thumb is let go.
+    void setReadsDeferred(bool deferred) { m_readsDeferred = deferred; }
+
     static constexpr int PageSize = 200;
     // Pages kept in memory; the least recently used one goes first.
     static constexpr int MaxPages = 32;
@@ -151,6 +155,7 @@ private:
     mutable quint64 m_useCounter = 0;
     int m_rows = 0;
     bool m_countKnown = true;
+    bool m_readsDeferred = false;
     bool m_allRead = false; // the count is the rows read: the list ended within them
     mutable QString m_lastError;
 

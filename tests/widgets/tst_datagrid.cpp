@@ -279,7 +279,15 @@ void TestDataGrid::lastRowsOfALargeList()
     const int bottom = view->rowAt(view->viewport()->height() - 2);
     QCOMPARE(bottom, clients - 1);
     QCOMPARE(model.data(model.index(bottom - 3, 0), Qt::DisplayRole).toString(), codeAt(bottom - 3));
-    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() / 2);
+    // While the thumb is dragged nothing is read; the rows under it come when it is let go.
+    QScrollBar *thumb = view->verticalScrollBar();
+    const int held = model.pagesHeld();
+    thumb->setSliderDown(true);
+    thumb->setValue(thumb->maximum() / 2);
+    view->viewport()->grab();
+    QCOMPARE(model.pagesHeld(), held);
+    QCOMPARE(model.data(model.index(view->rowAt(0), 0), Qt::DisplayRole).toString(), QString());
+    thumb->setSliderDown(false);
     view->viewport()->grab();
     const int top = view->rowAt(0);
     QVERIFY(top > clients / 3 && top < clients * 2 / 3);
