@@ -253,6 +253,7 @@ bool SqlListModel::refresh()
     m_countKnown = true;
     m_totalsKnown = false;
     m_allRead = false;
+    m_sums.clear();
     m_lastError.clear();
 
     bool ok = true;
@@ -455,7 +456,8 @@ QString SqlListModel::footerText(int column) const
     case FooterType::Text:
         return c.footerValue;
     case FooterType::Sum:
-        return NumberFormat::formatNumber(m_sums.value(column), c.displayFormat);
+        // Blank until this list's sums come, rather than the sums of the list before.
+        return m_totalsKnown ? NumberFormat::formatNumber(m_sums.value(column), c.displayFormat) : QString();
     case FooterType::None:
         break;
     }
