@@ -83,11 +83,13 @@ int main(int argc, char *argv[])
         });
         report("count and footer sum", size, totals, totalsRaw, 0);
 
+        // Ten pages down from the first, as a view scrolled through them reads them: each one on
+        // from the one above.
         const double scroll = medianMs([&] {
             model.setSort({});
             model.refresh();
-            for (int page = 0; page < 10; ++page)
-                model.fetchMore({});
+            for (int page = 1; page <= 10; ++page)
+                model.idAt(page * SqlListModel::PageSize);
         });
         const double scrollRaw = medianMs([&] {
             for (int page = 0; page <= 10; ++page) {

@@ -6,3 +6,4 @@ build=${1:-build}
 "$build/bench/bench_workspace" "${@:2}"
 "$build/bench/bench_goodspicker"
 "$build/bench/bench_clientsearch"
+"$build/bench/bench_mainwindow"

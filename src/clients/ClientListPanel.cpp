@@ -71,11 +71,12 @@ ClientListPanel::ClientListPanel(AppContext &context, QWidget *parent)
     m_grid->setModel(m_model);
 
     // Counting a million clients takes a moment: the first screen shows at once, the count when the
-    // typing pauses.
+    // typing pauses, read on the background connection; the next keystroke cancels it.
     m_totals = new QTimer(this);
     m_totals->setSingleShot(true);
     m_totals->setInterval(150);
-    connect(m_totals, &QTimer::timeout, this, &ClientListPanel::refreshTotals);
+    connect(m_totals, &QTimer::timeout, m_model, &SqlListModel::requestTotals);
+    connect(m_model, &SqlListModel::totalsChanged, this, &ClientListPanel::showCount);
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("lblCLTnum"));
@@ -101,9 +102,7 @@ ClientListPanel::ClientListPanel(AppContext &context, QWidget *parent)
     layout->addWidget(m_searchPanel);
     layout->addWidget(splitter, 1);
 
-    connect(m_grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &ClientListPanel::currentClientChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &ClientListPanel::currentClientChanged);
+    connect(m_grid, &DataGrid::currentRecordChanged, this, &ClientListPanel::currentClientChanged);
 }
 
 ClientListPanel::~ClientListPanel() = default;
@@ -247,21 +246,23 @@ bool ClientListPanel::RefreshClientList()
     const SqlCondition statement
         = ClientQuery::RefreshClientList(m_context.database().dialect(), m_context.session(), filter());
     m_model->setStatement(statement.sql, statement.params);
+    // The grid tells when the current client is another one, once the list stands.
     const bool ok = m_grid->refresh(DataGrid::Totals::Later);
     if (!ok)
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
     m_totals->start();
-    emit currentClientChanged();
     return ok;
 }
 
 bool ClientListPanel::refreshTotals()
 {
     m_totals->stop();
-    if (!m_model->refreshTotals())
-        return false;
+    return m_model->refreshTotals();
+}
+
+void ClientListPanel::showCount()
+{
     m_count->setText(QStringLiteral("客户总数： %1 个").arg(m_model->totalCount()));
-    return true;
 }
 
 void ClientListPanel::addTreeItems(QTreeWidgetItem *parent, const TreeNode &node)

@@ -40,7 +40,8 @@ public:
     ClientFilter filter() const;
     // Rebuilds the list from the narrowing controls, keeping the selected clients.
     bool RefreshClientList();
-    // The count and sums of the list, which follow a refresh once typing pauses.
+    // The count and sums of the list, here and now; after a refresh they follow by themselves
+    // once typing pauses, read in the background.
     bool refreshTotals();
     void loadTree();
     // The command the tree's pop-up item "行业类别" runs (the main window's, with its permission).
@@ -62,6 +63,7 @@ private:
     void buildNavigation();
     void addTreeItems(QTreeWidgetItem *parent, const TreeNode &node);
     void searchFieldChanged();
+    void showCount();
 
     AppContext &m_context;
     SqlListModel *m_model;

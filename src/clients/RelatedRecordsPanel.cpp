@@ -55,9 +55,7 @@ RelatedRecordsPanel::RelatedRecordsPanel(AppContext &context, QWidget *parent)
         page->addWidget(grid);
         page->addWidget(m_lines);
         m_pages->addWidget(page);
-        connect(grid->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                &RelatedRecordsPanel::refreshLines);
-        connect(model, &QAbstractItemModel::modelReset, this, &RelatedRecordsPanel::refreshLines);
+        connect(grid, &DataGrid::currentRecordChanged, this, &RelatedRecordsPanel::refreshLines);
     }
 
     connect(m_kindList, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {

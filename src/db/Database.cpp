@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "BackgroundReader.h"
 #include "ChineseCollation.h"
 
 #include <QAtomicInt>
@@ -46,6 +47,7 @@ bool Database::isOpen() const
 
 void Database::close()
 {
+    m_background.reset();
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase db = connection();
         db.close();
@@ -60,7 +62,24 @@ bool Database::fail(Failure failure, const QString &message)
     return false;
 }
 
+BackgroundReader &Database::background()
+{
+    if (!m_background)
+        m_background = std::make_unique<BackgroundReader>(m_settings);
+    return *m_background;
+}
+
 bool Database::open(const ConnectionSettings &settings, Missing missing)
+{
+    return openConnection(settings, missing, false);
+}
+
+bool Database::openReader(const ConnectionSettings &settings)
+{
+    return openConnection(settings, Missing::Fail, true);
+}
+
+bool Database::openConnection(const ConnectionSettings &settings, Missing missing, bool readOnly)
 {
     close();
     m_settings = settings;
@@ -85,15 +104,16 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
                 return fail(Failure::NotOpened, QStringLiteral("无法创建目录 %1").arg(file.absolutePath()));
         } else if (!file.isFile()) {
             return fail(Failure::NotOpened, QStringLiteral("%1 不是数据库文件").arg(settings.sqliteFile));
-        } else if (!file.isWritable()) {
+        } else if (!readOnly && !file.isWritable()) {
             // SQLite would open it read-only and fail at every save instead.
             return fail(Failure::ReadOnlyFile, file.absoluteFilePath());
         }
         // The journal and the WAL files are made beside the database.
-        if (!QFileInfo(file.absolutePath()).isWritable())
+        if (!readOnly && !QFileInfo(file.absolutePath()).isWritable())
             return fail(Failure::ReadOnlyFolder, file.absolutePath());
         db.setDatabaseName(settings.sqliteFile);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs)
+                             + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         db.setHostName(settings.host);
         if (settings.port > 0)
@@ -124,6 +144,8 @@ bool Database::open(const ConnectionSettings &settings, Missing missing)
             return fail(Failure::NotOpened, why);
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
+            return fail(Failure::NotOpened, query.lastError().text());
+        if (readOnly && !query.exec(QStringLiteral("SET default_transaction_read_only = on")))
             return fail(Failure::NotOpened, query.lastError().text());
     }
     return true;

@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
+class BackgroundReader;
 class QSqlQuery;
 
 // One connection to the program's database. Each instance has its own Qt connection name, so
@@ -40,6 +42,8 @@ public:
     // holds no database must fail, not gain an empty one. Opening only reads, so a file that the
     // start then refuses is left exactly as it was; see enableWriteAheadLog().
     bool open(const ConnectionSettings &settings, Missing missing = Missing::Fail);
+    // A connection that only reads (the background reader's): nothing is created or changed.
+    bool openReader(const ConnectionSettings &settings);
     void close();
     bool isOpen() const;
 
@@ -63,8 +67,13 @@ public:
     bool retryWhileBusy(QSqlQuery &query, const std::function<bool()> &attempt, bool *busy = nullptr);
     bool execWhileBusy(QSqlQuery &query, const QString &sql, bool *busy = nullptr);
 
+    // The second connection, on its own thread, for counts and sums; opened at its first job
+    // and closed with this one.
+    BackgroundReader &background();
+
 private:
     bool fail(Failure failure, const QString &message);
+    bool openConnection(const ConnectionSettings &settings, Missing missing, bool readOnly);
     void setBusyTimeout(int milliseconds);
 
     QString m_connectionName;
@@ -74,4 +83,5 @@ private:
     Failure m_failure = Failure::None;
     std::chrono::milliseconds m_writePatience = DefaultWritePatience;
     int m_busyTimeout = BusyTimeoutMs;
+    std::unique_ptr<BackgroundReader> m_background;
 };

@@ -237,6 +237,15 @@ QString SqlDialect::daysBetween(const QString &from, const QString &to) const
                                       : QStringLiteral("(%2 - %1)").arg(from, to);
 }
 
+QString SqlDialect::sortsAfter(const QString &expr, bool ascending, bool valueIsNull) const
+{
+    const bool nullsFirst = (m_engine == Engine::Sqlite) == ascending;
+    if (valueIsNull)
+        return nullsFirst ? expr + QStringLiteral(" IS NOT NULL") : QStringLiteral("1=0");
+    const QString compare = expr + (ascending ? QStringLiteral(" > ?") : QStringLiteral(" < ?"));
+    return nullsFirst ? compare : QStringLiteral("(%1 OR %2 IS NULL)").arg(compare, expr);
+}
+
 QString SqlDialect::boolLiteral(bool value) const
 {
     if (m_engine == Engine::Sqlite)

@@ -63,6 +63,9 @@ public:
     // Whole days from `from` to `to` (both date expressions).
     QString daysBetween(const QString &from, const QString &to) const;
     QString boolLiteral(bool value) const;
+    // "expr comes after the bound value" in an ORDER BY expr ASC/DESC, NULLs placed as the engine
+    // sorts them (SQLite first when ascending, PostgreSQL last). Nothing is bound for a null value.
+    QString sortsAfter(const QString &expr, bool ascending, bool valueIsNull) const;
     QString lengthFunction() const { return QStringLiteral("length"); }
 
     QString beginWriteTransaction() const;

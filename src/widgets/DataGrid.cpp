@@ -12,6 +12,8 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -33,6 +35,17 @@ DataGrid::DataGrid(QWidget *parent)
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowActivated(index.row()); });
+
+    QScrollBar *rows = m_view->verticalScrollBar();
+    connect(rows, &QScrollBar::sliderPressed, this, [this] {
+        if (SqlListModel *list = listModel())
+            list->setReadsDeferred(true);
+    });
+    connect(rows, &QScrollBar::sliderReleased, this, [this] {
+        if (SqlListModel *list = listModel())
+            list->setReadsDeferred(false);
+        m_view->viewport()->update();
+    });
 
     m_footer = new GridFooter(m_view, this);
     auto *layout = new QVBoxLayout(this);
@@ -56,6 +69,11 @@ void DataGrid::setModel(GridModel *model)
                 });
     m_view->setModel(model);
     m_footer->setModel(model);
+    m_announced.reset();
+    if (model) {
+        connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::announceCurrent);
+        connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::announceCurrent);
+    }
     if (model && model->gridColumns().isEmpty() && !m_designed.isEmpty())
         model->setGridColumns(m_designed);
     applyHeader();
@@ -204,24 +222,56 @@ QList<qint64> DataGrid::selectedIds() const
     const SqlListModel *list = listModel();
     if (!list || !m_view->selectionModel())
         return ids;
-    for (const QModelIndex &index : m_view->selectionModel()->selectedRows())
-        ids.append(list->idAt(index.row()));
+    // By ranges: a selection from the top to the end of a million rows reads no page; its rows
+    // that were never read are not kept.
+    QSet<int> seen;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (list->holdsRow(row) && !seen.contains(row)) {
+                seen.insert(row);
+                ids.append(list->idAt(row));
+            }
+        }
+    }
     return ids;
 }
 
-void DataGrid::selectIds(const QList<qint64> &ids, qint64 current)
+void DataGrid::announceCurrent()
+{
+    if (m_refreshing)
+        return;
+    // Rows without an identity (editable rows) are told apart by their place.
+    const qint64 key = listModel() ? currentId() : m_view->currentIndex().row();
+    if (m_announced == key)
+        return;
+    m_announced = key;
+    emit currentRecordChanged();
+}
+
+void DataGrid::selectIds(const QList<qint64> &ids, qint64 current, bool anywhere)
 {
     SqlListModel *list = listModel();
     QItemSelectionModel *selection = m_view->selectionModel();
     if (!list || !selection)
         return;
+    // Each look-up outside the pages read is a statement: a few for a handful of selected rows.
+    constexpr int MostLookedUp = 20;
+    int lookUps = 0;
+    auto rowOf = [&](qint64 id) {
+        const bool query = anywhere && lookUps < MostLookedUp;
+        const int row = list->rowOfId(id, SqlListModel::RowLookup::Loaded);
+        if (row >= 0 || !query)
+            return row;
+        ++lookUps;
+        return list->rowOfId(id, SqlListModel::RowLookup::Query);
+    };
     selection->clearSelection();
+    const int row = current > 0 ? rowOf(current) : -1;
     for (qint64 id : ids) {
-        const int row = list->rowOfId(id);
-        if (row >= 0)
-            selection->select(list->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const int selected = id == current ? row : rowOf(id);
+        if (selected >= 0)
+            selection->select(list->index(selected, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-    const int row = current > 0 ? list->rowOfId(current) : -1;
     if (row >= 0)
         selection->setCurrentIndex(list->index(row, std::max(0, m_view->currentIndex().column())),
                                    QItemSelectionModel::NoUpdate);
@@ -236,13 +286,19 @@ bool DataGrid::refresh(Totals totals)
         return false;
     const qint64 current = currentId();
     const QList<qint64> selected = selectedIds();
-    if (!list->refresh() || (totals == Totals::Now && !list->refreshTotals())) {
-        emit refreshFailed(list->lastError());
-        return false;
+    m_refreshing = true;
+    const bool ok = list->refresh() && (totals != Totals::Now || list->refreshTotals());
+    if (ok) {
+        selectIds(selected, current, list->refreshKeptStatement());
+        if (totals == Totals::Background)
+            list->requestTotals();
     }
-    selectIds(selected, current);
+    m_refreshing = false;
+    announceCurrent();
     m_footer->update();
-    return true;
+    if (!ok)
+        emit refreshFailed(list->lastError());
+    return ok;
 }
 
 bool DataGrid::chooseColumns()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class DataServices;
 class EllipsisDelegate;
@@ -49,13 +50,16 @@ public:
     // A sort text from the sort dialog ("f_code ASC,f_name DESC"); empty removes the sort.
     void setSortText(const QString &text);
 
-    // Runs the list again keeping the current and the selected rows (by F_ID); then the totals,
-    // unless the caller computes them later (a list refreshed on every keystroke).
-    enum class Totals { Now, Later };
-    bool refresh(Totals totals = Totals::Now);
+    // Runs the list again keeping the current and the selected rows (by F_ID); then the totals:
+    // on the background reader, here and now, or not at all when the caller asks for them later
+    // (a list refreshed on every keystroke). After a new search the rows are looked for only
+    // among those read; after a refresh of the same statement (an edit, a deletion) wherever
+    // they are.
+    enum class Totals { Background, Now, Later };
+    bool refresh(Totals totals = Totals::Background);
     qint64 currentId() const;
     QList<qint64> selectedIds() const;
-    void selectIds(const QList<qint64> &ids, qint64 current);
+    void selectIds(const QList<qint64> &ids, qint64 current, bool anywhere = true);
 
     // Column chooser and sort dialog on this grid; false when cancelled.
     bool chooseColumns();
@@ -74,6 +78,9 @@ public:
     EllipsisDelegate *setButtonColumn(int column);
 
 signals:
+    // The current record is another one (by F_ID); a refresh that ends on the same record, or
+    // passes through none on its way, says nothing.
+    void currentRecordChanged();
     void rowActivated(int row);
     void refreshFailed(const QString &error);
     void enterPressed(const QModelIndex &index);
@@ -88,10 +95,13 @@ private:
     void showSortOfList();
     void showVisibleSections(int first, int last);
     void moveToNextEditable();
+    void announceCurrent();
 
     QTableView *m_view;
     GridFooter *m_footer;
     GridModel *m_model = nullptr;
     QList<GridColumn> m_designed;
     bool m_editable = false;
+    bool m_refreshing = false;
+    std::optional<qint64> m_announced;
 };

@@ -23,8 +23,12 @@ QList<GridColumn> ModelGridSource::columns() const
 
 qint64 ModelGridSource::rowCount()
 {
-    if (auto *list = qobject_cast<SqlListModel *>(&m_model))
+    if (auto *list = qobject_cast<SqlListModel *>(&m_model)) {
+        // An export cannot wait for the background count.
+        if (!list->totalsKnown())
+            list->refreshTotals();
         return list->totalCount();
+    }
     return m_model.rowCount();
 }
 

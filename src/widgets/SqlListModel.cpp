@@ -5,13 +5,25 @@
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 
+#include "db/BackgroundReader.h"
+#include "db/SqlDialect.h"
+
 #include <QSqlField>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
 
 SqlListModel::SqlListModel(Database &database, QObject *parent)
     : GridModel(parent)
     , m_database(database)
 {
+}
+
+SqlListModel::~SqlListModel()
+{
+    // The reader must not deliver to a model that is gone.
+    cancelTotals();
 }
 
 void SqlListModel::setStatement(const QString &sql, const QVariantList &params)
@@ -72,26 +84,66 @@ QList<SortKey> SqlListModel::setSortText(const QString &text)
     return setSort(parseSortText(text));
 }
 
-QString SqlListModel::orderBy() const
+QList<SortKey> SqlListModel::orderKeys() const
 {
-    QStringList parts;
-    bool hasId = false;
-    const TableDef *table = Schema::table(m_table);
-    for (const SortKey &key : m_sort) {
-        // Text sorts in pinyin order. The schema tells text from dates, which SQLite reports as text.
-        const ColumnDef *column = table ? table->column(key.field) : nullptr;
-        const bool text = column ? column->type == ColumnType::Text || column->type == ColumnType::Memo
-                                 : m_record.field(key.field).metaType().id() == QMetaType::QString;
-        const QString field = text ? m_database.dialect().orderByText(key.field) : key.field;
-        parts.append(field + (key.ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
-        hasId = hasId || key.field.compare(QStringLiteral("F_ID"), Qt::CaseInsensitive) == 0;
-    }
+    QList<SortKey> keys = m_sort;
+    const bool hasId = std::any_of(keys.cbegin(), keys.cend(), [](const SortKey &key) {
+        return key.field.compare(QStringLiteral("F_ID"), Qt::CaseInsensitive) == 0;
+    });
     // Pages must not overlap: equal sort values are kept apart by the row identity. It runs the way
     // the last key does, so an index on (key, F_ID) read backwards serves a descending sort too.
-    if (!hasId && m_record.indexOf(QStringLiteral("F_ID")) >= 0)
-        parts.append(m_sort.isEmpty() || m_sort.last().ascending ? QStringLiteral("F_ID ASC")
-                                                                 : QStringLiteral("F_ID DESC"));
+    if (!hasId && m_idField >= 0)
+        keys.append({m_record.fieldName(m_idField), m_sort.isEmpty() || m_sort.last().ascending});
+    return keys;
+}
+
+QString SqlListModel::sortExpression(const QString &field) const
+{
+    // Text sorts in pinyin order. The schema tells text from dates, which SQLite reports as text.
+    const TableDef *table = Schema::table(m_table);
+    const ColumnDef *column = table ? table->column(field) : nullptr;
+    const bool text = column ? column->type == ColumnType::Text || column->type == ColumnType::Memo
+                             : m_record.field(field).metaType().id() == QMetaType::QString;
+    return text ? m_database.dialect().orderByText(field) : field;
+}
+
+QString SqlListModel::orderBy(bool reversed) const
+{
+    QStringList parts;
+    for (const SortKey &key : orderKeys()) {
+        const bool ascending = key.ascending != reversed;
+        parts.append(sortExpression(key.field) + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC")));
+    }
     return parts.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + parts.join(QStringLiteral(", "));
+}
+
+QString SqlListModel::keysetCondition(const QVariantList &values, bool reversed, QVariantList &params) const
+{
+    // (k1 after v1) OR (k1 = v1 AND k2 after v2) OR ... ; compares as ORDER BY sorts the keys.
+    const SqlDialect &dialect = m_database.dialect();
+    const QList<SortKey> keys = orderKeys();
+    QStringList alternatives;
+    QStringList equalSoFar;
+    QVariantList equalParams;
+    for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i) {
+        const QString &field = keys.at(i).field;
+        const QVariant &value = values.at(i);
+        const bool isNull = value.isNull();
+        // Compared in the collation ORDER BY sorts it by; equal only when identical either way.
+        const QString after = dialect.sortsAfter(sortExpression(field), keys.at(i).ascending != reversed, isNull);
+        if (after != QStringLiteral("1=0")) {
+            QStringList terms = equalSoFar;
+            terms.append(after);
+            alternatives.append(QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" AND "))));
+            params += equalParams;
+            if (!isNull)
+                params.append(value);
+        }
+        equalSoFar.append(isNull ? field + QStringLiteral(" IS NULL") : field + QStringLiteral(" = ?"));
+        if (!isNull)
+            equalParams.append(value);
+    }
+    return alternatives.isEmpty() ? QStringLiteral("1=0") : alternatives.join(QStringLiteral(" OR "));
 }
 
 QString SqlListModel::orderedStatement() const
@@ -108,132 +160,298 @@ void SqlListModel::resolveKinds()
         if (field >= 0 && column.kind == ColumnKind::Text)
             column.kind = GridFormat::kindOf(m_table, column.fieldName, QVariant(m_record.field(field).metaType()));
     }
+    m_idField = m_record.indexOf(QStringLiteral("F_ID"));
 }
 
-bool SqlListModel::fetchPage()
+std::optional<RowPage> SqlListModel::run(const QString &sql, const QVariantList &params) const
 {
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    QVariantList params = m_params;
-    params << PageSize << qint64(m_rows.size());
-    if (!execBound(query, orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?"), params, &m_lastError)) {
-        m_atEnd = true;
+    emit const_cast<SqlListModel *>(this)->statementRun(sql);
+    return RowPage::read(m_database, sql, params, &m_lastError);
+}
+
+QVariantList SqlListModel::sortValues(const Page &page, int row) const
+{
+    QVariantList values;
+    const int local = page.local(row);
+    for (const SortKey &key : orderKeys())
+        values.append(page.rows.value(local, m_record.indexOf(key.field)));
+    return values;
+}
+
+bool SqlListModel::loadPage(int index) const
+{
+    const int first = index * PageSize;
+    const int wanted = m_countKnown ? std::min(PageSize, m_rows - first) : PageSize;
+    if (first < 0 || wanted <= 0)
         return false;
+    QVariantList params = m_params;
+    QString sql;
+    bool reversed = false;
+    const auto before = m_pages.find(index - 1);
+    const auto after = m_pages.find(index + 1);
+    const QString list = QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE ").arg(m_sql);
+    if (m_idField >= 0 && before != m_pages.end() && before->second.count() == PageSize) {
+        // Scrolling down: on from the last row above.
+        sql = list + keysetCondition(sortValues(before->second, PageSize - 1), false, params) + orderBy();
+    } else if (m_idField >= 0 && after != m_pages.end() && after->second.count() > 0 && wanted == PageSize) {
+        // Scrolling up: back from the first row below, in the opposite order.
+        reversed = true;
+        sql = list + keysetCondition(sortValues(after->second, 0), true, params) + orderBy(true);
+    } else if (m_countKnown && first > m_rows / 2) {
+        // Deep in the list: by OFFSET from its end, which is nearer.
+        reversed = true;
+        sql = m_sql + orderBy(true);
+        params << wanted << qint64(m_rows - first - wanted);
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+    } else {
+        sql = m_sql + orderBy();
+        params << PageSize << qint64(first);
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
     }
-    const int fields = m_record.count();
-    QList<QList<QVariant>> page;
-    while (query.next()) {
-        QList<QVariant> row;
-        row.reserve(fields);
-        for (int i = 0; i < fields; ++i)
-            row.append(query.value(i));
-        page.append(std::move(row));
+    if (!sql.endsWith(QStringLiteral(" OFFSET ?"))) {
+        sql += QStringLiteral(" LIMIT ?");
+        params << wanted;
     }
-    m_atEnd = page.size() < PageSize;
-    if (page.isEmpty())
-        return true;
-    const int first = int(m_rows.size());
-    beginInsertRows({}, first, first + int(page.size()) - 1);
-    m_rows.append(std::move(page));
-    endInsertRows();
+    std::optional<RowPage> rows = run(sql, params);
+    if (!rows)
+        return false;
+    while (m_pages.size() >= size_t(MaxPages)) {
+        auto oldest = std::min_element(m_pages.begin(), m_pages.end(),
+                                       [](const auto &a, const auto &b) { return a.second.used < b.second.used; });
+        m_pages.erase(oldest);
+    }
+    m_pages[index] = Page {std::move(*rows), reversed, ++m_useCounter};
     return true;
+}
+
+const SqlListModel::Page *SqlListModel::page(int index) const
+{
+    auto found = m_pages.find(index);
+    if (found == m_pages.end()) {
+        if (!loadPage(index))
+            return nullptr;
+        found = m_pages.find(index);
+    }
+    found->second.used = ++m_useCounter;
+    return &found->second;
+}
+
+void SqlListModel::setRowCount(int rows, bool known)
+{
+    if (rows > m_rows) {
+        beginInsertRows({}, m_rows, rows - 1);
+        m_rows = rows;
+        m_countKnown = known;
+        endInsertRows();
+    } else if (rows < m_rows) {
+        beginRemoveRows({}, rows, m_rows - 1);
+        m_rows = rows;
+        m_countKnown = known;
+        // A page past the end, or cut by it, is read again if needed.
+        std::erase_if(m_pages, [rows](const auto &entry) { return (entry.first + 1) * PageSize > rows; });
+        endRemoveRows();
+    } else {
+        m_countKnown = known;
+    }
 }
 
 bool SqlListModel::refresh()
 {
+    cancelTotals();
+    const bool kept = m_sql == m_ranSql && m_params == m_ranParams;
+    const int previousRows = m_rows;
     beginResetModel();
-    m_rows.clear();
-    m_atEnd = true;
-    endResetModel();
+    m_pages.clear();
+    m_rows = 0;
+    m_countKnown = true;
+    m_totalsKnown = false;
+    m_allRead = false;
+    m_sums.clear();
     m_lastError.clear();
 
-    // The statement's fields first (no rows read), so the sort is checked against them; known
-    // already when the same statement runs again with other values.
+    bool ok = true;
+    // The statement's fields first, so the sort is checked against them; known already when the
+    // same statement runs again with other values. SQLite tells them without running it.
     if (m_recordSql != m_sql || m_record.isEmpty()) {
-        QSqlQuery probe(m_database.connection());
-        probe.setForwardOnly(true);
-        if (!execBound(probe, m_sql + QStringLiteral(" LIMIT 0"), m_params, &m_lastError))
-            return false;
-        m_record = probe.record();
-        m_recordSql = m_sql;
-        resolveKinds();
+        bool ran = false;
+        const auto record = RowPage::describe(m_database, m_sql, m_params, &m_lastError, &ran);
+        if (ran)
+            emit statementRun(m_sql);
+        if (record) {
+            m_record = *record;
+            m_recordSql = m_sql;
+            resolveKinds();
+        } else {
+            ok = false;
+        }
     }
-    setSort(m_sort);
-    if (!fetchPage())
+    if (ok) {
+        setSort(m_sort);
+        m_countKnown = false;
+        ok = loadPage(0);
+    }
+    m_ranSql = m_sql;
+    m_ranParams = m_params;
+    m_keptStatement = kept;
+    if (ok) {
+        const int first = m_pages.at(0).count();
+        m_countKnown = first < PageSize;
+        m_allRead = m_countKnown;
+        // Until the count comes: the rows read, or the earlier count when nothing but an edit
+        // can have changed it.
+        m_rows = m_countKnown ? first : std::max(first, kept ? previousRows : 0);
+        if (m_countKnown) {
+            m_total = m_rows;
+        }
+    } else {
+        m_countKnown = true;
+        m_allRead = true;
+    }
+    endResetModel();
+    if (!ok)
         return false;
     emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     return true;
 }
 
-bool SqlListModel::refreshTotals()
+QString SqlListModel::totalsStatement(QList<int> *summed) const
 {
     QStringList aggregates {QStringLiteral("count(*)")};
-    QList<int> summed;
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
         const int field = c < m_fieldOfColumn.size() ? m_fieldOfColumn.at(c) : -1;
         if (m_columns.at(c).footerType == FooterType::Sum && field >= 0) {
             aggregates.append(QStringLiteral("sum(%1)").arg(m_record.fieldName(field)));
-            summed.append(int(c));
+            summed->append(int(c));
         }
     }
+    return QStringLiteral("SELECT %1 FROM (%2) AS list_rows").arg(aggregates.join(QStringLiteral(", ")), m_sql);
+}
+
+void SqlListModel::applyTotals(const QVariantList &row)
+{
+    m_total = row.value(0).toLongLong();
+    m_sums.clear();
+    for (qsizetype i = 0; i < m_summed.size(); ++i)
+        m_sums.insert(m_summed.at(i), row.value(int(i) + 1).toDouble());
+    m_totalsKnown = true;
+    setRowCount(int(std::min<qint64>(m_total, std::numeric_limits<int>::max())), true);
+    emit footerChanged();
+    emit totalsChanged();
+}
+
+bool SqlListModel::refreshTotals()
+{
+    cancelTotals();
+    m_summed.clear();
+    const QString sql = totalsStatement(&m_summed);
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    const QString sql
-        = QStringLiteral("SELECT %1 FROM (%2) AS list_rows").arg(aggregates.join(QStringLiteral(", ")), m_sql);
+    emit statementRun(sql);
     if (!execBound(query, sql, m_params, &m_lastError) || !query.next())
         return false;
-    m_total = query.value(0).toLongLong();
-    m_sums.clear();
-    for (qsizetype i = 0; i < summed.size(); ++i)
-        m_sums.insert(summed.at(i), query.value(int(i) + 1).toDouble());
-    emit footerChanged();
+    QVariantList row;
+    for (int i = 0; i <= int(m_summed.size()); ++i)
+        row.append(query.value(i));
+    applyTotals(row);
     return true;
+}
+
+void SqlListModel::requestTotals()
+{
+    cancelTotals();
+    m_summed.clear();
+    const QString sql = totalsStatement(&m_summed);
+    if (m_allRead && m_summed.isEmpty()) {
+        applyTotals({qint64(m_rows)}); // every row is read: nothing to count
+        return;
+    }
+    const quint64 ticket = ++m_lastTicket;
+    m_totalsTicket = ticket;
+    m_database.background().run(this, sql, m_params, [this, ticket](const BackgroundReader::Result &result) {
+        if (ticket != m_totalsTicket)
+            return;
+        m_totalsTicket = 0;
+        if (!result.ok) {
+            m_lastError = result.error;
+            return;
+        }
+        applyTotals(result.row);
+    });
+}
+
+void SqlListModel::cancelTotals()
+{
+    if (m_totalsTicket == 0)
+        return;
+    m_totalsTicket = 0;
+    m_database.background().cancel(this);
 }
 
 int SqlListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_rows;
 }
 
 bool SqlListModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && !m_atEnd;
+    // Before the count comes, the view reaches further rows as it used to: a page at a time.
+    return !parent.isValid() && !m_countKnown && !m_keptStatement && m_rows % PageSize == 0 && m_rows > 0;
 }
 
 void SqlListModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid() && !m_atEnd)
-        fetchPage();
+    if (!canFetchMore(parent))
+        return;
+    const int index = m_rows / PageSize;
+    if (!loadPage(index))
+        return;
+    const int read = m_pages.at(index).count();
+    if (read > 0)
+        setRowCount(m_rows + read, read < PageSize);
+    else
+        m_countKnown = true;
+    m_allRead = m_countKnown;
+    if (m_countKnown)
+        m_total = m_rows;
 }
 
 QVariant SqlListModel::value(int row, int column) const
 {
-    if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_fieldOfColumn.size())
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_fieldOfColumn.size())
         return {};
     const int field = m_fieldOfColumn.at(column);
-    return field >= 0 ? m_rows.at(row).at(field) : QVariant();
+    if (field < 0)
+        return {};
+    const Page *held = page(row / PageSize);
+    return held ? held->rows.value(held->local(row % PageSize), field) : QVariant();
 }
 
 QVariant SqlListModel::value(int row, const QString &field) const
 {
     const int index = m_record.indexOf(field);
-    if (row < 0 || row >= m_rows.size() || index < 0)
+    if (row < 0 || row >= m_rows || index < 0)
         return {};
-    return m_rows.at(row).at(index);
+    const Page *held = page(row / PageSize);
+    return held ? held->rows.value(held->local(row % PageSize), index) : QVariant();
 }
 
 QVariantMap SqlListModel::rowValues(int row) const
 {
     QVariantMap values;
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= m_rows)
+        return values;
+    const Page *held = page(row / PageSize);
+    if (!held || held->local(row % PageSize) >= held->count())
         return values;
     for (int i = 0; i < m_record.count(); ++i)
-        values.insert(m_record.fieldName(i), m_rows.at(row).at(i));
+        values.insert(m_record.fieldName(i), held->rows.value(held->local(row % PageSize), i));
     return values;
 }
 
 QVariant SqlListModel::data(const QModelIndex &index, int role) const
 {
+    if (m_readsDeferred && index.isValid() && !holdsRow(index.row()))
+        return {};
     if (role == Qt::ForegroundRole && m_rowColour && index.isValid()) {
         if (const auto colour = m_rowColour(*this, index.row()))
             return *colour;
@@ -251,7 +469,8 @@ QString SqlListModel::footerText(int column) const
     case FooterType::Text:
         return c.footerValue;
     case FooterType::Sum:
-        return NumberFormat::formatNumber(m_sums.value(column), c.displayFormat);
+        // Blank until this list's sums come, rather than the sums of the list before.
+        return m_totalsKnown ? NumberFormat::formatNumber(m_sums.value(column), c.displayFormat) : QString();
     case FooterType::None:
         break;
     }
@@ -260,22 +479,42 @@ QString SqlListModel::footerText(int column) const
 
 qint64 SqlListModel::idAt(int row) const
 {
-    return value(row, QStringLiteral("F_ID")).toLongLong();
+    if (row < 0 || row >= m_rows || m_idField < 0)
+        return 0;
+    const Page *held = page(row / PageSize);
+    return held ? held->rows.integer(held->local(row % PageSize), m_idField) : 0;
 }
 
-int SqlListModel::rowOfId(qint64 id, int limit)
+int SqlListModel::rowOfId(qint64 id, RowLookup lookup)
 {
-    const int idField = m_record.indexOf(QStringLiteral("F_ID"));
-    if (idField < 0)
+    if (m_idField < 0)
         return -1;
-    for (int row = 0;; ++row) {
-        if (row >= m_rows.size()) {
-            if (m_atEnd || row >= limit || !fetchPage())
-                return -1;
-            if (row >= m_rows.size())
-                return -1;
+    for (const auto &[index, held] : m_pages) {
+        for (int i = 0; i < held.count(); ++i) {
+            if (held.rows.integer(held.local(i), m_idField) == id)
+                return index * PageSize + i;
         }
-        if (m_rows.at(row).at(idField).toLongLong() == id)
-            return row;
     }
+    if (lookup == RowLookup::Loaded)
+        return -1;
+    // Its sort values, then the rows before it in the list's order.
+    const QString list = QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE ").arg(m_sql);
+    const auto found = run(list + m_record.fieldName(m_idField) + QStringLiteral(" = ?"), m_params + QVariantList {id});
+    if (!found || found->rowCount() == 0)
+        return -1;
+    QVariantList values;
+    for (const SortKey &key : orderKeys())
+        values.append(found->value(0, m_record.indexOf(key.field)));
+    QVariantList params = m_params;
+    const QString condition = keysetCondition(values, true, params);
+    const auto before
+        = run(QStringLiteral("SELECT count(*) FROM (%1) AS list_rows WHERE %2").arg(m_sql, condition), params);
+    if (!before || before->rowCount() == 0)
+        return -1;
+    const qint64 row = before->integer(0, 0);
+    if (row >= std::numeric_limits<int>::max())
+        return -1;
+    if (row >= m_rows)
+        setRowCount(int(row) + 1, false); // the count has not come yet
+    return int(row);
 }

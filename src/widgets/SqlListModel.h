@@ -5,8 +5,11 @@
 #include <QColor>
 #include <QSqlRecord>
 
+#include "db/RowPage.h"
+
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 class Database;
 
@@ -16,15 +19,22 @@ struct SortKey
     bool ascending = true;
 };
 
-// A list that never loads its whole table: the statement is read a page at a time as the view
-// scrolls, sorted by ORDER BY, counted and summed by aggregates over the same conditions.
+// A list that never loads its whole table: the statement is read a page at a time, sorted by
+// ORDER BY, counted and summed by aggregates over the same conditions.
 // The statement is a base with its conditions ("select * from t_client where (1=1) and ..."),
 // its values bound; sort fields come only from the statement's own columns.
+//
+// Once the count is known the model has all its rows, so the scroll bar and Ctrl+End reach the
+// last one; only the pages of rows that are shown are read (a cell of a page not read yet reads
+// its page), and a bounded number of pages is kept. A page next to one already read continues
+// from that page's last (or first) row by its sort values; any other page is read by OFFSET from
+// the nearer end of the list.
 class SqlListModel : public GridModel
 {
     Q_OBJECT
 public:
     explicit SqlListModel(Database &database, QObject *parent = nullptr);
+    ~SqlListModel() override;
     Database &database() const { return m_database; }
 
     // The table whose schema tells the kinds of the columns (dates, yes/no, numbers).
@@ -42,10 +52,21 @@ public:
     QList<SortKey> setSortText(const QString &text);
     static QList<SortKey> parseSortText(const QString &text);
 
-    // Runs the statement again from its first page. False when it failed (lastError()).
+    // Runs the statement again from its first page. False when it failed (lastError()). Until the
+    // count comes, a list whose first page is full shows the rows read so far; when the statement
+    // and its values are those of the run before, it keeps its earlier row count meanwhile.
     bool refresh();
-    // count(*) and the sums of the Sum footers over the whole list.
+    // Whether the last refresh ran the same statement with the same values as the one before
+    // (after an edit or a deletion) rather than a new search.
+    bool refreshKeptStatement() const { return m_keptStatement; }
+
+    // count(*) and the sums of the Sum footers over the whole list, on this thread.
     bool refreshTotals();
+    // The same on the database's background reader; totalsChanged() when they come. A refresh or
+    // another request cancels a request still waiting or running.
+    void requestTotals();
+    bool totalsKnown() const { return m_totalsKnown; }
+    bool totalsPending() const { return m_totalsTicket != 0; }
     qint64 totalCount() const { return m_total; }
     const QString &lastError() const { return m_lastError; }
 
@@ -64,8 +85,12 @@ public:
     QString footerText(int column) const override;
 
     qint64 idAt(int row) const;
-    // The row of a record among the rows read so far, reading further pages up to `limit` rows.
-    int rowOfId(qint64 id, int limit = 5000);
+    // Whether the row's page is held (reading it costs nothing).
+    bool holdsRow(int row) const { return row >= 0 && row < m_rows && m_pages.count(row / PageSize) > 0; }
+    // The row of a record: among the pages held (Loaded), or else by its place in the list's
+    // order, counted in one statement (Query). -1 when it is not in the list.
+    enum class RowLookup { Loaded, Query };
+    int rowOfId(qint64 id, RowLookup lookup = RowLookup::Query);
 
     // Colours a row (disabled clients in red): foreground colour or nothing.
     void setRowColour(std::function<std::optional<QColor>(const SqlListModel &, int row)> colour)
@@ -73,11 +98,46 @@ public:
         m_rowColour = std::move(colour);
     }
 
+    // While the user drags the scroll bar's thumb over a large list, painting reads no page: the
+    // rows not read show empty until the thumb is let go.
+    void setReadsDeferred(bool deferred) { m_readsDeferred = deferred; }
+
     static constexpr int PageSize = 200;
+    // Pages kept in memory; the least recently used one goes first.
+    static constexpr int MaxPages = 32;
+    int pagesHeld() const { return int(m_pages.size()); }
+
+signals:
+    // The count and the sums have come (from either kind of request).
+    void totalsChanged();
+    // Every statement the list runs on this thread (page reads, look-ups, totals), for tests.
+    void statementRun(const QString &sql);
 
 private:
-    bool fetchPage();
-    QString orderBy() const;
+    struct Page
+    {
+        RowPage rows;
+        bool reversed = false; // read in the opposite order
+        quint64 used = 0;
+        int count() const { return rows.rowCount(); }
+        int local(int i) const { return reversed ? rows.rowCount() - 1 - i : i; }
+    };
+
+    QString orderBy(bool reversed = false) const;
+    // The sort keys of the ORDER BY, the row identity last.
+    QList<SortKey> orderKeys() const;
+    // A sort key as ORDER BY writes it: text in the Chinese collation.
+    QString sortExpression(const QString &field) const;
+    // "the row comes after `values` in the list's order" (before it when reversed); binds into `params`.
+    QString keysetCondition(const QVariantList &values, bool reversed, QVariantList &params) const;
+    QVariantList sortValues(const Page &page, int row) const;
+    const Page *page(int index) const;
+    bool loadPage(int index) const;
+    std::optional<RowPage> run(const QString &sql, const QVariantList &params) const;
+    void setRowCount(int rows, bool known);
+    void applyTotals(const QVariantList &row);
+    void cancelTotals();
+    QString totalsStatement(QList<int> *summed) const;
     void resolveKinds();
 
     Database &m_database;
@@ -88,10 +148,24 @@ private:
     QSqlRecord m_record;
     QString m_recordSql; // the statement m_record describes
     QList<int> m_fieldOfColumn;
-    QList<QList<QVariant>> m_rows;
-    bool m_atEnd = true;
+    int m_idField = -1;
+    QString m_ranSql;
+    QVariantList m_ranParams;
+    bool m_keptStatement = false;
+
+    mutable std::unordered_map<int, Page> m_pages;
+    mutable quint64 m_useCounter = 0;
+    int m_rows = 0;
+    bool m_countKnown = true;
+    bool m_readsDeferred = false;
+    bool m_allRead = false; // the count is the rows read: the list ended within them
+    mutable QString m_lastError;
+
     qint64 m_total = 0;
+    bool m_totalsKnown = false;
+    quint64 m_totalsTicket = 0; // the request waiting for its result
+    quint64 m_lastTicket = 0;
     QHash<int, double> m_sums;
-    QString m_lastError;
+    QList<int> m_summed;
     std::function<std::optional<QColor>(const SqlListModel &, int)> m_rowColour;
 };

@@ -4,6 +4,7 @@
 #include "clients/MainWindow.h"
 #include "clients/RelatedKinds.h"
 #include "clients/RelatedRecordsPanel.h"
+#include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -84,6 +86,7 @@ private slots:
     void deletingEachKind();
     void deleteKeyInSearchTextDeletesNothing();
     void countFollowsTheList();
+    void oneKeystrokeOneRefresh();
     void changeOfOperatorNarrowsTheList();
     void clientSummary();
     void treeAndListNarrowTheList();
@@ -204,6 +207,54 @@ void TestWorkspace::countFollowsTheList()
     search->setText(QStringLiteral("华信"));
     QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 1 个"));
     QCOMPARE(w.clients().model()->value(0, QStringLiteral("F_code")).toString(), QStringLiteral("K001"));
+}
+
+void TestWorkspace::oneKeystrokeOneRefresh()
+{
+    Workspace w;
+    QVERIFY(w.db.isReady());
+    QString error;
+    QVERIFY2(generatePlainClients(w.db.database(), 3000, &error, 3), qPrintable(error)); // C1..C3000, numbers 3..
+    QVERIFY(w.db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (?, ?, ?)"),
+                               {4, QDate(2026, 3, 1), QStringLiteral("C2 的记录")}));
+    QVERIFY(w.open());
+    auto *count = w.window->findChild<QLabel *>(QStringLiteral("lblCLTnum"));
+    w.window->findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(ClientFilter::Code);
+    auto *search = w.window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    search->setFocus();
+    QTest::keyClick(search, 'C'); // the statement gains its search condition
+    QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 3000 个"));
+    QCOMPARE(w.clients().currentClientNumber(), 3); // C1
+
+    SqlListModel *clients = w.clients().model();
+    SqlListModel *related = w.related().model(w.related().currentKind());
+    QSignalSpy listStatements(clients, &SqlListModel::statementRun);
+    QSignalSpy relatedStatements(related, &SqlListModel::statementRun);
+    QSignalSpy currentChanged(&w.clients(), &ClientListPanel::currentClientChanged);
+    QTest::keyClick(search, '2'); // C2, C20..C29, C200..C299, C2000..C2999
+    // The first screen once, no paging to find the client that was current, no count yet; the
+    // related page once, for the client that is current now.
+    QCOMPARE(listStatements.size(), 1);
+    QCOMPARE(currentChanged.size(), 1);
+    QCOMPARE(w.clients().currentClientNumber(), 4);
+    QCOMPARE(relatedStatements.size(), 1);
+    QCOMPARE(w.related().client(), 4);
+    QCOMPARE(w.rows(1), 1);
+    QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 1111 个"));
+    QCOMPARE(listStatements.size(), 1); // the count was read on the background connection
+
+    // A count still on its way when the next key comes is cancelled: only the newest list's
+    // count ever shows.
+    QList<qint64> shown;
+    connect(clients, &SqlListModel::totalsChanged, this, [&] { shown.append(clients->totalCount()); });
+    clients->requestTotals(); // as the pause after the last key would
+    QVERIFY(clients->totalsPending());
+    QTest::keyClick(search, '0'); // C20, C200..C209, C2000..C2099
+    QVERIFY(!clients->totalsPending());
+    QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 111 个"));
+    QCOMPARE(shown, QList<qint64> {111});
+    QCOMPARE(w.clients().currentClientNumber(), 22); // C20
+    QVERIFY(w.db.prompter().messages.isEmpty());
 }
 
 void TestWorkspace::changeOfOperatorNarrowsTheList()

@@ -128,3 +128,21 @@ bool generateClientRecords(Database &database, qint64 total, qint64 clients, qui
     }
     return true;
 }
+
+bool generatePlainClients(Database &database, qint64 count, QString *error, qint64 firstNumber)
+{
+    QSqlQuery query(database.connection());
+    if (!query.prepare(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_SZ1) "
+                                      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                      "SELECT i + ?, 'C' || i, 'N' || (i % 997), i % 100 FROM n"))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    query.addBindValue(count);
+    query.addBindValue(firstNumber - 1);
+    if (!query.exec()) {
+        *error = query.lastError().text();
+        return false;
+    }
+    return true;
+}

@@ -12,3 +12,8 @@ bool generateClients(Database &database, qint64 count, quint32 seed, QString *er
 // quotations, contracts, sales documents, follow-ups, complaints, products, reminders), each
 // belonging to one of the clients 1..clients.
 bool generateClientRecords(Database &database, qint64 total, qint64 clients, quint32 seed, QString *error);
+
+// Adds `count` plain clients in one statement (codes "C1"..., numbers from `firstNumber` on, names
+// repeating every 997 clients, F_SZ1 = i % 100): a few seconds for hundreds of thousands on
+// either engine.
+bool generatePlainClients(Database &database, qint64 count, QString *error, qint64 firstNumber = 1);

@@ -1,3 +1,6 @@
+#include "db/BackgroundReader.h"
+#include "db/SqlExec.h"
+#include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 #include "widgets/ColumnChooserDialog.h"
 #include "widgets/DataGrid.h"
@@ -14,6 +17,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -54,6 +58,19 @@ QStringList firstCodes(const SqlListModel &model, int n)
     return codes;
 }
 
+// The F_IDs of the whole list in its order, read in one go.
+QList<qint64> idsInOrder(Database &database, const SqlListModel &model)
+{
+    QList<qint64> ids;
+    QSqlQuery query(database.connection());
+    if (!execBound(query, model.orderedStatement(), model.parameters()))
+        return ids;
+    const int id = query.record().indexOf(QStringLiteral("F_ID"));
+    while (query.next())
+        ids.append(query.value(id).toLongLong());
+    return ids;
+}
+
 } // namespace
 
 class TestDataGrid : public QObject
@@ -61,6 +78,10 @@ class TestDataGrid : public QObject
     Q_OBJECT
 private slots:
     void lazyListWithTotalsOverTheConditions();
+    void pagesInAnyOrderFollowTheList_data();
+    void pagesInAnyOrderFollowTheList();
+    void countStoppedWhileRunning();
+    void lastRowsOfALargeList();
     void titleClickSorting();
     void sortTextKeepsOnlyFieldsOfTheList();
     void selectionKeptAcrossRefresh();
@@ -86,8 +107,10 @@ void TestDataGrid::lazyListWithTotalsOverTheConditions()
     model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?"), {7});
     model.setGridColumns(salesColumns());
     QVERIFY2(model.refresh(), qPrintable(model.lastError()));
+    QCOMPARE(model.rowCount(), SqlListModel::PageSize); // the rows read until the count comes
     QVERIFY(model.refreshTotals());
-    QCOMPARE(model.rowCount(), SqlListModel::PageSize); // only the first page is read
+    QCOMPARE(model.rowCount(), 450);
+    QCOMPARE(model.pagesHeld(), 1); // only the first page is read
     QCOMPARE(model.totalCount(), 450);
     const double sum
         = db.data()
@@ -98,11 +121,199 @@ void TestDataGrid::lazyListWithTotalsOverTheConditions()
     QCOMPARE(model.footerText(0), QStringLiteral("合计"));
     QCOMPARE(model.footerText(2), QString());
 
+    QCOMPARE(model.value(449, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0450"));
+    QCOMPARE(model.pagesHeld(), 2);
+    QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("￥1.25"));
+}
+
+void TestDataGrid::pagesInAnyOrderFollowTheList_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("row identity") << QString();
+    QTest::newRow("text with nulls, ascending") << QStringLiteral("F_memo1 ASC");
+    QTest::newRow("text with nulls, descending") << QStringLiteral("F_memo1 DESC");
+    QTest::newRow("number then text") << QStringLiteral("F_totalPrice DESC,F_memo1 ASC");
+    QTest::newRow("dates with empty ones") << QStringLiteral("F_date ASC,F_totalPrice ASC");
+}
+
+void TestDataGrid::pagesInAnyOrderFollowTheList()
+{
+    QFETCH(QString, sort);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // Many equal sort values and empty ones, so the pages' edges fall inside runs of them.
+    const int rows = 1000;
+    for (int i = 0; i < rows; ++i) {
+        QVERIFY(db.data().RunSQL(
+            QStringLiteral(
+                "INSERT INTO t_XSrec (F_cltID, F_code, F_totalPrice, F_memo1, F_date) VALUES (?, ?, ?, ?, ?)"),
+            {1, QStringLiteral("XS%1").arg(i), (i * 7) % 13 * 1.5,
+             i % 5 == 0 ? QVariant(QMetaType::fromType<QString>()) : QVariant(QStringLiteral("m%1").arg(i % 17)),
+             i % 3 ? QVariant(QDate(1900, 8, 14)) : QVariant(QDate(2026, 1, 1).addDays(i % 40))}));
+    }
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_XSrec"));
+    model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?"), {1});
+    model.setSortText(sort);
+    QVERIFY2(model.refresh(), qPrintable(model.lastError()));
+    const QList<qint64> expected = idsInOrder(db.database(), model);
+    QCOMPARE(expected.size(), rows);
+
+    QSignalSpy statements(&model, &SqlListModel::statementRun);
+    // From the top down, each page on from the one above.
     while (model.canFetchMore({}))
         model.fetchMore({});
-    QCOMPARE(model.rowCount(), 450);
-    QCOMPARE(model.value(449, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0450"));
-    QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("￥1.25"));
+    QCOMPARE(model.rowCount(), rows);
+    for (int row = 0; row < rows; ++row)
+        QCOMPARE(model.idAt(row), expected.at(row));
+
+    // From the bottom up: the last page from the end of the list, each one above back from the
+    // one below.
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    for (int row = rows - 1; row >= 0; --row)
+        QCOMPARE(model.idAt(row), expected.at(row));
+
+    // Jumps into the middle, on both sides of it.
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    for (int row : {650, 310, 999, 401})
+        QCOMPARE(model.idAt(row), expected.at(row));
+
+    // A record's row in one look-up; a record outside the list has none.
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    statements.clear();
+    for (int row : {0, 199, 200, 777, 999})
+        QCOMPARE(model.rowOfId(expected.at(row)), row);
+    QCOMPARE(model.rowOfId(expected.at(777), SqlListModel::RowLookup::Loaded), -1); // its page was not read
+    QCOMPARE(model.rowOfId(-5), -1);
+    QVERIFY(statements.size() <= 2 * 4 + 1); // two per record outside the first page, one for the missing
+    QCOMPARE(model.pagesHeld(), 1);
+}
+
+void TestDataGrid::countStoppedWhileRunning()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // A list whose rows never end: its first page is read at once, its count never finishes.
+    SqlListModel model(db.database());
+    model.setStatement(QStringLiteral("SELECT * FROM (WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) "
+                                      "SELECT n AS endless FROM r) AS endless_rows WHERE (1=1) "));
+    QVERIFY2(model.refresh(), qPrintable(model.lastError()));
+    QCOMPARE(model.rowCount(), SqlListModel::PageSize);
+    QSignalSpy totals(&model, &SqlListModel::totalsChanged);
+    BackgroundReader &reader = db.database().background();
+    model.requestTotals();
+    QVERIFY(model.totalsPending());
+    QTRY_VERIFY(reader.isRunning(&model));
+    if (db.database().engine() == Engine::Postgres) {
+        // A cancel request reaches only a statement the server has begun.
+        QTRY_COMPARE(db.data()
+                         .GetIntValue(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE state = 'active' "
+                                                     "AND query LIKE '%endless_rows%' AND pid <> pg_backend_pid()"))
+                         .value_or(0),
+                     1);
+    }
+
+    // The next refresh (a keystroke) stops it.
+    QVERIFY(model.refresh());
+    QVERIFY(!model.totalsPending());
+    QTRY_VERIFY(!reader.isRunning(&model));
+    QCOMPARE(reader.interrupted(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(totals.size(), 0);
+    QVERIFY(!model.totalsKnown());
+
+    // The reader goes on with the next list.
+    QVERIFY(addSales(db.data(), 3, 1));
+    model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) "));
+    model.setGridColumns(salesColumns());
+    QVERIFY(model.refresh());
+    model.requestTotals();
+    QTRY_VERIFY(model.totalsKnown());
+    QCOMPARE(model.footerText(1), QStringLiteral("￥7.50"));
+}
+
+void TestDataGrid::lastRowsOfALargeList()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const int clients = 200000;
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), clients, &error), qPrintable(error));
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_client"));
+    model.setStatement(QStringLiteral("SELECT * FROM t_client WHERE (1=1) "));
+    model.setSort({{QStringLiteral("F_name"), false}}); // names repeat: the row identity decides
+    DataGrid grid;
+    grid.resize(600, 400);
+    grid.setModel(&model);
+    grid.setColumns({{QStringLiteral("F_code"), QStringLiteral("客户编号")},
+                     {QStringLiteral("F_name"), QStringLiteral("客户名称")}});
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.refresh());
+    QTRY_COMPARE(model.rowCount(), clients); // once the background count has come
+    auto codeAt = [&](qint64 position) {
+        QSqlQuery query(db.database().connection());
+        return execBound(query, model.orderedStatement() + QStringLiteral(" LIMIT 1 OFFSET ?"), {position})
+                && query.next()
+            ? query.value(query.record().indexOf(QStringLiteral("F_code"))).toString()
+            : QString();
+    };
+
+    // Ctrl+End: the last client of the list's order, painted.
+    QTableView *view = grid.view();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(view->currentIndex().row(), clients - 1);
+    QCOMPARE(model.value(clients - 1, QStringLiteral("F_code")).toString(), codeAt(clients - 1));
+    view->viewport()->grab();
+    QCOMPARE(view->rowAt(view->viewport()->height() - 2), clients - 1);
+
+    // The thumb dragged to the bottom, then to the middle, then Page Down there.
+    view->scrollToTop();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    view->viewport()->grab();
+    const int bottom = view->rowAt(view->viewport()->height() - 2);
+    QCOMPARE(bottom, clients - 1);
+    QCOMPARE(model.data(model.index(bottom - 3, 0), Qt::DisplayRole).toString(), codeAt(bottom - 3));
+    // While the thumb is dragged nothing is read; the rows under it come when it is let go.
+    QScrollBar *thumb = view->verticalScrollBar();
+    const int held = model.pagesHeld();
+    thumb->setSliderDown(true);
+    thumb->setValue(thumb->maximum() / 2);
+    view->viewport()->grab();
+    QCOMPARE(model.pagesHeld(), held);
+    QCOMPARE(model.data(model.index(view->rowAt(0), 0), Qt::DisplayRole).toString(), QString());
+    thumb->setSliderDown(false);
+    view->viewport()->grab();
+    const int top = view->rowAt(0);
+    QVERIFY(top > clients / 3 && top < clients * 2 / 3);
+    QCOMPARE(model.data(model.index(top, 0), Qt::DisplayRole).toString(), codeAt(top));
+    view->setCurrentIndex(model.index(top, 0));
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QVERIFY(view->currentIndex().row() > top);
+    QCOMPARE(model.data(model.index(view->currentIndex().row(), 0), Qt::DisplayRole).toString(),
+             codeAt(view->currentIndex().row()));
+    QVERIFY(model.pagesHeld() <= SqlListModel::MaxPages);
+
+    // The current client deep in the list stays current when the same list is read again after
+    // a client above it went away, one row higher.
+    const int deep = clients - 50;
+    view->setCurrentIndex(model.index(deep, 0));
+    const qint64 id = grid.currentId();
+    const QString code = model.value(deep, QStringLiteral("F_code")).toString();
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_code = ?"), {codeAt(10)}));
+    QSignalSpy statements(&model, &SqlListModel::statementRun);
+    QVERIFY(grid.refresh());
+    QCOMPARE(grid.currentId(), id);
+    QCOMPARE(view->currentIndex().row(), deep - 1);
+    QCOMPARE(model.value(deep - 1, QStringLiteral("F_code")).toString(), code);
+    // The first page, the client's sort values, its place, its page: no paging through the list.
+    QCOMPARE(statements.size(), 4);
+    QTRY_COMPARE(model.rowCount(), clients - 1);
 }
 
 void TestDataGrid::titleClickSorting()
@@ -305,7 +516,7 @@ void TestDataGrid::footerFollowsColumns()
     QCOMPARE(footerX(0), headerX(0));
     grid.view()->horizontalScrollBar()->setValue(60);
     QCOMPARE(footerX(0), headerX(0));
-    QCOMPARE(grid.footer()->cellText(1), QStringLiteral("￥7.50"));
+    QTRY_COMPARE(grid.footer()->cellText(1), QStringLiteral("￥7.50"));
     header->setSectionHidden(2, true);
     QVERIFY(grid.footer()->cellRect(2).isEmpty());
 }
