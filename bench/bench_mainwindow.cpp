@@ -132,18 +132,23 @@ int main(int argc, char *argv[])
         auto *search = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         search->setFocus();
         const QString typed = QStringLiteral("信");
-        auto keystroke = [&] {
-            search->clear();
+        // The last key of `text`: the box holds the rest already, and its count has come.
+        auto keystrokeOf = [&](const QString &text) {
+            search->setText(text.chopped(1));
             waitForTotals();
+            const QString key = text.right(1);
             QElapsedTimer timer;
             timer.start();
-            QTest::sendKeyEvent(QTest::Press, search, Qt::Key_unknown, typed, Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, search, Qt::Key_unknown, typed, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Press, search, Qt::Key_unknown, key, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, search, Qt::Key_unknown, key, Qt::NoModifier);
             settle();
             grid->viewport()->grab();
             if (related)
                 related->view()->viewport()->grab();
             return double(timer.nsecsElapsed()) / 1e6;
+        };
+        auto keystroke = [&] {
+            return keystrokeOf(typed);
         };
 
         // The statement the window runs for the typed character, through the C API.
@@ -167,6 +172,30 @@ int main(int argc, char *argv[])
         const double stroke = strokes.at(strokes.size() / 2);
         const double rawScreen = medianMs(rawFirstScreen);
         report("keystroke to repainted grid (warm)", size, stroke, rawScreen, "<=50ms", stroke <= 50);
+
+        // Contains-searches by what they cost: a text in every name (the list scans in its order),
+        // a rare one of three characters (the trigram index) and a rare one of two (too short for
+        // the index: the whole table is scanned, reported only).
+        const struct
+        {
+            const char16_t *text;
+            const char *what;
+            bool target;
+        } texts[] = {{u"有限公", "keystroke, common 3 chars (warm)", true},
+                     {u"龙凤阁", "keystroke, rare 3 chars (warm)", true},
+                     {u"龙凤", "keystroke, rare 2 chars, a scan (warm)", false}};
+        for (const auto &t : texts) {
+            const QString text = QString::fromUtf16(t.text);
+            keystrokeOf(text);
+            std::vector<double> times;
+            for (int i = 0; i < 5; ++i)
+                times.push_back(keystrokeOf(text));
+            std::sort(times.begin(), times.end());
+            const double median = times.at(times.size() / 2);
+            report(t.what, size, median, rawScreen, t.target ? "<=50ms" : "", !t.target || median <= 50);
+        }
+        search->clear();
+        waitForTotals();
 
         const double screen = medianMs([&] { list.refresh(); });
         report("first screen of the list (warm)", size, screen, rawScreen, "<=1.5x raw", screen <= 1.5 * rawScreen);
