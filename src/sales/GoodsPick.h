@@ -24,7 +24,7 @@ SqlCondition statement(const SqlDialect &dialect, const QString &category, const
                        const QList<qint64> &excludedIds = {});
 
 // The fields of the new line a picked goods row (t_goods) makes in `mode`'s target: code, name,
-// type, specification, unit and price, and for sales one of it at that price.
+// type, 规格 (size), unit and price, and for sales one of it at that price.
 QVariantMap lineValues(GoodsPickMode mode, const QVariantMap &goods);
 
 // A price kept to four decimal places, as lines store it.
