@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs to build, run and test.
 # Idempotent: silent when everything is present; runs apt-get update only when something is missing.
+# Packages given as arguments are installed too (tools only some targets need, e.g. `make fuzz`).
 set -euo pipefail
 
 packages=(
@@ -9,6 +10,7 @@ packages=(
   libsqlite3-dev libicu-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev libsodium-dev
   postgresql postgresql-common
   fonts-wqy-microhei fonts-noto-cjk
+  "$@"
 )
 
 missing=()

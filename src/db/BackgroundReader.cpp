@@ -75,11 +75,7 @@ void BackgroundReader::run(QObject *owner, const QString &sql, const QVariantLis
 {
     {
         std::lock_guard lock(m_mutex);
-        const auto before = m_queue.size();
-        std::erase_if(m_queue, [owner](const Job &job) { return job.owner == owner; });
-        m_dropped += int(before - m_queue.size());
-        if (m_runningOwner == owner)
-            interruptRunning();
+        dropJobsOf(owner);
         m_queue.push_back({m_nextTicket++, owner, sql, params, std::move(done)});
         if (!m_thread) {
             m_thread = QThread::create([this] { work(); });
@@ -93,6 +89,11 @@ void BackgroundReader::run(QObject *owner, const QString &sql, const QVariantLis
 void BackgroundReader::cancel(QObject *owner)
 {
     std::lock_guard lock(m_mutex);
+    dropJobsOf(owner);
+}
+
+void BackgroundReader::dropJobsOf(const QObject *owner)
+{
     const auto before = m_queue.size();
     std::erase_if(m_queue, [owner](const Job &job) { return job.owner == owner; });
     m_dropped += int(before - m_queue.size());

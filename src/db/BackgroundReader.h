@@ -66,6 +66,8 @@ private:
 
     void work();
     void interruptRunning(); // with m_mutex held
+    // Drops the owner's waiting jobs and stops its running one; with m_mutex held.
+    void dropJobsOf(const QObject *owner);
 
     ConnectionSettings m_settings;
     mutable std::mutex m_mutex;

@@ -49,6 +49,16 @@ void signIn(LoginDialog &dialog, const QString &code, const QString &password)
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
 }
 
+// The dialog on screen with the focus in the code box, as a user meets it.
+bool showWithCodeFocused(LoginDialog &dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"))->setFocus();
+    return true;
+}
+
 QStringList visibleGoverned(const MainWindow &window)
 {
     QStringList names;
@@ -308,11 +318,9 @@ void TestLogin::keys()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     LoginDialog dialog(db.context(), false);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(showWithCodeFocused(dialog));
     auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"));
     auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("edtPassWord"));
-    code->setFocus();
     QTest::keyClicks(code, QStringLiteral("000"));
     QTest::keyClick(code, Qt::Key_Return); // Enter moves on and looks the name up
     QTRY_VERIFY(password->hasFocus());
@@ -335,12 +343,10 @@ void TestLogin::nameAfterFailedSignIn()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     LoginDialog dialog(db.context(), false);
-    dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(showWithCodeFocused(dialog));
     auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"));
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperName"));
     auto *password = dialog.findChild<QLineEdit *>(QStringLiteral("edtPassWord"));
-    code->setFocus();
     QTest::keyClicks(code, QStringLiteral("999"));
     QTest::keyClick(code, Qt::Key_Tab);
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
