@@ -1,5 +1,7 @@
 #include "SystemDesktop.h"
 
+#include "core/WebAddress.h"
+
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -21,7 +23,9 @@ bool startFirstOf(const QStringList &programs)
 
 bool SystemDesktop::openUrl(const QString &url)
 {
-    return QDesktopServices::openUrl(QUrl::fromUserInput(url));
+    // Web pages only: a path or another scheme could make the desktop run a program.
+    const auto page = WebAddress::homepage(url);
+    return page && QDesktopServices::openUrl(*page);
 }
 
 bool SystemDesktop::openFile(const QString &path)
@@ -31,7 +35,8 @@ bool SystemDesktop::openFile(const QString &path)
 
 bool SystemDesktop::mailTo(const QString &address)
 {
-    return QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + address + QStringLiteral("?subject")));
+    const auto message = WebAddress::mail(address);
+    return message && QDesktopServices::openUrl(*message);
 }
 
 bool SystemDesktop::startCalculator()

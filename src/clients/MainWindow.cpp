@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "ClientEditor.h"
 #include "ClientListPanel.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
@@ -18,6 +19,7 @@
 #include "reference/GoodsCatalogueWindow.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
+#include "widgets/GridCursor.h"
 #include "widgets/GridExport.h"
 #include "widgets/StraySeparators.h"
 
@@ -172,6 +174,12 @@ void MainWindow::createActions()
         DispFormPos(&window, FormPosition::List, this);
         window.exec();
     });
+
+    for (auto [command, mode] : {std::pair {c.newClient, EditMode::New}, std::pair {c.editClient, EditMode::Change},
+                                 std::pair {c.copyClient, EditMode::Copy}}) {
+        enableCommand(command);
+        connect(command, &QAction::triggered, this, [this, editMode = mode] { openClientEditor(editMode); });
+    }
 
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
@@ -407,6 +415,28 @@ void MainWindow::compactDatabase()
     const bool ok = Backup::CompactDatabase(m_context.database(), m_context.prompter(), &error);
     m_context.prompter().ShowMess(ok ? QStringLiteral("压缩数据库成功！") : QStringLiteral("压缩数据库失败！"),
                                   ok ? MessageKind::Information : MessageKind::Error);
+}
+
+void MainWindow::openClientEditor(EditMode mode)
+{
+    if (mode != EditMode::New && m_clients->isEmpty()) {
+        m_context.prompter().ShowMess(mode == EditMode::Change ? tr("此表为空，没有客户记录需要修改！")
+                                                               : tr("此表为空，没有客户记录需要复制！"),
+                                      MessageKind::Error);
+        return;
+    }
+    GridCursor cursor(*m_clients->grid());
+    ClientEditor editor(m_context, &cursor, this);
+    connect(&editor, &ClientEditor::clientSaved, this, [this](qint64 id) {
+        // The list shows the saved client, found by its row, whatever its code.
+        m_clients->RefreshClientList();
+        m_clients->grid()->selectIds({id}, id);
+        m_related->setClient(m_clients->currentClientNumber());
+    });
+    DispFormPos(&editor, FormPosition::List, this);
+    editor.OpenEditor(mode, m_clients->currentClient());
+    // The navigator may have moved the list; the pages below follow what is stored now.
+    m_related->setClient(m_clients->currentClientNumber());
 }
 
 void MainWindow::editIndustries()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/CommandVisibility.h"
+#include "core/EditMode.h"
 
 #include <QHash>
 #include <QList>
@@ -115,6 +116,8 @@ private:
     void applyLimits();
     void updateClock();
 
+    // "新增", "修改" and "复制" of a client.
+    void openClientEditor(EditMode mode);
     void compactDatabase();
     void editIndustries();
     void clearEmptyClients();

@@ -169,19 +169,6 @@ void CodeListWindow::setEditing(bool editing)
     m_grid->setEditable(editing);
 }
 
-void CodeListWindow::commitOpenEditor()
-{
-    QTableView *view = m_grid->view();
-    const QModelIndex current = view->currentIndex();
-    if (!current.isValid())
-        return;
-    if (QWidget *editor = view->indexWidget(current)) {
-        QAbstractItemDelegate *delegate = view->itemDelegateForIndex(current);
-        emit delegate->commitData(editor);
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-}
-
 void CodeListWindow::addRow()
 {
     if (m_new->isEnabled())
@@ -191,7 +178,7 @@ void CodeListWindow::addRow()
 void CodeListWindow::appendRow()
 {
     // The row being typed is kept before the grid is redrawn with the new one.
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     const int row = m_editor.add();
     setEditing(true);
     m_model->refresh();
@@ -217,7 +204,7 @@ void CodeListWindow::saveRows()
 {
     if (!m_save->isEnabled())
         return;
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     QString error;
     if (!m_editor.save(&error)) {
         // Every typed row stays on screen, still editable, for another try.
@@ -233,7 +220,7 @@ void CodeListWindow::cancelEdit()
 {
     if (!m_cancel->isEnabled())
         return;
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     QString error;
     if (!m_editor.cancel(&error))
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);

@@ -44,7 +44,6 @@ private:
     void openList(const QString &type, const QString &title);
     void appendRow();
     void setEditing(bool editing);
-    void commitOpenEditor();
     void showRows();
 
     AppContext &m_context;

@@ -10,6 +10,7 @@
 #include "widgets/ColumnChooserDialog.h"
 #include "widgets/SortOrderDialog.h"
 
+#include <QAbstractItemDelegate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -354,12 +355,44 @@ void DataGrid::setEditable(bool editable)
         m_view->installEventFilter(this);
     else
         m_view->removeEventFilter(this);
+    watchEditorEnter(m_view->itemDelegate());
+}
+
+void DataGrid::watchEditorEnter(QAbstractItemDelegate *delegate)
+{
+    // Enter in an open cell editor commits the cell (the delegate closes it asking to submit);
+    // the grid then goes on as for an Enter on a closed cell, so one key both keeps the value and
+    // moves on.
+    if (!delegate || m_watchedDelegates.contains(delegate))
+        return;
+    m_watchedDelegates.append(delegate);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (!m_editable || hint != QAbstractItemDelegate::SubmitModelCache)
+                    return;
+                const QModelIndex current = m_view->currentIndex();
+                moveToNextEditable();
+                emit enterPressed(current);
+            });
+}
+
+void DataGrid::commitOpenEditor()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid())
+        return;
+    if (QWidget *editor = m_view->indexWidget(current)) {
+        QAbstractItemDelegate *delegate = m_view->itemDelegateForIndex(current);
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }
 
 EllipsisDelegate *DataGrid::setButtonColumn(int column)
 {
     auto *delegate = new EllipsisDelegate(m_view);
     m_view->setItemDelegateForColumn(column, delegate);
+    watchEditorEnter(delegate);
     return delegate;
 }
 

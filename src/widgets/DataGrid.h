@@ -8,6 +8,7 @@
 #include <optional>
 
 class DataServices;
+class QAbstractItemDelegate;
 class EllipsisDelegate;
 class GridFooter;
 class GridModel;
@@ -74,6 +75,8 @@ public:
     // cell (to the next row after the last) and tells the window through enterPressed.
     void setEditable(bool editable);
     bool isEditable() const { return m_editable; }
+    // Keeps what is typed in an open cell editor and closes it (before a save or a new row).
+    void commitOpenEditor();
     // An always-visible "..." button on a column (a picker opens from its buttonClicked).
     EllipsisDelegate *setButtonColumn(int column);
 
@@ -95,6 +98,7 @@ private:
     void showSortOfList();
     void showVisibleSections(int first, int last);
     void moveToNextEditable();
+    void watchEditorEnter(QAbstractItemDelegate *delegate);
     void announceCurrent();
 
     QTableView *m_view;
@@ -104,4 +108,5 @@ private:
     bool m_editable = false;
     bool m_refreshing = false;
     std::optional<qint64> m_announced;
+    QList<QAbstractItemDelegate *> m_watchedDelegates;
 };

@@ -1,5 +1,6 @@
 #include "EnterAsTab.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -25,6 +26,10 @@ bool EnterAsTab::eventFilter(QObject *watched, QEvent *event)
         return false;
     if (qobject_cast<QTextEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget))
         return false;
+    // An editable grid has its own Enter: commit the cell and move on inside the grid.
+    for (QWidget *w = widget; w && w != m_window; w = w->parentWidget())
+        if (qobject_cast<QAbstractItemView *>(w))
+            return false;
     // A Tab sent to the control moves the focus as the keyboard would.
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QApplication::sendEvent(widget, &tab);

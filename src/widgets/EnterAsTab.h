@@ -3,7 +3,7 @@
 #include <QObject>
 
 // Makes Enter move the focus on, as Tab does, in every control of a window except multi-line
-// editors. Install it on the window; it watches the window's children.
+// editors and grids, which have an Enter of their own. Install it on the window; it watches the window's children.
 class EnterAsTab : public QObject
 {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -142,6 +143,9 @@ QVariant RecordEditor::controlValue(QWidget *control) const
         return count->value();
     if (auto *date = qobject_cast<QDateEdit *>(control))
         return date->date();
+    // A composite control (a date with a tick box) says through its user property what it holds.
+    if (control)
+        return control->metaObject()->userProperty().read(control);
     return {};
 }
 
@@ -167,6 +171,8 @@ void RecordEditor::setControlValue(QWidget *control, const QVariant &value)
         count->setValue(value.toInt());
     } else if (auto *date = qobject_cast<QDateEdit *>(control)) {
         date->setDate(value.toDate());
+    } else if (control) {
+        control->metaObject()->userProperty().write(control, value);
     }
 }
 

@@ -52,8 +52,9 @@ public:
     // Fills the controls; columns without a control are ignored, controls without a value cleared.
     void setValues(const QVariantMap &values);
     QWidget *control(const QString &field) const;
-    // True when the controls differ from what was last shown or saved.
-    bool isModified() const;
+    // True when the controls differ from what was last shown or saved; editors with grids add
+    // their unsaved rows.
+    virtual bool isModified() const;
 
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }

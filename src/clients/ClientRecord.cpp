@@ -1,0 +1,265 @@
+#include "ClientRecord.h"
+
+#include "core/Session.h"
+#include "db/Database.h"
+#include "db/RecordValues.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
+#include "widgets/RowBuffer.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// The columns the editor writes, in the order of the statements below. F_QQ has no control in the
+// editor: a change leaves it as it is and a new client has none.
+const QStringList &writtenColumns()
+{
+    static const QStringList columns {
+        QStringLiteral("F_cltID"),    QStringLiteral("F_code"),     QStringLiteral("F_name"),
+        QStringLiteral("F_type"),     QStringLiteral("F_hangye"),   QStringLiteral("F_laiyuan"),
+        QStringLiteral("F_country"),  QStringLiteral("F_province"), QStringLiteral("F_city"),
+        QStringLiteral("F_postcode"), QStringLiteral("F_address"),  QStringLiteral("F_phone"),
+        QStringLiteral("F_fax"),      QStringLiteral("F_homepage"), QStringLiteral("F_email"),
+        QStringLiteral("F_enrol"),    QStringLiteral("F_shuihao"),  QStringLiteral("F_khbank"),
+        QStringLiteral("F_bankcode"), QStringLiteral("F_good"),     QStringLiteral("F_xuqiu"),
+        QStringLiteral("F_mem"),      QStringLiteral("F_useFlag"),  QStringLiteral("F_empName"),
+        QStringLiteral("F_editdate"), QStringLiteral("F_ZF1"),      QStringLiteral("F_ZF2"),
+        QStringLiteral("F_ZF3"),      QStringLiteral("F_ZF4"),      QStringLiteral("F_ZF5"),
+        QStringLiteral("F_SZ1"),      QStringLiteral("F_SZ2"),      QStringLiteral("F_SZ3"),
+        QStringLiteral("F_RQ1"),      QStringLiteral("F_RQ2"),      QStringLiteral("F_RQ3"),
+        QStringLiteral("F_LXRname"),  QStringLiteral("F_LXRdept"),  QStringLiteral("F_LXRduty"),
+        QStringLiteral("F_LXRphone"), QStringLiteral("F_LXRqq"),    QStringLiteral("F_LXRemail"),
+    };
+    return columns;
+}
+
+// Free text the user types at length keeps its spaces; names, codes and addresses are trimmed.
+bool keptUntrimmed(const QString &column)
+{
+    static const QStringList untrimmed {
+        QStringLiteral("F_mem"),      QStringLiteral("F_ZF1"),     QStringLiteral("F_ZF2"),
+        QStringLiteral("F_ZF3"),      QStringLiteral("F_ZF4"),     QStringLiteral("F_ZF5"),
+        QStringLiteral("F_LXRname"),  QStringLiteral("F_LXRdept"), QStringLiteral("F_LXRduty"),
+        QStringLiteral("F_LXRphone"), QStringLiteral("F_LXRqq"),   QStringLiteral("F_LXRemail"),
+    };
+    return untrimmed.contains(column, Qt::CaseInsensitive);
+}
+
+QVariant columnValue(const QVariantMap &fields, const QString &column)
+{
+    const QVariant value = recordValue(fields, column);
+    if (column == QStringLiteral("F_useFlag"))
+        return value.toBool();
+    if (column.startsWith(QStringLiteral("F_SZ")))
+        return value.toDouble();
+    if (column == QStringLiteral("F_editdate")) {
+        const QDate date = value.toDate();
+        return date.isValid() ? date : QVariant(QMetaType(QMetaType::QDate));
+    }
+    if (column.startsWith(QStringLiteral("F_RQ"))) {
+        const QDate date = value.toDate();
+        return date.isValid() && !ClientRecord::isNoDate(date) ? date : ClientRecord::noDate();
+    }
+    const QString text = value.toString();
+    return keptUntrimmed(column) ? text : text.trimmed();
+}
+
+QString clientRowsOf(const QString &table)
+{
+    // A client without a number owns no rows: rows stamped 0 are nobody's.
+    return QStringLiteral("SELECT * FROM %1 WHERE F_cltID = ? AND F_cltID > 0 ORDER BY F_ID").arg(table);
+}
+
+} // namespace
+
+ClientRecord::ClientRecord(Database &database, const Session &session)
+    : m_database(database)
+    , m_session(session)
+{
+}
+
+bool ClientRecord::isNoDate(const QVariant &value)
+{
+    const QDate date = value.toDate();
+    return !date.isValid() || date < QDate(1901, 8, 14);
+}
+
+std::optional<QVariantMap> ClientRecord::read(qint64 id, QString *error)
+{
+    QSqlQuery query(m_database.connection());
+    if (!execBound(query, QStringLiteral("SELECT * FROM t_client WHERE F_ID = ?"), {id}, error))
+        return std::nullopt;
+    if (!query.next()) {
+        if (error)
+            *error = QStringLiteral("此客户资料已被删除！");
+        return std::nullopt;
+    }
+    QVariantMap row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), record.value(i));
+    return row;
+}
+
+bool ClientRecord::loadContacts(RowBuffer &contacts, qint64 clientNumber, QString *error)
+{
+    return contacts.load(m_database, QStringLiteral("t_linkman"), clientRowsOf(QStringLiteral("t_linkman")),
+                         {clientNumber}, error);
+}
+
+bool ClientRecord::loadProducts(RowBuffer &products, qint64 clientNumber, QString *error)
+{
+    return products.load(m_database, QStringLiteral("t_GooDrec"), clientRowsOf(QStringLiteral("t_GooDrec")),
+                         {clientNumber}, error);
+}
+
+NextCode ClientRecord::previewCode(const QDate &today)
+{
+    Transaction transaction(m_database);
+    if (!transaction.isActive())
+        return {{}, saveFailedMessage()};
+    NextCode next
+        = Numbering::GetNextCode(transaction, QStringLiteral("t_client"), QStringLiteral("F_code"), {}, 3, today);
+    transaction.rollback();
+    return next;
+}
+
+std::optional<bool> ClientRecord::valueTaken(const QString &column, const QString &value, EditMode mode, qint64 id,
+                                             QString *error)
+{
+    const bool name = column.compare(QStringLiteral("F_name"), Qt::CaseInsensitive) == 0;
+    QSqlQuery query(m_database.connection());
+    const QString sql = name ? QStringLiteral("SELECT F_ID FROM t_client WHERE F_name = ?")
+                             : QStringLiteral("SELECT F_ID FROM t_client WHERE F_code = ?");
+    if (!execBound(query, sql, {value.trimmed()}, error))
+        return std::nullopt;
+    while (query.next()) {
+        if (mode != EditMode::Change || query.value(0).toLongLong() != id)
+            return true;
+    }
+    return false;
+}
+
+void ClientRecord::dropUnfinishedRows(RowBuffer &contacts, RowBuffer &products)
+{
+    const auto blank = [](const RowBuffer &rows, int row, const QString &field) {
+        return rows.value(row, field).toString().trimmed().isEmpty();
+    };
+    for (int row = contacts.rowCount() - 1; row >= 0; --row) {
+        if (contacts.state(row) == RowBuffer::State::New && blank(contacts, row, QStringLiteral("F_name")))
+            contacts.removeRow(row);
+    }
+    for (int row = products.rowCount() - 1; row >= 0; --row) {
+        if (products.state(row) == RowBuffer::State::New
+            && (blank(products, row, QStringLiteral("F_GDcode")) || blank(products, row, QStringLiteral("F_GDname"))))
+            products.removeRow(row);
+    }
+}
+
+ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts,
+                                       RowBuffer &products, const QDate &today)
+{
+    const auto refused
+        = [](const QString &message, const QString &field = {}, MessageKind kind = MessageKind::Information) {
+              return Saved {SaveOutcome::refused(message, field, kind), 0, 0, {}};
+          };
+    const auto failed = [&refused](const QString &message = saveFailedMessage()) {
+        return refused(message, {}, MessageKind::Error);
+    };
+
+    const QString name = recordValue(fields, QStringLiteral("F_name")).toString().trimmed();
+    if (name.isEmpty())
+        return refused(QStringLiteral("当前客户名称不能为空！"), QStringLiteral("F_name"));
+
+    Transaction transaction(m_database);
+    if (!transaction.isActive())
+        return failed();
+    QSqlQuery query(m_database.connection());
+
+    // A changed client keeps its own number and may keep its own code, even one that other rows
+    // share (imported data); a new one, or one stored without a number, takes the next free number
+    // now, under the lock that serialises numbering.
+    qint64 number = 0;
+    QString storedCode;
+    if (mode == EditMode::Change) {
+        if (!execBound(query, QStringLiteral("SELECT F_cltID, F_code FROM t_client WHERE F_ID = ?"), {id}))
+            return failed();
+        if (!query.next())
+            return refused(QStringLiteral("此客户资料已被删除，不能保存修改！"), {}, MessageKind::Warning);
+        number = query.value(0).toLongLong();
+        storedCode = query.value(1).toString().trimmed();
+    }
+
+    // The code: another client's code is refused, or with automatic codes replaced by the next one.
+    QString code = recordValue(fields, QStringLiteral("F_code")).toString().trimmed();
+    bool newCode = m_session.bZDcode && mode != EditMode::Change && code.isEmpty();
+    if (!code.isEmpty() && !(mode == EditMode::Change && code == storedCode)) {
+        if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_client WHERE F_code = ?"), {code}))
+            return failed();
+        while (query.next()) {
+            if (mode != EditMode::Change || query.value(0).toLongLong() != id)
+                newCode = true;
+        }
+        if (newCode && !m_session.bZDcode)
+            return refused(QStringLiteral("客户助记码重复，请重新输入！"), QStringLiteral("F_code"));
+    }
+    if (newCode) {
+        const NextCode next
+            = Numbering::GetNextCode(transaction, QStringLiteral("t_client"), QStringLiteral("F_code"), {}, 3, today);
+        if (!next.ok())
+            return refused(next.error, QStringLiteral("F_code"), MessageKind::Warning);
+        code = next.code;
+    }
+    if (number <= 0) {
+        number = Numbering::NextClientNumber(transaction);
+        if (number <= 0)
+            return failed();
+    }
+    query.finish();
+
+    dropUnfinishedRows(contacts, products);
+    const QVariantMap owner {{QStringLiteral("F_cltID"), number}};
+    if (!contacts.write(transaction, owner, nullptr) || !products.write(transaction, owner, nullptr))
+        return failed();
+
+    QVariantList values;
+    for (const QString &column : writtenColumns())
+        values.append(columnValue(fields, column));
+    values[0] = number;
+    values[1] = code;
+    values[2] = name;
+    if (m_session.scope() == SalesmanScope::Own)
+        values[writtenColumns().indexOf(QStringLiteral("F_empName"))] = m_session.CurOperName;
+
+    if (mode == EditMode::Change) {
+        QStringList assignments;
+        for (const QString &column : writtenColumns())
+            assignments.append(column + QStringLiteral(" = ?"));
+        values.append(id);
+        if (!execBound(
+                query,
+                QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ?").arg(assignments.join(QStringLiteral(", "))),
+                values))
+            return failed();
+        if (query.numRowsAffected() == 0)
+            return refused(QStringLiteral("此客户资料已被删除，不能保存修改！"), {}, MessageKind::Warning);
+    } else {
+        values.append(QVariant(QMetaType(QMetaType::QString)));
+        if (!execBound(query,
+                       QStringLiteral("INSERT INTO t_client (%1, F_QQ) VALUES (%2)")
+                           .arg(writtenColumns().join(QStringLiteral(", ")), placeholders(values.size())),
+                       values))
+            return failed();
+        if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = ?"), {number}) || !query.next())
+            return failed();
+        id = query.value(0).toLongLong();
+    }
+    query.finish();
+    if (!transaction.commit())
+        return failed();
+    contacts.acceptWritten();
+    products.acceptWritten();
+    return {SaveOutcome::saved(), id, number, code};
+}

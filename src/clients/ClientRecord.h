@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/EditMode.h"
+#include "core/Numbering.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class Database;
+class RowBuffer;
+struct Session;
+
+// Saving a client (t_client) with its contacts (t_linkman) and products (t_GooDrec): all in one
+// transaction, or nothing. The client number (F_cltID) and, with automatic codes, the client
+// code are taken inside that transaction, so two copies of the program saving at the same moment
+// get different numbers and each client keeps exactly its own contacts and products. The rows in
+// memory become clean only after the commit: a failed save can simply be tried again.
+class ClientRecord
+{
+public:
+    ClientRecord(Database &database, const Session &session);
+
+    // The stored no-date of the custom date columns; any date before 1901-08-14 counts as none.
+    static QDate noDate() { return QDate(1900, 8, 14); }
+    static bool isNoDate(const QVariant &value);
+    static QString saveFailedMessage() { return QStringLiteral("保存失败，请检测数据库连接！"); }
+
+    // The client row `id` with every column; nothing (and the error) when it cannot be read or is
+    // gone.
+    std::optional<QVariantMap> read(qint64 id, QString *error = nullptr);
+    // The client's contacts and products. A client without a number (0 or null) has none: rows
+    // without a number belong to nobody.
+    bool loadContacts(RowBuffer &contacts, qint64 clientNumber, QString *error = nullptr);
+    bool loadProducts(RowBuffer &products, qint64 clientNumber, QString *error = nullptr);
+
+    // The code a new client would get now, to show in the editor; the save takes the real one.
+    NextCode previewCode(const QDate &today);
+
+    // Another client (not the row `id` in change mode) with this trimmed code (`column` F_code) or
+    // name (F_name); nothing when the look-up failed (the error is set).
+    std::optional<bool> valueTaken(const QString &column, const QString &value, EditMode mode, qint64 id,
+                                   QString *error = nullptr);
+
+    // Rows the user started but left without a name (contacts) or without code and name (products)
+    // are not saved; rows already in the database stay as they are.
+    static void dropUnfinishedRows(RowBuffer &contacts, RowBuffer &products);
+
+    // Writes the client: `fields` by column name as the editor shows them. In change mode `id` is
+    // the row changed. On success the row's ID, its client number and code.
+    struct Saved
+    {
+        SaveOutcome outcome;
+        qint64 id = 0;
+        qint64 clientNumber = 0;
+        QString code;
+    };
+    Saved save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts, RowBuffer &products,
+               const QDate &today);
+
+private:
+    Database &m_database;
+    const Session &m_session;
+};

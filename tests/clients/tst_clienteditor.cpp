@@ -1,0 +1,662 @@
+#include "clients/ClientEditor.h"
+#include "clients/ClientListPanel.h"
+#include "clients/ClientRecord.h"
+#include "clients/MainWindow.h"
+#include "core/Session.h"
+#include "core/WebAddress.h"
+#include "db/Database.h"
+#include "support/TestDatabase.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RowBuffer.h"
+#include "widgets/SqlListModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+qint64 addClient(TestDatabase &db, qint64 number, const QString &code, const QString &name,
+                 const QString &salesman = {})
+{
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_empName, F_country) "
+                                    "VALUES (?, ?, ?, ?, '中国')"),
+                     {number, code, name, salesman});
+    return db.data().GetIntValue(QStringLiteral("SELECT max(F_ID) FROM t_client")).value_or(0);
+}
+
+QVariantMap clientRow(TestDatabase &db, qint64 id)
+{
+    QSqlQuery query(db.database().connection());
+    query.prepare(QStringLiteral("SELECT * FROM t_client WHERE F_ID = ?"));
+    query.addBindValue(id);
+    QVariantMap row;
+    if (query.exec() && query.next()) {
+        for (int i = 0; i < query.record().count(); ++i)
+            row.insert(query.record().fieldName(i).toLower(), query.value(i));
+    }
+    return row;
+}
+
+qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.data().GetIntValue(sql, params).value_or(-1);
+}
+
+template<typename T> T *child(QWidget &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    if (!found)
+        qWarning("no control %s", qPrintable(name));
+    return found;
+}
+
+void setText(ClientEditor &editor, const QString &control, const QString &text)
+{
+    if (auto *edit = editor.findChild<QLineEdit *>(control))
+        edit->setText(text);
+    else if (auto *box = editor.findChild<QComboBox *>(control))
+        box->setEditText(text);
+}
+
+} // namespace
+
+class TestClientEditor : public QObject
+{
+    Q_OBJECT
+private slots:
+    void controlsAndPages();
+    void automaticCodes_data();
+    void automaticCodes();
+    void duplicateCode();
+    void duplicateName();
+    void emptyNameAndContinuousNew();
+    void ownSalesmanAlwaysSaved();
+    void cancelledNewClientLeavesNothing();
+    void unfinishedRowsDropped();
+    void customDatesAndQq();
+    void clientWithoutNumber();
+    void failedSaveLosesNothing();
+    void productCodeFillsLine();
+    void navigatorFollowsList();
+    void linksOpenOnlyAddresses_data();
+    void linksOpenOnlyAddresses();
+    void twoCopiesSaveAtOnce();
+    void mainWindowCommands();
+};
+
+void TestClientEditor::controlsAndPages()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().SysKeyValues[0] = QStringLiteral("微信号");
+    db.context().session().SysKeyValues[8] = QStringLiteral("成立日期");
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    QCOMPARE(editor.windowTitle(), QStringLiteral("客户档案 - 新增"));
+    for (const char *name :
+         {"edtName",     "edtcode",     "cbbtype",      "edthangye",   "cbblaiyuan", "cbbcountry",  "cbbprovince",
+          "edtcity",     "edtPostcode", "edtaddress",   "edtPhone",    "edtFax",     "edthomepage", "edtEmail",
+          "edtEnrol",    "edtshuihao",  "edtkhbank",    "edtbankcode", "edtgood",    "cbbxuqiu",    "cbbEmpname",
+          "dtpeditdate", "CheckBox2",   "Mem",          "edtLXRname",  "cbbLXRdept", "cbbLXRduty",  "edtLXRphone",
+          "edtLXRemail", "edtLXRqq",    "edtZF1",       "edtZF5",      "rceSZ1",     "rceSZ3",      "dtpRQ1",
+          "dtpRQ3",      "CheckBox1",   "DBNavigator1", "Button1",     "Button2"})
+        QVERIFY2(editor.findChild<QWidget *>(QString::fromLatin1(name)), name);
+    QStringList pages;
+    for (int i = 0; i < editor.pages()->count(); ++i)
+        pages << editor.pages()->tabText(i);
+    QCOMPARE(pages, (QStringList {" 备注信息 ", " 主联系人 ", " 联 系 人 ", " 客户产品 ", " 自定义项 "}));
+    QCOMPARE(editor.pages()->currentIndex(), 0);
+    QVERIFY(editor.continuousBox()->isChecked());
+    QVERIFY(!editor.continuousBox()->isHidden());
+    QVERIFY(editor.navigator()->isHidden());
+    QCOMPARE(child<QDateEdit>(editor, "dtpeditdate")->date(), QDate(2026, 12, 11));
+
+    // The line buttons belong to the two grids.
+    auto *newLine = child<QPushButton>(editor, "btnNewLine");
+    QVERIFY(newLine->isHidden());
+    editor.pages()->setCurrentIndex(ClientEditor::ContactsPage);
+    QVERIFY(!newLine->isHidden());
+    newLine->click();
+    QCOMPARE(editor.contacts().rowCount(), 1);
+    editor.findChild<QPushButton *>(QStringLiteral("btnDeleteLine"))->click();
+    QCOMPARE(editor.contacts().rowCount(), 0);
+
+    // Custom captions replace the labels that have one.
+    QStringList labels;
+    for (QLabel *label : editor.pages()->widget(ClientEditor::CustomPage)->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY(labels.contains(QStringLiteral("微信号：")));
+    QVERIFY(labels.contains(QStringLiteral("字符项二：")));
+    QVERIFY(labels.contains(QStringLiteral("成立日期：")));
+    // The pick lists offer the code lists and refill on focus, keeping the typed text.
+    auto *type = child<QComboBox>(editor, "cbbtype");
+    QVERIFY(type->count() > 0);
+    type->setEditText(QStringLiteral("自己打的"));
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('clttype', '新类型')"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    type->setFocus();
+    QTRY_VERIFY(type->findText(QStringLiteral("新类型")) >= 0);
+    QCOMPARE(type->currentText(), QStringLiteral("自己打的"));
+}
+
+void TestClientEditor::automaticCodes_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("first of the day, then the next")
+        << QStringList {QStringLiteral("20261210999")} << QStringList {"20261211001", "20261211002"};
+    QTest::newRow("after 017") << QStringList {QStringLiteral("20261211017"), QStringLiteral("20261211005")}
+                               << QStringList {"20261211018", "20261211019"};
+    QTest::newRow("other shapes ignored") << QStringList {QStringLiteral("20261211ABC"), QStringLiteral("202612110042")}
+                                          << QStringList {"20261211001", "20261211002"};
+}
+
+void TestClientEditor::automaticCodes()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QStringList, expected);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().bZDcode = true;
+    for (qsizetype i = 0; i < existing.size(); ++i)
+        addClient(db, i + 1, existing.at(i), QStringLiteral("老客户%1").arg(i));
+
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    auto *code = child<QLineEdit>(editor, "edtcode");
+    QVERIFY(code->isReadOnly());
+    QCOMPARE(code->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(code->text(), expected.at(0));
+    QStringList saved;
+    for (int i = 0; i < expected.size(); ++i) {
+        setText(editor, QStringLiteral("edtName"), QStringLiteral("新客户%1").arg(i));
+        QVERIFY(editor.confirm());
+        saved << clientRow(db, editor.savedId()).value(QStringLiteral("f_code")).toString();
+    }
+    QCOMPARE(saved, expected);
+    // With 连续新增 the window stays in new mode with the next code.
+    QCOMPARE(editor.mode(), EditMode::New);
+    QVERIFY(child<QLineEdit>(editor, "edtName")->text().isEmpty());
+}
+
+void TestClientEditor::duplicateCode()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    addClient(db, 1, QStringLiteral("A001"), QStringLiteral("甲公司"));
+    const qint64 second = addClient(db, 2, QStringLiteral("20261211004"), QStringLiteral("乙公司"));
+
+    // Automatic codes off: the code of another client is refused and nothing is written.
+    {
+        ClientEditor editor(db.context());
+        QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), second}}));
+        setText(editor, QStringLiteral("edtcode"), QStringLiteral("A001"));
+        QVERIFY(!editor.confirm());
+        QCOMPARE(db.prompter().messageTexts(), QStringList {"客户助记码重复，请重新输入！"});
+        QCOMPARE(clientRow(db, second).value(QStringLiteral("f_code")).toString(), QStringLiteral("20261211004"));
+    }
+    // Automatic codes on: the client gets the next code of the day without a word.
+    db.prompter().clear();
+    db.context().session().bZDcode = true;
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), second}}));
+    setText(editor, QStringLiteral("edtcode"), QStringLiteral("A001"));
+    QVERIFY(editor.confirm());
+    QVERIFY(db.prompter().messages.isEmpty());
+    QCOMPARE(clientRow(db, second).value(QStringLiteral("f_code")).toString(), QStringLiteral("20261211005"));
+    // Its own code is no duplicate.
+    ClientEditor again(db.context());
+    QVERIFY(again.prepare(EditMode::Change, {{QStringLiteral("F_ID"), second}}));
+    QVERIFY(again.confirm());
+    QCOMPARE(clientRow(db, second).value(QStringLiteral("f_code")).toString(), QStringLiteral("20261211005"));
+}
+
+void TestClientEditor::duplicateName()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    const qint64 second = addClient(db, 2, QStringLiteral("B"), QStringLiteral("O'Brien 贸易"));
+
+    // Keeping its own name asks nothing, also with a quote in it.
+    {
+        ClientEditor editor(db.context());
+        QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), second}}));
+        QVERIFY(editor.confirm());
+        QVERIFY(db.prompter().messages.isEmpty());
+    }
+    // Another client's name: "重新输入吗？" yes goes back to the name, nothing written.
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), second}}));
+    setText(editor, QStringLiteral("edtName"), QStringLiteral(" 甲公司 "));
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(!editor.confirm());
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"客户名称重复，重新输入吗？"});
+    QCOMPARE(clientRow(db, second).value(QStringLiteral("f_name")).toString(), QStringLiteral("O'Brien 贸易"));
+    // No: saved under the duplicate name.
+    db.prompter().answers.enqueue(Prompter::No);
+    QVERIFY(editor.confirm());
+    QCOMPARE(clientRow(db, second).value(QStringLiteral("f_name")).toString(), QStringLiteral("甲公司"));
+}
+
+void TestClientEditor::emptyNameAndContinuousNew()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_employee (F_code, F_name) VALUES ('001', '张三')"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    setText(editor, QStringLiteral("edtName"), QStringLiteral("   "));
+    QVERIFY(!editor.confirm());
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"当前客户名称不能为空！"});
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
+
+    setText(editor, QStringLiteral("edtName"), QStringLiteral("第一家"));
+    setText(editor, QStringLiteral("cbbcountry"), QStringLiteral("新加坡"));
+    setText(editor, QStringLiteral("cbbEmpname"), QStringLiteral("张三"));
+    setText(editor, QStringLiteral("edtcity"), QStringLiteral("狮城"));
+    QVERIFY(editor.confirm());
+    const qint64 first = editor.savedId();
+    // The next client starts empty but for the country and the salesman.
+    QCOMPARE(child<QLineEdit>(editor, "edtcity")->text(), QString());
+    QCOMPARE(child<QComboBox>(editor, "cbbcountry")->currentText(), QStringLiteral("新加坡"));
+    QCOMPARE(child<QComboBox>(editor, "cbbEmpname")->currentText(), QStringLiteral("张三"));
+    setText(editor, QStringLiteral("edtName"), QStringLiteral("第二家"));
+    QVERIFY(editor.confirm());
+    const QVariantMap second = clientRow(db, editor.savedId());
+    QCOMPARE(second.value(QStringLiteral("f_country")).toString(), QStringLiteral("新加坡"));
+    QCOMPARE(second.value(QStringLiteral("f_empname")).toString(), QStringLiteral("张三"));
+    QCOMPARE(second.value(QStringLiteral("f_city")).toString(), QString());
+    QCOMPARE(second.value(QStringLiteral("f_cltid")).toLongLong(),
+             clientRow(db, first).value(QStringLiteral("f_cltid")).toLongLong() + 1);
+    QVERIFY(editor.isVisible() || editor.result() != QDialog::Accepted);
+
+    // Without 连续新增 the window closes with OK.
+    editor.continuousBox()->setChecked(false);
+    setText(editor, QStringLiteral("edtName"), QStringLiteral("第三家"));
+    QVERIFY(editor.confirm());
+    QCOMPARE(editor.result(), int(QDialog::Accepted));
+}
+
+void TestClientEditor::ownSalesmanAlwaysSaved()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Session &session = db.context().session();
+    session.CurOperName = QStringLiteral("王五");
+    session.CurEmpFlag = 1;
+    const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"), QStringLiteral("赵六"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    auto *salesman = child<QComboBox>(editor, "cbbEmpname");
+    QCOMPARE(salesman->currentText(), QStringLiteral("王五"));
+    QVERIFY(!salesman->isEnabled());
+    QVERIFY(editor.confirm());
+    QCOMPARE(clientRow(db, id).value(QStringLiteral("f_empname")).toString(), QStringLiteral("王五"));
+}
+
+void TestClientEditor::cancelledNewClientLeavesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    {
+        ClientEditor editor(db.context());
+        QVERIFY(editor.prepare(EditMode::New));
+        setText(editor, QStringLiteral("edtName"), QStringLiteral("未保存"));
+        editor.pages()->setCurrentIndex(ClientEditor::ContactsPage);
+        editor.addLine();
+        editor.contacts().setValue(0, QStringLiteral("F_name"), QStringLiteral("李四"));
+        editor.cancelButton()->click();
+        QCOMPARE(editor.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
+}
+
+void TestClientEditor::unfinishedRowsDropped()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 7, QStringLiteral("A"), QStringLiteral("甲公司"));
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (7, '')"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    QCOMPARE(editor.contacts().rowCount(), 1);
+    RowBuffer &contacts = editor.contacts();
+    contacts.setValue(contacts.appendRow(), QStringLiteral("F_name"), QStringLiteral("李四"));
+    contacts.setValue(contacts.appendRow(), QStringLiteral("F_dept"), QStringLiteral("没有姓名"));
+    RowBuffer &products = editor.products();
+    int row = products.appendRow();
+    products.setValue(row, QStringLiteral("F_GDcode"), QStringLiteral("000001"));
+    products.setValue(row, QStringLiteral("F_GDname"), QStringLiteral("螺丝"));
+    products.setValue(products.appendRow(), QStringLiteral("F_GDcode"), QStringLiteral("000002"));
+    products.setValue(products.appendRow(), QStringLiteral("F_GDname"), QStringLiteral("没有编号"));
+    QVERIFY(editor.confirm());
+    // The row stored without a name stays; of the new ones only the finished are written, with
+    // the client's number.
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_cltID = 7")), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_name = '李四' AND F_cltID = 7")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_GooDrec")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT F_cltID FROM t_GooDrec")), 7);
+}
+
+void TestClientEditor::customDatesAndQq()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_QQ = '12345', F_RQ2 = ? WHERE F_ID = ?"),
+                     {QDate(2020, 5, 6), id});
+    {
+        ClientEditor editor(db.context());
+        QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+        auto *first = child<CheckedDateEdit>(editor, "dtpRQ1");
+        auto *second = child<CheckedDateEdit>(editor, "dtpRQ2");
+        QVERIFY(!first->isChecked());
+        QCOMPARE(first->date(), QDate(2026, 12, 11));
+        QVERIFY(second->isChecked());
+        QCOMPARE(second->date(), QDate(2020, 5, 6));
+        second->setChecked(false);
+        first->setChecked(true);
+        first->setDate(QDate(2027, 1, 2));
+        QVERIFY(editor.confirm());
+    }
+    const QVariantMap row = clientRow(db, id);
+    QCOMPARE(row.value(QStringLiteral("f_rq1")).toDate(), QDate(2027, 1, 2));
+    QCOMPARE(row.value(QStringLiteral("f_rq2")).toDate(), QDate(1900, 8, 14));
+    QCOMPARE(row.value(QStringLiteral("f_rq3")).toDate(), QDate(1900, 8, 14));
+    // The client's QQ has no control and stays as it was.
+    QCOMPARE(row.value(QStringLiteral("f_qq")).toString(), QStringLiteral("12345"));
+    ClientEditor again(db.context());
+    QVERIFY(again.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    QVERIFY(!child<CheckedDateEdit>(again, "dtpRQ2")->isChecked());
+    QCOMPARE(child<CheckedDateEdit>(again, "dtpRQ2")->date(), QDate(2026, 12, 11));
+
+    // A new client has no QQ.
+    ClientEditor fresh(db.context());
+    QVERIFY(fresh.prepare(EditMode::New));
+    setText(fresh, QStringLiteral("edtName"), QStringLiteral("乙公司"));
+    QVERIFY(fresh.confirm());
+    QVERIFY(clientRow(db, fresh.savedId()).value(QStringLiteral("f_qq")).isNull());
+}
+
+void TestClientEditor::clientWithoutNumber()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // Rows stored without a number; the F_ID of the changed one equals another client's number.
+    addClient(db, 0, QStringLiteral("X"), QStringLiteral("无编号甲"));
+    const qint64 id = addClient(db, 0, QStringLiteral("Y"), QStringLiteral("无编号乙"));
+    addClient(db, id, QStringLiteral("Z"), QStringLiteral("编号等于行号"));
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (0, '无主联系人')"));
+
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    // Rows without a number belong to nobody: they are not this client's.
+    QCOMPARE(editor.contacts().rowCount(), 0);
+    editor.contacts().setValue(editor.contacts().appendRow(), QStringLiteral("F_name"), QStringLiteral("李四"));
+    QVERIFY(editor.confirm());
+    const qint64 number = clientRow(db, id).value(QStringLiteral("f_cltid")).toLongLong();
+    QCOMPARE(number, id + 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_cltID = ?"), {number}), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_cltID = 0")), 1);
+}
+
+void TestClientEditor::failedSaveLosesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    setText(editor, QStringLiteral("edtName"), QStringLiteral("甲公司"));
+    editor.contacts().setValue(editor.contacts().appendRow(), QStringLiteral("F_name"), QStringLiteral("李四"));
+    const int product = editor.products().appendRow();
+    editor.products().setValue(product, QStringLiteral("F_GDcode"), QStringLiteral("000001"));
+    editor.products().setValue(product, QStringLiteral("F_GDname"), QStringLiteral("螺丝"));
+    QVERIFY(db.data().RunSQL(QStringLiteral("ALTER TABLE t_GooDrec RENAME TO t_goodrec_away")));
+    QVERIFY(!editor.confirm());
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"保存失败，请检测数据库连接！"});
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman")), 0);
+    QCOMPARE(child<QLineEdit>(editor, "edtName")->text(), QStringLiteral("甲公司"));
+
+    QVERIFY(db.data().RunSQL(QStringLiteral("ALTER TABLE t_goodrec_away RENAME TO t_GooDrec")));
+    editor.continuousBox()->setChecked(false);
+    QVERIFY(editor.confirm());
+    const qint64 number = clientRow(db, editor.savedId()).value(QStringLiteral("f_cltid")).toLongLong();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_cltID = ?"), {number}), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_GooDrec WHERE F_cltID = ?"), {number}), 1);
+}
+
+void TestClientEditor::productCodeFillsLine()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) "
+                                    "VALUES ('000123', '齿轮', '配件', 'M8', '个', 12.5)"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.pages()->setCurrentIndex(ClientEditor::ProductsPage);
+    editor.addLine();
+    QTableView *view = editor.productGrid()->view();
+    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
+    auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    QVERIFY(cell);
+    cell->setText(QStringLiteral("000123"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(editor.products().value(0, QStringLiteral("F_GDname")).toString(), QStringLiteral("齿轮"));
+    QCOMPARE(editor.products().value(0, QStringLiteral("F_unit")).toString(), QStringLiteral("个"));
+    QCOMPARE(editor.products().value(0, QStringLiteral("F_price")).toDouble(), 12.5);
+    QCOMPARE(view->currentIndex().column(), 5);
+
+    // An unknown code is said and the code column is selected again.
+    editor.addLine();
+    QTRY_VERIFY(view->indexWidget(view->currentIndex()));
+    cell = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
+    cell->setText(QStringLiteral("999"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"商品\"999\"不存在，请检查输入？"});
+    QCOMPARE(view->currentIndex(), view->model()->index(1, 0));
+}
+
+void TestClientEditor::navigatorFollowsList()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 first = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    const qint64 second = addClient(db, 2, QStringLiteral("B"), QStringLiteral("乙公司"));
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (2, '乙的联系人')"));
+
+    class ListCursor final : public RecordCursor
+    {
+    public:
+        QList<QVariantMap> rows;
+        int at = 0;
+        int count() const override { return int(rows.size()); }
+        int position() const override { return at; }
+        bool moveTo(int position) override
+        {
+            at = position;
+            return true;
+        }
+        QVariantMap current() const override { return rows.at(at); }
+    } cursor;
+    cursor.rows = {{{QStringLiteral("F_ID"), first}}, {{QStringLiteral("F_ID"), second}}};
+
+    ClientEditor editor(db.context(), &cursor);
+    QVERIFY(editor.prepare(EditMode::Change, cursor.current()));
+    QVERIFY(!editor.navigator()->isHidden());
+    QVERIFY(editor.continuousBox()->isHidden());
+    QCOMPARE(editor.windowTitle(), QStringLiteral("客户档案 - 修改"));
+    QVERIFY(editor.navigate(3));
+    QCOMPARE(child<QLineEdit>(editor, "edtName")->text(), QStringLiteral("乙公司"));
+    QCOMPARE(editor.contacts().rowCount(), 1);
+    // Saving changes the client the navigator shows.
+    setText(editor, QStringLiteral("edtPhone"), QStringLiteral("010-1234"));
+    QVERIFY(editor.confirm());
+    QCOMPARE(clientRow(db, second).value(QStringLiteral("f_phone")).toString(), QStringLiteral("010-1234"));
+    QVERIFY(clientRow(db, first).value(QStringLiteral("f_phone")).toString().isEmpty());
+}
+
+void TestClientEditor::linksOpenOnlyAddresses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("bare host") << " www.varnel.cn "
+                               << "http://www.varnel.cn";
+    QTest::newRow("https") << "https://a.example.com/x?y=1"
+                           << "https://a.example.com/x?y=1";
+    QTest::newRow("a program") << "/usr/bin/xterm"
+                               << "";
+    QTest::newRow("a file url") << "file:///etc/passwd"
+                                << "";
+    QTest::newRow("another scheme") << "javascript:alert(1)"
+                                    << "";
+    QTest::newRow("empty") << "  "
+                           << "";
+}
+
+void TestClientEditor::linksOpenOnlyAddresses()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, opened);
+    const auto page = WebAddress::homepage(typed);
+    QCOMPARE(page ? page->toString() : QString(), opened);
+
+    // Mail addresses are percent-encoded; anything without "@" is refused.
+    QCOMPARE(WebAddress::mail(QStringLiteral(" 张三@例子.中国 "))->toString(QUrl::FullyEncoded),
+             QStringLiteral("mailto:%E5%BC%A0%E4%B8%89@%E4%BE%8B%E5%AD%90.%E4%B8%AD%E5%9B%BD?subject"));
+    QVERIFY(!WebAddress::mail(QStringLiteral("no-at-sign")));
+    QVERIFY(!WebAddress::mail(QStringLiteral("a@b.cn?cc=c@d.cn")));
+}
+
+void TestClientEditor::twoCopiesSaveAtOnce()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const ConnectionSettings settings = db.database().settings();
+    constexpr int Clients = 15;
+    auto saveClients = [&settings](const QString &who, QString *failure) {
+        Database database;
+        if (!database.open(settings)) {
+            *failure = database.lastError();
+            return;
+        }
+        Session session;
+        session.bZDcode = true;
+        ClientRecord record(database, session);
+        for (int i = 0; i < Clients; ++i) {
+            RowBuffer contacts;
+            RowBuffer products;
+            if (!record.loadContacts(contacts, 0, failure) || !record.loadProducts(products, 0, failure))
+                return;
+            for (int c = 0; c < 2; ++c)
+                contacts.setValue(contacts.appendRow(), QStringLiteral("F_name"), QString(who + QString::number(i)));
+            const QVariantMap fields {{QStringLiteral("F_name"), QString(who + QStringLiteral("公司%1").arg(i))}};
+            const auto saved = record.save(EditMode::New, 0, fields, contacts, products, QDate(2026, 12, 11));
+            if (!saved.outcome.ok) {
+                *failure = saved.outcome.message;
+                return;
+            }
+        }
+        database.close();
+    };
+    QString failureA;
+    QString failureB;
+    std::thread a(saveClients, QStringLiteral("甲"), &failureA);
+    std::thread b(saveClients, QStringLiteral("乙"), &failureB);
+    a.join();
+    b.join();
+    QVERIFY2(failureA.isEmpty(), qPrintable(failureA));
+    QVERIFY2(failureB.isEmpty(), qPrintable(failureB));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(DISTINCT F_cltID) FROM t_client")), 2 * Clients);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(DISTINCT F_code) FROM t_client")), 2 * Clients);
+    // Every client has exactly its own two contacts.
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_client c WHERE 2 = (SELECT count(*) FROM t_linkman l "
+                                  "WHERE l.F_cltID = c.F_cltID AND l.F_name = substr(c.F_name, 1, 1) || "
+                                  "substr(c.F_name, 4))")),
+             2 * Clients);
+}
+
+void TestClientEditor::mainWindowCommands()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperCode = QStringLiteral("000");
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.commands().editClient->trigger();
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"此表为空，没有客户记录需要修改！"});
+
+    // Whatever the editor runs as, the window works on it while it is shown modally.
+    auto whenShown = [](std::function<void(ClientEditor &)> act) {
+        QTimer::singleShot(0, [act] {
+            auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            act(*editor);
+            if (editor->isVisible())
+                editor->reject();
+        });
+    };
+    whenShown([](ClientEditor &editor) {
+        editor.continuousBox()->setChecked(false);
+        setText(editor, QStringLiteral("edtName"), QStringLiteral("甲公司"));
+        setText(editor, QStringLiteral("edtcode"), QStringLiteral("A"));
+        QVERIFY(editor.confirm());
+    });
+    window.commands().newClient->trigger();
+    QCOMPARE(window.clients()->model()->rowCount(), 1);
+
+    // Two clients with one code: a change stays on the client changed.
+    const qint64 twin = addClient(db, 9, QStringLiteral("A"), QStringLiteral("乙公司"));
+    window.clients()->RefreshClientList();
+    window.clients()->grid()->selectIds({twin}, twin);
+    QCOMPARE(window.clients()->grid()->currentId(), twin);
+    whenShown([](ClientEditor &editor) {
+        QCOMPARE(editor.windowTitle(), QStringLiteral("客户档案 - 修改"));
+        QCOMPARE(editor.findChild<QLineEdit *>(QStringLiteral("edtName"))->text(), QStringLiteral("乙公司"));
+        setText(editor, QStringLiteral("edtPhone"), QStringLiteral("8888"));
+        QVERIFY(editor.confirm());
+    });
+    window.commands().editClient->trigger();
+    QCOMPARE(window.clients()->grid()->currentId(), twin);
+    QCOMPARE(clientRow(db, twin).value(QStringLiteral("f_phone")).toString(), QStringLiteral("8888"));
+
+    // A copy is a new client with the fields of the current one.
+    whenShown([](ClientEditor &editor) {
+        QCOMPARE(editor.findChild<QLineEdit *>(QStringLiteral("edtPhone"))->text(), QStringLiteral("8888"));
+        QVERIFY(editor.findChild<QLineEdit *>(QStringLiteral("edtcode"))->text().isEmpty());
+        editor.continuousBox()->setChecked(false);
+        setText(editor, QStringLiteral("edtName"), QStringLiteral("丙公司"));
+        QVERIFY(editor.confirm());
+    });
+    window.commands().copyClient->trigger();
+    QCOMPARE(window.clients()->model()->rowCount(), 3);
+    const qint64 copy = window.clients()->grid()->currentId();
+    QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_name")).toString(), QStringLiteral("丙公司"));
+    QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_cltid")).toLongLong(), 10);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
+}
+
+QTEST_MAIN(TestClientEditor)
+#include "tst_clienteditor.moc"
