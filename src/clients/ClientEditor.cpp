@@ -81,6 +81,7 @@ QPushButton *smallButton(const QString &text, const QString &name)
     button->setObjectName(name);
     button->setAutoDefault(false);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(text) + 24);
     return button;
 }
 
@@ -556,7 +557,7 @@ void ClientEditor::openHomepage()
         m_homepage->setFocus();
         return;
     }
-    if (!desktop || !desktop->openUrl(page->toString()))
+    if (!desktop || !desktop->openUrl(page->toString(QUrl::FullyEncoded)))
         context().prompter().ShowMess(tr("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
 }
 

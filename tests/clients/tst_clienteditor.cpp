@@ -2,6 +2,7 @@
 #include "clients/ClientListPanel.h"
 #include "clients/ClientRecord.h"
 #include "clients/MainWindow.h"
+#include "core/Desktop.h"
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
@@ -93,6 +94,7 @@ private slots:
     void navigatorFollowsList();
     void linksOpenOnlyAddresses_data();
     void linksOpenOnlyAddresses();
+    void linkButtons();
     void twoCopiesSaveAtOnce();
     void mainWindowCommands();
 };
@@ -544,6 +546,47 @@ void TestClientEditor::linksOpenOnlyAddresses()
              QStringLiteral("mailto:%E5%BC%A0%E4%B8%89@%E4%BE%8B%E5%AD%90.%E4%B8%AD%E5%9B%BD?subject"));
     QVERIFY(!WebAddress::mail(QStringLiteral("no-at-sign")));
     QVERIFY(!WebAddress::mail(QStringLiteral("a@b.cn?cc=c@d.cn")));
+}
+
+void TestClientEditor::linkButtons()
+{
+    class RecordingDesktop final : public Desktop
+    {
+    public:
+        QStringList calls;
+        bool openUrl(const QString &url) override { return record(QStringLiteral("url ") + url); }
+        bool openFile(const QString &path) override { return record(QStringLiteral("file ") + path); }
+        bool mailTo(const QString &address) override { return record(QStringLiteral("mail ") + address); }
+        bool startCalculator() override { return record(QStringLiteral("calculator")); }
+        bool startEditor() override { return record(QStringLiteral("editor")); }
+
+    private:
+        bool record(const QString &call)
+        {
+            calls.append(call);
+            return true;
+        }
+    } desktop;
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().setDesktop(&desktop);
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    setText(editor, QStringLiteral("edthomepage"), QStringLiteral("www.varnel.cn/关于"));
+    editor.findChild<QPushButton *>(QStringLiteral("btnOpenHomepage"))->click();
+    setText(editor, QStringLiteral("edthomepage"), QStringLiteral("C:\\Windows\\notepad.exe"));
+    editor.findChild<QPushButton *>(QStringLiteral("btnOpenHomepage"))->click();
+    setText(editor, QStringLiteral("edtEmail"), QStringLiteral("sales@varnel.cn"));
+    setText(editor, QStringLiteral("edtLXRemail"), QStringLiteral("lisi@varnel.cn"));
+    editor.findChild<QPushButton *>(QStringLiteral("btnSendMail"))->click();
+    editor.findChild<QPushButton *>(QStringLiteral("btnSendLXRMail"))->click();
+    setText(editor, QStringLiteral("edtEmail"), QStringLiteral("没有at"));
+    editor.findChild<QPushButton *>(QStringLiteral("btnSendMail"))->click();
+    QCOMPARE(
+        desktop.calls,
+        (QStringList {"url http://www.varnel.cn/%E5%85%B3%E4%BA%8E", "mail sales@varnel.cn", "mail lisi@varnel.cn"}));
+    QCOMPARE(db.prompter().messageTexts(), (QStringList {"非法网址！", "非法电子邮箱！"}));
+    db.context().setDesktop(nullptr);
 }
 
 void TestClientEditor::twoCopiesSaveAtOnce()

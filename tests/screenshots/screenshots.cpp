@@ -2,6 +2,7 @@
 #include "access/LoginDialog.h"
 #include "access/OperatorLogin.h"
 #include "app/SplashWindow.h"
+#include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
 #include "clients/MainWindow.h"
 #include "core/AppContext.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -124,6 +126,18 @@ int main(int argc, char *argv[])
     picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
     ok &= save(picker, folder, QStringLiteral("goods-picker"));
     picker.hide();
+
+    // The client editor on a client with contacts and products, one picture a page.
+    ClientEditor client(context);
+    client.prepare(EditMode::Change, window.clients()->currentClient());
+    client.show();
+    ok &= QTest::qWaitForWindowExposed(&client);
+    const QStringList pages {"memo", "main-contact", "contacts", "products", "custom"};
+    for (int page = 0; page < pages.size(); ++page) {
+        client.pages()->setCurrentIndex(page);
+        ok &= save(client, folder, QStringLiteral("client-editor-%1-%2").arg(page).arg(pages.at(page)));
+    }
+    client.hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),
