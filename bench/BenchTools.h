@@ -4,7 +4,9 @@
 #include "db/Migrations.h"
 #include "support/ClientGenerator.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QString>
 #include <QVariantList>
 
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 // Shared by the benchmarks: a median of repeated runs, and the same statement run directly
@@ -74,6 +77,21 @@ inline sqlite3 *makeClientDatabase(Database &database, const QString &file, qint
         return nullptr;
     }
     return raw;
+}
+
+// Drops the kernel's page cache (root only), for cold figures; false when not permitted.
+inline bool dropPageCache()
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
+}
+
+// Lets the window finish what the last event started (queued repaints, timers due).
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
 }
 
 } // namespace BenchTools

@@ -36,27 +36,16 @@
 
 namespace {
 
+using BenchTools::dropPageCache;
 using BenchTools::medianMs;
 using BenchTools::rawRun;
+using BenchTools::settle;
 
 void report(const char *what, qint64 clients, double ours, double raw, const char *target, bool met)
 {
     std::printf("| %-36s | %9lld | %9.2f | %9.2f | %6.2f | %-9s %-4s |\n", what, static_cast<long long>(clients), ours,
                 raw, ours / std::max(raw, 0.001), target, met ? "ok" : "OVER");
     std::fflush(stdout);
-}
-
-bool dropPageCache()
-{
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 void printPlan(sqlite3 *db, const char *sql)

@@ -164,11 +164,11 @@ int main(int argc, char *argv[])
     Database database;
     sqlite3 *raw = nullptr;
     if (QFileInfo::exists(file)) {
-        QString error;
-        if (!database.open(ConnectionSettings::sqlite(file)) || !Migrations::migrate(database, &error)
+        Migrations::Outcome upgraded;
+        if (!database.open(ConnectionSettings::sqlite(file)) || !(upgraded = Migrations::migrate(database)).ok()
             || sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "cached database unusable: %s %s\n", qPrintable(database.lastError()),
-                         qPrintable(error));
+                         qPrintable(upgraded.details.join(u' ')));
             return 1;
         }
     } else {
@@ -179,7 +179,7 @@ int main(int argc, char *argv[])
         QElapsedTimer timer;
         timer.start();
         if (!database.open(ConnectionSettings::sqlite(part), Database::Missing::Create)
-            || !Migrations::migrate(database, &error) || !withoutListIndexes(database, &error)
+            || !Migrations::migrate(database).ok() || !withoutListIndexes(database, &error)
             || !generateClients(database, size, 20261211, &error)) {
             std::fprintf(stderr, "setup failed: %s %s\n", qPrintable(database.lastError()), qPrintable(error));
             return 1;
@@ -187,8 +187,8 @@ int main(int argc, char *argv[])
         std::printf("%lld clients generated in %.0f s, file %.0f MB\n", static_cast<long long>(size),
                     double(timer.elapsed()) / 1000, fileMegabytes(database));
         timer.restart();
-        if (!Migrations::migrate(database, &error)) {
-            std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(error));
+        if (const Migrations::Outcome upgraded = Migrations::migrate(database); !upgraded.ok()) {
+            std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(upgraded.details.join(u' ')));
             return 1;
         }
         std::printf("upgrade to step 2 (the list's indexes) took %.0f s, file %.0f MB\n",

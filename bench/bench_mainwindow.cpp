@@ -33,8 +33,10 @@
 
 namespace {
 
+using BenchTools::dropPageCache;
 using BenchTools::medianMs;
 using BenchTools::rawRun;
+using BenchTools::settle;
 
 void report(const char *what, qint64 clients, double ours, double raw, const char *target, bool met)
 {
@@ -57,20 +59,6 @@ double residentMb()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return -1;
-}
-
-// Drops the kernel's page cache (root only); false when not permitted.
-bool dropPageCache()
-{
-    ::sync();
-    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
-    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -307,42 +307,37 @@ QWidget *ClientEditor::buildCustomPage()
 {
     auto *page = new QWidget(m_pages);
     auto *grid = new QGridLayout(page);
+    // Three columns of fields: five texts, three numbers, three dates; their captions may be
+    // renamed in the custom settings.
+    auto place = [&](const QString &caption, QWidget *control, const QString &column, int row, int at) {
+        auto *label = new QLabel(caption + QStringLiteral("："), page);
+        label->setBuddy(control);
+        grid->addWidget(label, row, at, Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(control, row, at + 1);
+        m_customLabels.append(label);
+        m_bindings.append({control, column});
+    };
     const QStringList numbers {tr("一"), tr("二"), tr("三"), tr("四"), tr("五")};
     for (int i = 0; i < 5; ++i) {
-        auto *label = new QLabel(tr("字符项") + numbers.at(i) + QStringLiteral("："), page);
-        QLineEdit *edit = lineEdit(page, QStringLiteral("edtZF%1").arg(i + 1), QStringLiteral("F_ZF%1").arg(i + 1));
-        label->setBuddy(edit);
-        grid->addWidget(label, i, 0, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(edit, i, 1);
-        m_customLabels.append(label);
-        m_bindings.append({edit, QStringLiteral("F_ZF%1").arg(i + 1)});
+        const QString column = QStringLiteral("F_ZF%1").arg(i + 1);
+        place(tr("字符项") + numbers.at(i), lineEdit(page, QStringLiteral("edtZF%1").arg(i + 1), column), column, i, 0);
     }
     for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(tr("数值项") + numbers.at(i) + QStringLiteral("："), page);
         auto *number = new QDoubleSpinBox(page);
         number->setObjectName(QStringLiteral("rceSZ%1").arg(i + 1));
         number->setRange(-1e12, 1e12);
         number->setDecimals(4);
         number->setButtonSymbols(QAbstractSpinBox::NoButtons);
         number->setGroupSeparatorShown(true);
-        label->setBuddy(number);
-        grid->addWidget(label, i, 2, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(number, i, 3);
-        m_customLabels.append(label);
-        m_bindings.append({number, QStringLiteral("F_SZ%1").arg(i + 1)});
+        place(tr("数值项") + numbers.at(i), number, QStringLiteral("F_SZ%1").arg(i + 1), i, 2);
     }
     for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(tr("日期项") + numbers.at(i) + QStringLiteral("："), page);
         auto *date = new CheckedDateEdit(page);
         date->setObjectName(QStringLiteral("dtpRQ%1").arg(i + 1));
         date->setToday(context().clock().today());
         date->setValue(QVariant());
-        label->setBuddy(date);
-        grid->addWidget(label, i, 4, Qt::AlignRight | Qt::AlignVCenter);
-        grid->addWidget(date, i, 5);
-        m_customLabels.append(label);
         m_customDates.append(date);
-        m_bindings.append({date, QStringLiteral("F_RQ%1").arg(i + 1)});
+        place(tr("日期项") + numbers.at(i), date, QStringLiteral("F_RQ%1").arg(i + 1), i, 4);
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
