@@ -399,14 +399,14 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::compactDatabase()
 {
-    if (m_context.database().engine() != Engine::Sqlite) {
-        m_context.prompter().ShowMess(Backup::notAvailableMessage(), MessageKind::Warning);
-        return;
+    const Backup::Compaction result = Backup::CompactDatabase(m_context.database());
+    m_context.prompter().ShowMess(Backup::compactionMessage(result), Backup::compactionMessageKind(result));
+    // Counts being read in the background were dropped with the reader, which a compaction closes.
+    if (result != Backup::Compaction::NotAvailable && m_shown) {
+        m_clients->RefreshClientList();
+        if (m_related->currentKind() > 0)
+            m_related->reload(m_related->currentKind());
     }
-    QString error;
-    const bool ok = Backup::CompactDatabase(m_context.database(), m_context.prompter(), &error);
-    m_context.prompter().ShowMess(ok ? QStringLiteral("压缩数据库成功！") : QStringLiteral("压缩数据库失败！"),
-                                  ok ? MessageKind::Information : MessageKind::Error);
 }
 
 void MainWindow::editIndustries()
