@@ -1,7 +1,9 @@
 #include "MainWindow.h"
 
+#include "ClientCommandActions.h"
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
+#include "HelpCommands.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
 
@@ -58,6 +60,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     createStatusBar();
     createWorkspace();
     connectGridCommands();
+    connectClientCommands();
 
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
@@ -141,8 +144,6 @@ void MainWindow::createActions()
     c.calculator = addCommand(QStringLiteral("actCalculator"), tr("计算器"));
     c.notepad = addCommand(QStringLiteral("actNotepad"), tr("笔记本"));
     c.helpFile = addCommand(QStringLiteral("actHelpFile"), tr("帮助文件"));
-    c.dailyTip = addCommand(QStringLiteral("actDailyTip"), tr("每日一贴"));
-    c.faq = addCommand(QStringLiteral("actFaq"), tr("常见问题"));
     c.readme = addCommand(QStringLiteral("actReadme"), tr("自述文件"));
     c.whatsNew = addCommand(QStringLiteral("actWhatsNew"), tr("最新功能"));
     c.about = addCommand(QStringLiteral("actAbout"), tr("关于我们"));
@@ -195,8 +196,7 @@ void MainWindow::createActions()
     connect(c.viewToolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    for (QAction *unbuilt :
-         {c.helpFile, c.dailyTip, c.faq, c.readme, c.whatsNew, c.about, c.webSite, c.quickCall, c.salesManager})
+    for (QAction *unbuilt : {c.about, c.quickCall, c.salesManager})
         setNotBuilt(unbuilt);
 
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
@@ -258,7 +258,8 @@ void MainWindow::createMenus()
     addMenu(tr("数据"), codes({501}) << c.clearEmptyClients << codes({502, 503, 0, 504, 505}));
     addMenu(tr("视图"), {c.viewToolBar, c.viewTree, c.viewStatusBar});
     addMenu(tr("工具"), {c.calculator, c.notepad});
-    addMenu(tr("帮助"), {c.helpFile, c.dailyTip, c.faq, nullptr, c.readme, c.whatsNew, nullptr, c.about, c.webSite});
+    // "每日一贴" and "常见问题" have nothing to show: the guide holds the answers.
+    addMenu(tr("帮助"), {c.helpFile, nullptr, c.readme, c.whatsNew, nullptr, c.about, c.webSite});
 }
 
 void MainWindow::createToolBar()
@@ -407,14 +408,14 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 
 void MainWindow::compactDatabase()
 {
-    if (m_context.database().engine() != Engine::Sqlite) {
-        m_context.prompter().ShowMess(Backup::notAvailableMessage(), MessageKind::Warning);
-        return;
+    const Backup::Compaction result = Backup::CompactDatabase(m_context.database());
+    m_context.prompter().ShowMess(Backup::compactionMessage(result), Backup::compactionMessageKind(result));
+    // Counts being read in the background were dropped with the reader, which a compaction closes.
+    if (result != Backup::Compaction::NotAvailable && m_shown) {
+        m_clients->RefreshClientList();
+        if (m_related->currentKind() > 0)
+            m_related->reload(m_related->currentKind());
     }
-    QString error;
-    const bool ok = Backup::CompactDatabase(m_context.database(), m_context.prompter(), &error);
-    m_context.prompter().ShowMess(ok ? QStringLiteral("压缩数据库成功！") : QStringLiteral("压缩数据库失败！"),
-                                  ok ? MessageKind::Information : MessageKind::Error);
 }
 
 void MainWindow::openClientEditor(EditMode mode)
@@ -553,4 +554,22 @@ void MainWindow::exportGrid(DataGrid *grid, const QString &title)
 {
     if (const auto source = grid->makeSource())
         ExportGridToExcel(this, *source, title, m_context);
+}
+
+void MainWindow::connectClientCommands()
+{
+    auto enable = [this](QAction *command, auto slot) {
+        enableCommand(command);
+        connect(command, &QAction::triggered, this, slot);
+    };
+    auto *clients = new ClientCommandActions(m_context, m_clients, this);
+    enable(m_commands.deleteClient, [clients] { clients->deleteCurrent(); });
+    enable(governed(208), [clients] { clients->changeSelected(ClientCommands::Field::Industry); });
+    enable(governed(218), [clients] { clients->changeSelected(ClientCommands::Field::Salesman); });
+
+    using HelpCommands::Document;
+    enable(m_commands.helpFile, [this] { HelpCommands::openDocument(m_context, Document::Guide); });
+    enable(m_commands.readme, [this] { HelpCommands::openDocument(m_context, Document::Readme); });
+    enable(m_commands.whatsNew, [this] { HelpCommands::openDocument(m_context, Document::WhatsNew); });
+    enable(m_commands.webSite, [this] { HelpCommands::openWebSite(m_context); });
 }

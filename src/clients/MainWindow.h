@@ -59,8 +59,6 @@ struct MainCommands
     QAction *calculator = nullptr;
     QAction *notepad = nullptr;
     QAction *helpFile = nullptr;
-    QAction *dailyTip = nullptr;
-    QAction *faq = nullptr;
     QAction *readme = nullptr;
     QAction *whatsNew = nullptr;
     QAction *about = nullptr;
@@ -105,6 +103,7 @@ private:
     void createStatusBar();
     void createWorkspace();
     void connectGridCommands();
+    void connectClientCommands();
     void exportGrid(DataGrid *grid, const QString &title);
     void saveLayout(DataGrid *grid, const QString &name);
     QAction *addCommand(const QString &name, const QString &caption);

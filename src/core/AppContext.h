@@ -27,7 +27,6 @@ public:
     Prompter &prompter() { return m_prompter; }
     Clock &clock() { return m_clock; }
     Desktop *desktop() { return m_desktop; }
-    void setDesktop(Desktop *desktop) { m_desktop = desktop; }
 
     // How closely connect() looks at an existing database: the schema's tables and columns at
     // every start; every page too (SQLite's quick_check) when the home is provisioned.

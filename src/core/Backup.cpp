@@ -104,16 +104,53 @@ Outcome DailyBackup(DataServices &data, Prompter &prompter, const Clock &clock)
     return Outcome::Written;
 }
 
-bool CompactDatabase(Database &database, Prompter &prompter, QString *error)
+Compaction CompactDatabase(Database &database, QString *error)
 {
     if (database.engine() != Engine::Sqlite) {
-        prompter.ShowMess(notAvailableMessage(), MessageKind::Warning);
         if (error)
             *error = notAvailableMessage();
-        return false;
+        return Compaction::NotAvailable;
     }
-    QSqlQuery query(database.connection());
-    return execBound(query, database.dialect().compactStatement(), {}, error);
+    bool busy = false;
+    QString why;
+    if (database.compact(&why, &busy))
+        return Compaction::Done;
+    if (error)
+        *error = why;
+    if (busy)
+        return Compaction::Busy;
+    qWarning().noquote() << "compaction failed:" << why;
+    return Compaction::Failed;
+}
+
+QString compactionMessage(Compaction result)
+{
+    switch (result) {
+    case Compaction::Done:
+        return QStringLiteral("压缩数据库成功！");
+    case Compaction::Busy:
+        return QStringLiteral(
+            "数据库正被其他电脑或程序使用，不能压缩！\n请先关闭其他正在使用本数据库的程序，再压缩数据库。");
+    case Compaction::NotAvailable:
+        return notAvailableMessage();
+    case Compaction::Failed:
+        break;
+    }
+    return QStringLiteral("压缩数据库失败！");
+}
+
+MessageKind compactionMessageKind(Compaction result)
+{
+    switch (result) {
+    case Compaction::Done:
+        return MessageKind::Information;
+    case Compaction::Busy:
+    case Compaction::NotAvailable:
+        return MessageKind::Warning;
+    case Compaction::Failed:
+        break;
+    }
+    return MessageKind::Error;
 }
 
 } // namespace Backup

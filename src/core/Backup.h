@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/Prompter.h"
+
 #include <QDate>
 #include <QString>
 
 class Clock;
 class DataServices;
 class Database;
-class Prompter;
 
 // Copies of the database actually opened. A copy is made with VACUUM INTO a temporary file that is
 // then renamed, so it is consistent even while another copy of the program writes. PostgreSQL
@@ -24,8 +25,13 @@ bool writeCopy(Database &database, const QString &target, QString *error);
 // The backup at exit: once a day into SysInfo.F_BakPath, asking to create a missing folder.
 Outcome DailyBackup(DataServices &data, Prompter &prompter, const Clock &clock);
 
-// Rebuilds the open SQLite file to reclaim space. False (with the reason shown) on PostgreSQL.
-bool CompactDatabase(Database &database, Prompter &prompter, QString *error = nullptr);
+// Rebuilds the open SQLite file to reclaim space, only while no other copy of the program has it
+// open (Busy, nothing changed). NotAvailable on PostgreSQL. Shows nothing: the caller reports.
+enum class Compaction { Done, Busy, NotAvailable, Failed };
+Compaction CompactDatabase(Database &database, QString *error = nullptr);
+// What the user is told of a compaction's result, and the kind of box it goes in.
+QString compactionMessage(Compaction result);
+MessageKind compactionMessageKind(Compaction result);
 
 QString notAvailableMessage();
 

@@ -122,7 +122,12 @@ qint64 NextClientNumber(Transaction &transaction, QString *error)
 {
     QSqlQuery query(transaction.database().connection());
     if (!lockSeries(transaction, QStringLiteral("t_client.F_cltID"))
-        || !execBound(query, QStringLiteral("SELECT max(F_cltID) FROM t_client"), {}, error)) {
+        || !execBound(query,
+                      QStringLiteral("SELECT max(n) FROM (SELECT max(F_cltID) AS n FROM t_client "
+                                     "UNION ALL SELECT max(F_cltID) FROM t_XSrec "
+                                     "UNION ALL SELECT max(F_cltID) FROM t_CJrec "
+                                     "UNION ALL SELECT max(F_cltID) FROM LdCltRec) AS numbers"),
+                      {}, error)) {
         if (error && error->isEmpty())
             *error = readFailed();
         return 0;

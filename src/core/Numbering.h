@@ -35,7 +35,9 @@ NextCode GetNextNumber(Transaction &transaction, const QString &table, const QSt
 // code or "000" is the root, whose children are the top level).
 NextCode GetNextTreeCode(Transaction &transaction, const QString &code, const QString &flag, int mode);
 
-// One more than the largest client number; 0 and an error text when it cannot be read.
+// One more than the largest client number, counting the numbers that sales documents, deals and
+// caller records of deleted clients still carry, so a new client never takes over their records;
+// 0 and an error text when it cannot be read.
 qint64 NextClientNumber(Transaction &transaction, QString *error = nullptr);
 
 } // namespace Numbering

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -67,6 +68,11 @@ BackgroundReader &Database::background()
     if (!m_background)
         m_background = std::make_unique<BackgroundReader>(m_settings);
     return *m_background;
+}
+
+void Database::closeBackground()
+{
+    m_background.reset();
 }
 
 bool Database::open(const ConnectionSettings &settings, Missing missing)
@@ -201,4 +207,74 @@ bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &att
         QThread::msleep(std::max<qint64>(sleep, 0));
         pause = std::min(pause * 2, 64);
     }
+}
+
+bool Database::compact(QString *error, bool *busy)
+{
+    if (busy)
+        *busy = false;
+    auto failed = [error](const QSqlQuery &query, const QString &fallback = {}) {
+        if (error)
+            *error = query.lastError().isValid() ? query.lastError().text() : fallback;
+        return false;
+    };
+    if (engine() != Engine::Sqlite) {
+        if (error)
+            *error = QStringLiteral("compaction is for SQLite files");
+        return false;
+    }
+    closeBackground();
+    QSqlQuery query(connection());
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode")) || !query.next())
+        return failed(query);
+    const QString mode = query.value(0).toString().toLower();
+    query.finish();
+
+    const std::chrono::milliseconds patience = m_writePatience;
+    const auto restorePatience = qScopeGuard([this, patience] { m_writePatience = patience; });
+    m_writePatience = std::min(patience, CompactPatience);
+    const bool wal = mode == QLatin1String("wal");
+    if (wal) {
+        bool locked = false;
+        const bool ran = execWhileBusy(query, QStringLiteral("PRAGMA journal_mode=DELETE"), &locked);
+        const QString now = ran && query.next() ? query.value(0).toString().toLower() : QString();
+        query.finish();
+        // Refused as locked, or answered by staying WAL: other connections hold the file.
+        if (locked || now == QLatin1String("wal")) {
+            if (busy)
+                *busy = true;
+            if (error)
+                *error = QStringLiteral("the database is open in other connections");
+            return false;
+        }
+        if (!ran || now.isEmpty())
+            return failed(query, QStringLiteral("journal mode not changed"));
+    }
+
+    // The copy VACUUM builds goes to a temporary file, not into memory: it is as large as the
+    // database.
+    bool locked = false;
+    const bool vacuumed = query.exec(QStringLiteral("PRAGMA temp_store=FILE"))
+        && execWhileBusy(query, m_dialect.compactStatement(), &locked);
+    const QString vacuumError = vacuumed ? QString() : query.lastError().text();
+    query.finish();
+    query.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    query.finish();
+
+    // Back to WAL whatever happened, waiting for a copy that started meanwhile as a write would.
+    m_writePatience = patience;
+    QString walError;
+    if (wal && !enableWriteAheadLog(&walError)) {
+        if (error)
+            *error = walError;
+        return false;
+    }
+    if (!vacuumed) {
+        if (busy)
+            *busy = locked;
+        if (error)
+            *error = vacuumError;
+        return false;
+    }
+    return true;
 }

@@ -32,6 +32,9 @@ public:
     static constexpr int BusyTimeoutMs = 5000;
     // How long a write waits for other copies of the program before it gives up.
     static constexpr std::chrono::milliseconds DefaultWritePatience {30000};
+    // How long compact() waits for the file to itself: another copy's open connection does not
+    // go away by waiting, so the user hears of it at once.
+    static constexpr std::chrono::milliseconds CompactPatience {300};
 
     Database();
     ~Database();
@@ -70,6 +73,16 @@ public:
     // The second connection, on its own thread, for counts and sums; opened at its first job
     // and closed with this one.
     BackgroundReader &background();
+    // Closes that connection now; jobs waiting or running are dropped unheard. The next job
+    // opens it again.
+    void closeBackground();
+
+    // Rebuilds the SQLite file to reclaim space, but only while no other connection has it
+    // open: leaving WAL needs the file to itself, so that step tells at once that other copies
+    // are connected (*busy), and nothing has changed then. The rebuild runs in the rollback
+    // journal, all or nothing, and the file returns to the journal mode it had. The background
+    // reader is closed first, as it would count as another copy. False on PostgreSQL.
+    bool compact(QString *error = nullptr, bool *busy = nullptr);
 
 private:
     bool fail(Failure failure, const QString &message);

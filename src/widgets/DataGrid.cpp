@@ -237,6 +237,27 @@ QList<qint64> DataGrid::selectedIds() const
     return ids;
 }
 
+std::optional<QList<qint64>> DataGrid::readSelectedIds() const
+{
+    QList<qint64> ids;
+    const SqlListModel *list = listModel();
+    if (!list || !m_view->selectionModel())
+        return ids;
+    QSet<qint64> seen;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        const auto read = list->idsOfRows(range.top(), range.bottom());
+        if (!read)
+            return std::nullopt;
+        for (qint64 id : *read) {
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids.append(id);
+            }
+        }
+    }
+    return ids;
+}
+
 void DataGrid::announceCurrent()
 {
     if (m_refreshing)

@@ -60,6 +60,9 @@ public:
     bool refresh(Totals totals = Totals::Background);
     qint64 currentId() const;
     QList<qint64> selectedIds() const;
+    // Every selected row's F_ID, also of rows whose pages were never read or were let go (a
+    // command that acts on the selection must not skip them). Nothing when a read failed.
+    std::optional<QList<qint64>> readSelectedIds() const;
     void selectIds(const QList<qint64> &ids, qint64 current, bool anywhere = true);
 
     // Column chooser and sort dialog on this grid; false when cancelled.

@@ -485,6 +485,39 @@ qint64 SqlListModel::idAt(int row) const
     return held ? held->rows.integer(held->local(row % PageSize), m_idField) : 0;
 }
 
+std::optional<QList<qint64>> SqlListModel::idsOfRows(int first, int last) const
+{
+    QList<qint64> ids;
+    first = std::max(first, 0);
+    last = std::min(last, m_rows - 1);
+    if (m_idField < 0 || first > last)
+        return ids;
+    ids.reserve(last - first + 1);
+    const QString idField = m_record.fieldName(m_idField);
+    int row = first;
+    while (row <= last) {
+        if (holdsRow(row)) {
+            ids.append(idAt(row));
+            ++row;
+            continue;
+        }
+        int end = row;
+        while (end < last && !holdsRow(end + 1))
+            ++end;
+        QVariantList params = m_params;
+        params << (end - row + 1) << qint64(row);
+        const auto read
+            = run(QStringLiteral("SELECT %1 FROM (%2) AS list_rows%3 LIMIT ? OFFSET ?").arg(idField, m_sql, orderBy()),
+                  params);
+        if (!read)
+            return std::nullopt;
+        for (int i = 0; i < read->rowCount(); ++i)
+            ids.append(read->integer(i, 0));
+        row = end + 1;
+    }
+    return ids;
+}
+
 int SqlListModel::rowOfId(qint64 id, RowLookup lookup)
 {
     if (m_idField < 0)

@@ -85,6 +85,9 @@ public:
     QString footerText(int column) const override;
 
     qint64 idAt(int row) const;
+    // The F_ID of every row from `first` to `last`: from the pages held, the others in one
+    // statement per stretch not held, without keeping their pages. Nothing when a read failed.
+    std::optional<QList<qint64>> idsOfRows(int first, int last) const;
     // Whether the row's page is held (reading it costs nothing).
     bool holdsRow(int row) const { return row >= 0 && row < m_rows && m_pages.count(row / PageSize) > 0; }
     // The row of a record: among the pages held (Loaded), or else by its place in the list's

@@ -2,7 +2,6 @@
 #include "clients/ClientListPanel.h"
 #include "clients/ClientRecord.h"
 #include "clients/MainWindow.h"
-#include "core/Desktop.h"
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
@@ -550,26 +549,8 @@ void TestClientEditor::linksOpenOnlyAddresses()
 
 void TestClientEditor::linkButtons()
 {
-    class RecordingDesktop final : public Desktop
-    {
-    public:
-        QStringList calls;
-        bool openUrl(const QString &url) override { return record(QStringLiteral("url ") + url); }
-        bool openFile(const QString &path) override { return record(QStringLiteral("file ") + path); }
-        bool mailTo(const QString &address) override { return record(QStringLiteral("mail ") + address); }
-        bool startCalculator() override { return record(QStringLiteral("calculator")); }
-        bool startEditor() override { return record(QStringLiteral("editor")); }
-
-    private:
-        bool record(const QString &call)
-        {
-            calls.append(call);
-            return true;
-        }
-    } desktop;
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    db.context().setDesktop(&desktop);
     ClientEditor editor(db.context());
     QVERIFY(editor.prepare(EditMode::New));
     setText(editor, QStringLiteral("edthomepage"), QStringLiteral("www.varnel.cn/关于"));
@@ -582,11 +563,9 @@ void TestClientEditor::linkButtons()
     editor.findChild<QPushButton *>(QStringLiteral("btnSendLXRMail"))->click();
     setText(editor, QStringLiteral("edtEmail"), QStringLiteral("没有at"));
     editor.findChild<QPushButton *>(QStringLiteral("btnSendMail"))->click();
-    QCOMPARE(
-        desktop.calls,
-        (QStringList {"url http://www.varnel.cn/%E5%85%B3%E4%BA%8E", "mail sales@varnel.cn", "mail lisi@varnel.cn"}));
+    QCOMPARE(db.desktop().urls, QStringList {"http://www.varnel.cn/%E5%85%B3%E4%BA%8E"});
+    QCOMPARE(db.desktop().mails, (QStringList {"sales@varnel.cn", "lisi@varnel.cn"}));
     QCOMPARE(db.prompter().messageTexts(), (QStringList {"非法网址！", "非法电子邮箱！"}));
-    db.context().setDesktop(nullptr);
 }
 
 void TestClientEditor::twoCopiesSaveAtOnce()

@@ -1,6 +1,8 @@
 #include "core/Backup.h"
+#include "db/BackgroundReader.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
+#include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -36,6 +38,29 @@ bool setBackupFolder(DataServices &data, const QString &folder)
     return data.RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder});
 }
 
+QString journalMode(const Database &database)
+{
+    QSqlQuery query(database.connection());
+    return query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next() ? query.value(0).toString().toLower()
+                                                                             : QString();
+}
+
+qint64 fileSize(const QString &file)
+{
+    return QFileInfo(file).size() + QFileInfo(file + QStringLiteral("-wal")).size();
+}
+
+// The first value of `sql` read on the database's background reader.
+QVariant readInBackground(Database &database, const QString &sql)
+{
+    QObject owner;
+    std::optional<BackgroundReader::Result> result;
+    database.background().run(&owner, sql, {}, [&result](const BackgroundReader::Result &r) { result = r; });
+    const bool came = QTest::qWaitFor([&result] { return result.has_value(); }, 10000);
+    database.background().cancel(&owner);
+    return came && result->ok ? result->row.value(0) : QVariant();
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -46,6 +71,7 @@ private slots:
     void consistentWhileAnotherCopyWrites();
     void folderNotSetOrMissing();
     void compaction();
+    void compactionRefusedWhileAnotherCopyIsConnected();
 };
 
 void TestBackup::oncePerDayOfTheOpenedDatabase()
@@ -138,11 +164,54 @@ void TestBackup::compaction()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    const bool sqlite = db.database().engine() == Engine::Sqlite;
-    QCOMPARE(Backup::CompactDatabase(db.database(), db.prompter()), sqlite);
-    QCOMPARE(db.prompter().messages.isEmpty(), sqlite);
-    // The connection is still usable afterwards.
-    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM SysInfo")), 1);
+    if (db.database().engine() == Engine::Postgres) {
+        QCOMPARE(Backup::CompactDatabase(db.database()), Backup::Compaction::NotAvailable);
+        QVERIFY(db.prompter().messages.isEmpty());
+        return;
+    }
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), 20000, &error), qPrintable(error));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_cltID > 100")));
+    const QString file = db.database().settings().sqliteFile;
+    const qint64 before = fileSize(file);
+    // The program's own background reader is no other copy of the program.
+    QCOMPARE(readInBackground(db.database(), QStringLiteral("SELECT count(*) FROM t_client")).toInt(), 100);
+
+    QCOMPARE(Backup::CompactDatabase(db.database(), &error), Backup::Compaction::Done);
+    QVERIFY2(fileSize(file) < before / 4, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(fileSize(file))));
+    QCOMPARE(journalMode(db.database()), QStringLiteral("wal"));
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 100);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("压缩后")}));
+    QCOMPARE(readInBackground(db.database(), QStringLiteral("SELECT count(*) FROM t_client")).toInt(), 101);
+    QVERIFY(db.prompter().messages.isEmpty());
+}
+
+void TestBackup::compactionRefusedWhileAnotherCopyIsConnected()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    if (db.database().engine() == Engine::Postgres)
+        QSKIP("compaction rebuilds SQLite files only");
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("甲")}));
+    auto other = db.openSecond(); // idle, as a copy that sits on its main window
+    QVERIFY(other);
+
+    QString error;
+    QCOMPARE(Backup::CompactDatabase(db.database(), &error), Backup::Compaction::Busy);
+    QCOMPARE(journalMode(db.database()), QStringLiteral("wal"));
+    QCOMPARE(journalMode(*other), QStringLiteral("wal"));
+    // Both copies go on reading and writing as before.
+    QSqlQuery query(other->connection());
+    QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("乙")}));
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("丙")}));
+
+    // Once the other copy has closed, the compaction runs.
+    query = QSqlQuery();
+    other.reset();
+    QCOMPARE(Backup::CompactDatabase(db.database(), &error), Backup::Compaction::Done);
+    QCOMPARE(journalMode(db.database()), QStringLiteral("wal"));
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 3);
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -149,6 +149,14 @@ void TestNumbering::clientNumber()
         QCOMPARE(Numbering::NextClientNumber(transaction), 1);
     }
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID) VALUES (41), (0), (7)")));
+    {
+        Transaction transaction(db.database());
+        QCOMPARE(Numbering::NextClientNumber(transaction), 42);
+    }
+    // Client 41 was deleted; its sales documents stay with its number, which a new client must
+    // not take over.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code) VALUES (41, 'XS1')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_cltID = 41")));
     Transaction transaction(db.database());
     QCOMPARE(Numbering::NextClientNumber(transaction), 42);
 }

@@ -60,7 +60,7 @@ TestDatabase::TestDatabase(Start start)
         config.setValue(ConfigKeys::DbDriver.sectionName(), ConfigKeys::DbDriver.keyName(), QStringLiteral("postgres"));
         config.setValue(ConfigKeys::DbName.sectionName(), ConfigKeys::DbName.keyName(), m_pgDatabase);
     }
-    m_context = std::make_unique<AppContext>(m_home.path(), m_prompter, m_clock);
+    m_context = std::make_unique<AppContext>(m_home.path(), m_prompter, m_clock, &m_desktop);
     if (start == Start::Empty) {
         m_ready = true;
         return;

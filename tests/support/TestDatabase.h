@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "support/RecordingDesktop.h"
 #include "support/ScriptedPrompter.h"
 
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ public:
     DataServices &data() { return m_context->data(); }
     ScriptedPrompter &prompter() { return m_prompter; }
     FixedClock &clock() { return m_clock; }
+    RecordingDesktop &desktop() { return m_desktop; }
     QString homeFolder() const { return m_home.path(); }
 
     // Another connection to the same database, as a second copy of the program would have.
@@ -42,6 +44,7 @@ public:
 private:
     QTemporaryDir m_home;
     ScriptedPrompter m_prompter;
+    RecordingDesktop m_desktop;
     FixedClock m_clock {QDateTime(QDate(2026, 12, 11), QTime(9, 30, 0))};
     QString m_pgDatabase;
     std::unique_ptr<AppContext> m_context;

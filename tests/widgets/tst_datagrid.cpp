@@ -190,6 +190,15 @@ void TestDataGrid::pagesInAnyOrderFollowTheList()
     QCOMPARE(model.rowOfId(-5), -1);
     QVERIFY(statements.size() <= 2 * 4 + 1); // two per record outside the first page, one for the missing
     QCOMPARE(model.pagesHeld(), 1);
+
+    // The identities of a stretch of rows, partly in a page held: the others in one statement,
+    // without keeping their pages.
+    statements.clear();
+    const auto ids = model.idsOfRows(150, 720);
+    QVERIFY(ids);
+    QCOMPARE(*ids, expected.mid(150, 571));
+    QCOMPARE(statements.size(), 1);
+    QCOMPARE(model.pagesHeld(), 1);
 }
 
 void TestDataGrid::countStoppedWhileRunning()
