@@ -1,0 +1,85 @@
+// The .xlsx export of ReportExport: one sheet, a row per line of text, numbers as numbers.
+#include "ReportExport.h"
+#include "ReportTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <filesystem>
+
+namespace {
+
+// Plain numbers become numeric cells; "0012", "1,234.50" and codes stay text as they were shown.
+bool isPlainNumber(const QString &text, double *value)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
+    if (!number.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    *value = text.toDouble(&ok);
+    return ok;
+}
+
+QString sheetName(const QString &title)
+{
+    QString name = title;
+    static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    name.remove(refused);
+    name = name.left(31).trimmed();
+    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
+}
+
+} // namespace
+
+bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, const QString &fileName, QString *error)
+{
+    const QString target = QDir::toNativeSeparators(fileName);
+    // Written beside the target and renamed over it, so a failure leaves an earlier file whole.
+    const QByteArray partial = QFile::encodeName(fileName + QStringLiteral(".part"));
+    lxw_workbook *workbook = workbook_new(partial.constData());
+    if (!workbook) {
+        *error = tr("无法创建文件 %1").arg(target);
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(title).toUtf8().constData());
+    if (!sheet) {
+        workbook_close(workbook);
+        QFile::remove(QFile::decodeName(partial));
+        *error = tr("无法创建文件 %1").arg(target);
+        return false;
+    }
+    const QList<QStringList> rows = ReportTable::rows(pages);
+    constexpr int MaxCellText = 32767;
+    for (int r = 0; r < rows.size() && r < LXW_ROW_MAX; ++r) {
+        const QStringList &row = rows.at(r);
+        for (int c = 0; c < row.size() && c < LXW_COL_MAX; ++c) {
+            const QString &text = row.at(c);
+            if (text.isEmpty())
+                continue;
+            double number = 0;
+            if (isPlainNumber(text, &number))
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, nullptr);
+            else
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.left(MaxCellText).toUtf8().constData(),
+                                       nullptr);
+        }
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(QFile::decodeName(partial));
+        *error = tr("写入文件 %1 时出错：%2").arg(target, QString::fromUtf8(lxw_strerror(closed)));
+        return false;
+    }
+    std::error_code renamed;
+    std::filesystem::rename(partial.constData(), QFile::encodeName(fileName).constData(), renamed);
+    if (renamed) {
+        QFile::remove(QFile::decodeName(partial));
+        *error = tr("无法写入文件 %1：%2").arg(target, QString::fromLocal8Bit(renamed.message()));
+        return false;
+    }
+    return true;
+}
