@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -54,6 +55,7 @@ bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, con
     }
     const QList<QStringList> rows = ReportTable::rows(pages);
     constexpr int MaxCellText = 32767;
+    QHash<int, lxw_format *> formats; // by decimals; owned by the workbook
     for (int r = 0; r < rows.size() && r < LXW_ROW_MAX; ++r) {
         const QStringList &row = rows.at(r);
         for (int c = 0; c < row.size() && c < LXW_COL_MAX; ++c) {
@@ -61,9 +63,18 @@ bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, con
             if (text.isEmpty())
                 continue;
             double number = 0;
-            if (isPlainNumber(text, &number))
-                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, nullptr);
-            else
+            if (isPlainNumber(text, &number)) {
+                // The decimals the report showed stay: "10.00" is 10 shown as 0.00.
+                const qsizetype point = text.indexOf(u'.');
+                const int decimals = point < 0 ? 0 : int(text.size() - point - 1);
+                lxw_format *&format = formats[decimals];
+                if (!format && decimals > 0) {
+                    format = workbook_add_format(workbook);
+                    format_set_num_format(format,
+                                          (QStringLiteral("0.") + QString(decimals, u'0')).toUtf8().constData());
+                }
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, format);
+            } else
                 worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.left(MaxCellText).toUtf8().constData(),
                                        nullptr);
         }
