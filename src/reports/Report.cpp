@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "PagePainter.h"
 #include "TemplateJson.h"
 
 bool Report::load(const QString &fileName, QString *error)
@@ -60,4 +61,17 @@ const ReportPages &Report::render()
         m_renderer = std::make_unique<ReportRenderer>(m_template, m_datasets, m_variables, m_today);
     m_pages = m_renderer->render(m_template.page);
     return m_pages;
+}
+
+QSizeF Report::pageSize(int page) const
+{
+    if (page < 0 || page >= m_pages.pageCount())
+        return QSizeF(m_template.page.pageWidth(), m_template.page.pageHeight());
+    return QSizeF(m_pages.pages.at(page).width, m_pages.pages.at(page).height);
+}
+
+void Report::paintPage(QPainter &painter, int page, double unitsPerMm) const
+{
+    if (page >= 0 && page < m_pages.pageCount())
+        paintReportPage(painter, m_pages.pages.at(page), unitsPerMm);
 }

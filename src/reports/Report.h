@@ -3,6 +3,7 @@
 #include "ReportPages.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
+#include "widgets/PagedDocument.h"
 
 #include <QDate>
 
@@ -20,7 +21,7 @@
 //
 // The expressions are compiled on the first render after a change of template, datasets or
 // variables; a new page setup lays the pages out again without compiling.
-class Report
+class Report final : public PagedDocument
 {
 public:
     Report() = default;
@@ -43,6 +44,11 @@ public:
     // Lays the pages out (compiling first when needed) and keeps them.
     const ReportPages &render();
     const ReportPages &pages() const { return m_pages; }
+
+    // The rendered pages, for the preview.
+    int pageCount() const override { return m_pages.pageCount(); }
+    QSizeF pageSize(int page) const override;
+    void paintPage(QPainter &painter, int page, double unitsPerMm) const override;
 
 private:
     void changed() { m_renderer.reset(); }

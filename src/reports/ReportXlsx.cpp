@@ -10,6 +10,7 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -79,10 +80,19 @@ bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, con
                                        nullptr);
         }
     }
+    errno = 0;
     const lxw_error closed = workbook_close(workbook);
+    const int systemError = errno;
     if (closed != LXW_NO_ERROR) {
         QFile::remove(QFile::decodeName(partial));
-        *error = tr("写入文件 %1 时出错：%2").arg(target, QString::fromUtf8(lxw_strerror(closed)));
+        QString reason = tr("错误代码 %1").arg(int(closed));
+        if (systemError == ENOENT || systemError == ENOTDIR)
+            reason = tr("目录不存在");
+        else if (systemError == EACCES || systemError == EPERM || systemError == EROFS)
+            reason = tr("权限不足");
+        else if (systemError == ENOSPC)
+            reason = tr("磁盘空间不足");
+        *error = tr("无法写入文件 %1（%2）").arg(target, reason);
         return false;
     }
     std::error_code renamed;

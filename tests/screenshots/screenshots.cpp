@@ -9,6 +9,9 @@
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
+#include "reports/Report.h"
+#include "reports/ReportFixtures.h"
+#include "reports/ReportPreview.h"
 #include "sales/GoodsPicker.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
@@ -124,6 +127,32 @@ int main(int argc, char *argv[])
     picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
     ok &= save(picker, folder, QStringLiteral("goods-picker"));
     picker.hide();
+
+    // A goods list in the report preview, and the same with a broken expression.
+    ReportTemplate list = ReportFixtures::listReport(QStringLiteral("PageMaxRow"));
+    for (int band : {2, 3})
+        for (ReportObject &object : list.bands[band].objects)
+            object.frame.sides = Frame::All;
+    list.bands[0].objects[0].font.pointSize = 16;
+    list.bands[0].objects[0].font.bold = true;
+    list.bands[0].objects[0].alignment = Qt::AlignCenter;
+    Report report;
+    report.setTemplate(list);
+    report.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(25));
+    report.setVariable(QStringLiteral("PageMaxRow"), 20);
+    report.setMemoText(QStringLiteral("MemoDate"), QStringLiteral("统计日期：自 启用系统 至 记帐最后一天"));
+    ReportPreview preview(report, context);
+    preview.resize(900, 700);
+    ok &= save(preview, folder, QStringLiteral("report-preview"));
+    preview.hide();
+    list.bands[3].objects[2].text = QStringLiteral("[F_money * ]");
+    Report broken;
+    broken.setTemplate(list);
+    broken.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(25));
+    ReportPreview brokenPreview(broken, context);
+    brokenPreview.resize(900, 700);
+    ok &= save(brokenPreview, folder, QStringLiteral("report-preview-errors"));
+    brokenPreview.hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),
