@@ -7,3 +7,4 @@ build=${1:-build}
 "$build/bench/bench_goodspicker"
 "$build/bench/bench_clientsearch"
 "$build/bench/bench_mainwindow"
+"$build/bench/bench_reportpdf"
