@@ -17,6 +17,7 @@
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PrintPreview.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
@@ -153,6 +154,21 @@ int main(int argc, char *argv[])
     brokenPreview.resize(900, 700);
     ok &= save(brokenPreview, folder, QStringLiteral("report-preview-errors"));
     brokenPreview.hide();
+
+    // A grid's printout in the same preview.
+    QList<GridColumn> gridColumns {{QStringLiteral("F_code"), QStringLiteral("编号"), 60},
+                                   {QStringLiteral("F_name"), QStringLiteral("名称"), 200},
+                                   {QStringLiteral("F_memo"), QStringLiteral("备注"), 120}};
+    QList<QVariantList> gridRows;
+    for (int i = 1; i <= 60; ++i)
+        gridRows.append({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("行业类别%1").arg(i),
+                         i % 3 == 0 ? QStringLiteral("较长的备注文字会在单元格里折行显示") : QString()});
+    MemoryGridSource gridSource(gridColumns, gridRows);
+    const std::unique_ptr<GridPreview> gridPreview
+        = makeGridPreview(nullptr, gridSource, QStringLiteral("行业类别设置"), 0, QStringLiteral("date"), {}, context);
+    gridPreview->resize(900, 700);
+    ok &= save(*gridPreview, folder, QStringLiteral("grid-preview"));
+    gridPreview->hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),
