@@ -7,6 +7,8 @@
 #include "reports/TemplateJson.h"
 
 #include <QJSEngine>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +81,22 @@ ReportTemplate build(const QString &kind)
                              {text(QStringLiteral("Count"), 10, 0, 60, 6, QStringLiteral("共[COUNT()]条"))})};
         return report;
     }
+    if (kind == QLatin1String("functions")) {
+        ReportTemplate report;
+        report.bands = {dataBand(BandType::MasterData, QStringLiteral("MasterData1"), QStringLiteral("frxDM"), 6,
+                                 {text(QStringLiteral("Shown"), 0, 0, 190, 6,
+                                       QStringLiteral("[Line]:[formatfloat('#,##0.00', F_money * 1000)] "
+                                                      "[IIF(F_money > 11, '贵', '平')] [Copy(F_name, 1, 2)] "
+                                                      "[FormatDateTime('yyyy年MM月dd日', Date)]"))})};
+        return report;
+    }
+    if (kind == QLatin1String("keylessDetail")) {
+        // The main window hands the current client and that client's records: no keys needed.
+        ReportTemplate report = build(QStringLiteral("masterDetail"));
+        report.bands[2].masterKey.clear();
+        report.bands[2].detailKey.clear();
+        return report;
+    }
     return {};
 }
 
@@ -100,6 +118,7 @@ private slots:
     void templateJsonIsStable();
     void templateFiles();
     void modelDataset();
+    void queryDataset();
     void displayText_data();
     void displayText();
 };
@@ -147,6 +166,12 @@ void TestReportEngine::golden_data()
     QTest::newRow("detail rows of each master row")
         << "masterDetail" << 0 << 0 << 1 << "page 1"
         << QStringList {"甲公司", "业务活动", "1. 拜访", "2. 报价", "共2条", "乙公司", "业务活动", "1. 回访", "共1条"};
+    QTest::newRow("detail without keys: all its rows")
+        << "keylessDetail" << 0 << 0 << 1 << "Subject"
+        << QStringList {"1. 回访", "2. 拜访", "3. 报价", "1. 回访", "2. 拜访", "3. 报价"};
+    QTest::newRow("functions and the Date variable")
+        << "functions" << 2 << 0 << 1 << "Shown"
+        << QStringList {"1:10,000.00 平 商品 2026年12月11日", "2:11,500.00 贵 商品 2026年12月11日"};
     Q_UNUSED(m);
 }
 
@@ -171,6 +196,7 @@ void TestReportEngine::golden()
     report.setDataset(QStringLiteral("frxDM"), goods(rows));
     report.setDataset(QStringLiteral("frxMain"), clients());
     report.setDataset(QStringLiteral("frxDetail1"), activities());
+    report.setToday(QDate(2026, 12, 11));
     if (pageMaxRow > 0)
         report.setVariable(QStringLiteral("PageMaxRow"), pageMaxRow);
     else
@@ -424,6 +450,26 @@ void TestReportEngine::modelDataset()
     const ReportPages &result = report.render();
     QCOMPARE(result.textsOf(QStringLiteral("Code")), (QStringList {"C0", "C1", "C2"}));
     QCOMPARE(result.textsOf(QStringLiteral("Total")), QStringList {QStringLiteral("合计：600.00")});
+}
+
+void TestReportEngine::queryDataset()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reports"));
+        database.setDatabaseName(QStringLiteral(":memory:"));
+        QVERIFY(database.open());
+        QSqlQuery query(database);
+        QVERIFY(query.exec(QStringLiteral("create table t_goods (F_code text, F_name text, F_money double)")));
+        QVERIFY(query.exec(QStringLiteral("insert into t_goods values ('A', '甲', 1.5), ('B', '乙', 2)")));
+        QVERIFY(query.exec(QStringLiteral("select F_code, F_name, F_money from t_goods order by F_code")));
+        Report report;
+        report.setTemplate(listReport());
+        report.setDataset(QStringLiteral("frxDM"), std::make_shared<MemoryDataset>(MemoryDataset::fromQuery(query)));
+        const ReportPages &result = report.render();
+        QCOMPARE(result.textsOf(QStringLiteral("Name")), (QStringList {"甲", "乙"}));
+        QCOMPARE(result.textsOf(QStringLiteral("Total")), QStringList {QStringLiteral("合计：3.50")});
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reports"));
 }
 
 void TestReportEngine::displayText_data()
