@@ -233,7 +233,7 @@ bool ReportRenderer::printBand(int band, bool header)
     Placed placed = evaluateBand(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet: then
     // it is cut off rather than pushed on for ever.
-    if (m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent) {
+    if (m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent && !m_startingPage) {
         finishPage();
         newPage();
         placed = evaluateBand(band);
@@ -262,6 +262,9 @@ void ReportRenderer::newPage()
         if (m_template.bands.at(b).type == BandType::PageFooter)
             resetAggregates(b);
 
+    // What opens a page stays on it, even when it overfills it: breaking here would open the
+    // next page with the same bands again.
+    m_startingPage = true;
     if (m_pageNumber == 1)
         for (int b = 0; b < m_template.bands.size(); ++b)
             if (m_template.bands.at(b).type == BandType::ReportHeader)
@@ -274,6 +277,7 @@ void ReportRenderer::newPage()
         if (header >= 0 && m_template.bands.at(header).repeatOnEveryPage)
             printBand(header, true);
     }
+    m_startingPage = false;
 }
 
 void ReportRenderer::finishPage()

@@ -171,4 +171,5 @@ private:
     double m_y = 0;
     double m_bottom = 0;
     bool m_pageHasContent = false;
+    bool m_startingPage = false; // printing the bands that open a page
 };

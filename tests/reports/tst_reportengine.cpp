@@ -108,6 +108,8 @@ class TestReportEngine : public QObject
 private slots:
     void golden_data();
     void golden();
+    void salesDocument();
+    void checkBoxFollowsItsExpression();
     void brokenExpressionsAreListedOnce();
     void refusedExpressions_data();
     void refusedExpressions();
@@ -115,6 +117,7 @@ private slots:
     void memoTextIsShownLiterally();
     void canGrowTextPushesTheNextRowDown();
     void pageSetupLaysOutAgain();
+    void oversizedBandsDoNotLoop();
     void templateJsonIsStable();
     void templateFiles();
     void modelDataset();
@@ -225,6 +228,89 @@ void TestReportEngine::golden()
     }
     if (kind != QLatin1String("broken"))
         QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.value(0).message));
+}
+
+// A sales document: its head on every page, its lines ten to a page under repeated column titles,
+// the page's sum at the foot of each page and the amount in capitals at the end.
+void TestReportEngine::salesDocument()
+{
+    ReportTemplate report;
+    Band lines = dataBand(
+        BandType::DetailData, QStringLiteral("DetailData1"), QStringLiteral("frxDD"), 6,
+        {text(QStringLiteral("LineName"), 0, 0, 100, 6, QStringLiteral("[Line] [F_name]")),
+         text(QStringLiteral("LineMoney"), 100, 0, 40, 6, QStringLiteral("[F_money]"), QStringLiteral("0.00"))});
+    lines.masterKey = QStringLiteral("F_code");
+    lines.detailKey = QStringLiteral("F_docCode");
+    lines.rowsPerPage = QStringLiteral("[PageMaxRow]");
+    Band titles = band(BandType::Header, QStringLiteral("LineTitles"), 6,
+                       {text(QStringLiteral("TitleName"), 0, 0, 100, 6, QStringLiteral("品名"))});
+    titles.repeatOnEveryPage = true;
+    report.bands = {
+        band(BandType::PageHeader, QStringLiteral("PageHeader1"), 14,
+             {text(QStringLiteral("Memo34"), 0, 0, 190, 7, {}),
+              text(QStringLiteral("DocNo"), 0, 7, 190, 7, QStringLiteral("单号：[frxDM.\"F_code\"]"))}),
+        dataBand(BandType::MasterData, QStringLiteral("MasterData1"), QStringLiteral("frxDM"), 7,
+                 {text(QStringLiteral("Client"), 0, 0, 190, 7, QStringLiteral("客户：[F_cltName]"))}),
+        titles,
+        lines,
+        band(BandType::ReportFooter, QStringLiteral("ReportSummary1"), 7,
+             {text(QStringLiteral("Capital"), 0, 0, 190, 7,
+                   QStringLiteral("合计：[SUM(<frxDD.\"F_money\">)] [MoneyMinToBig(SUM(<frxDD.\"F_money\">))]"))}),
+        band(BandType::PageFooter, QStringLiteral("PageFooter1"), 7,
+             {text(QStringLiteral("PageSum"), 0, 0, 190, 7,
+                   QStringLiteral("本页小计：[SUM(F_money, DetailData1)] 第[Page]/[TotalPages]页"))}),
+    };
+    auto documents = std::make_shared<MemoryDataset>(
+        QStringList {QStringLiteral("F_code"), QStringLiteral("F_cltName")},
+        QList<QVariantList> {{QStringLiteral("XS20261211001"), QStringLiteral("甲公司")}});
+    QList<QVariantList> rows;
+    for (int i = 1; i <= 23; ++i)
+        rows.append({QStringLiteral("XS20261211001"), QStringLiteral("商品%1").arg(i), 10.0});
+    rows.append({QStringLiteral("XS20261211002"), QStringLiteral("别的单子"), 99.0});
+    auto documentLines = std::make_shared<MemoryDataset>(
+        QStringList {QStringLiteral("F_docCode"), QStringLiteral("F_name"), QStringLiteral("F_money")}, rows);
+
+    Report engine;
+    engine.setTemplate(report);
+    engine.setDataset(QStringLiteral("frxDM"), documents);
+    engine.setDataset(QStringLiteral("frxDD"), documentLines);
+    engine.setVariable(QStringLiteral("PageMaxRow"), 10);
+    engine.setMemoText(QStringLiteral("Memo34"), QStringLiteral("某某贸易有限公司"));
+    const ReportPages &result = engine.render();
+    QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.value(0).message));
+    QCOMPARE(result.pageCount(), 3);
+    QCOMPARE(result.textsOf(QStringLiteral("DocNo")), QStringList(3, QStringLiteral("单号：XS20261211001")));
+    QCOMPARE(result.textsOf(QStringLiteral("Memo34")), QStringList(3, QStringLiteral("某某贸易有限公司")));
+    QCOMPARE(result.textsOf(QStringLiteral("TitleName")).size(), 3);
+    QCOMPARE(result.textsOf(QStringLiteral("LineName")).size(), 23);
+    QCOMPARE(result.textsOf(QStringLiteral("LineName")).last(), QStringLiteral("23 商品23"));
+    QCOMPARE(result.textsOf(QStringLiteral("PageSum")),
+             (QStringList {"本页小计：100 第1/3页", "本页小计：100 第2/3页", "本页小计：30 第3/3页"}));
+    QCOMPARE(result.textsOf(QStringLiteral("Capital")),
+             QStringList {QStringLiteral("合计：230 ") + MoneyToChinese(230)});
+}
+
+void TestReportEngine::checkBoxFollowsItsExpression()
+{
+    ReportObject box;
+    box.kind = ObjectKind::CheckBox;
+    box.name = QStringLiteral("Flag");
+    box.width = box.height = 5;
+    box.text = QStringLiteral("F_flag");
+    ReportTemplate report;
+    report.bands = {dataBand(BandType::MasterData, QStringLiteral("MasterData1"), QStringLiteral("frxDM"), 6, {box})};
+    Report engine;
+    engine.setTemplate(report);
+    engine.setDataset(QStringLiteral("frxDM"),
+                      std::make_shared<MemoryDataset>(
+                          QStringList {QStringLiteral("F_flag")},
+                          QList<QVariantList> {{true}, {false}, {1}, {0}, {QVariant()}, {QStringLiteral("0")}}));
+    const ReportPages &result = engine.render();
+    QList<bool> checked;
+    for (const Primitive &primitive : result.pages.at(0).primitives)
+        checked.append(primitive.checked);
+    QCOMPARE(checked, (QList<bool> {true, false, true, false, false, false}));
+    QVERIFY(result.errors.isEmpty());
 }
 
 void TestReportEngine::brokenExpressionsAreListedOnce()
@@ -364,6 +450,24 @@ void TestReportEngine::pageSetupLaysOutAgain()
     QCOMPARE(result.pages.at(0).height, 210.0);
     QCOMPARE(result.pageCount(), 3);
     QCOMPARE(result.textsOf(QStringLiteral("PageNo")).last(), QStringLiteral("第3页 共3页"));
+}
+
+// Bands taller than the page are cut, not pushed from page to page for ever, and what opens a page
+// is printed once on it.
+void TestReportEngine::oversizedBandsDoNotLoop()
+{
+    ReportTemplate report = listReport();
+    report.bands[0].height = 270; // report header
+    report.bands[3].height = 400; // each row
+    Report engine;
+    engine.setTemplate(report);
+    engine.setDataset(QStringLiteral("frxDM"), goods(3));
+    const ReportPages &result = engine.render();
+    // The title; the column titles; a row on each of three pages; the total.
+    QCOMPARE(result.pageCount(), 6);
+    QCOMPARE(result.textsOf(QStringLiteral("MemoDate")).size(), 6);
+    QCOMPARE(result.texts(0).count(QStringLiteral("统计日期")), 1);
+    QCOMPARE(result.textsOf(QStringLiteral("Code")), (QStringList {"G00001", "G00002", "G00003"}));
 }
 
 void TestReportEngine::templateJsonIsStable()
