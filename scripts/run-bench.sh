@@ -8,3 +8,4 @@ build=${1:-build}
 "$build/bench/bench_clientsearch"
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
+"$build/bench/bench_reportpdf"

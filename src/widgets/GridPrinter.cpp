@@ -28,11 +28,13 @@ QString marginFamily()
     return QString::fromLatin1(CellFamily);
 }
 
+// Sized in the device's pixels, so a page painted on another device under a scale (the
+// preview's zoom) keeps its proportions.
 QFont makeFont(const QString &family, qreal points, bool bold, const QPaintDevice *device)
 {
     QFont font;
     font.setFamilies({family});
-    font.setPointSizeF(points);
+    font.setPixelSize(std::max(1, qRound(points * device->logicalDpiY() / 72.0)));
     font.setBold(bold);
     return QFont(font, device);
 }

@@ -100,9 +100,12 @@ public:
     const QList<PageInfo> &pages() const { return m_pages; }
     int pageCount() const { return int(m_pages.size()) * m_bandCount; }
 
-private:
+    // Paints one page (band of columns) of the list from its row texts and heights, in the
+    // layout's device units with the origin at the printable area's corner.
     void paintPage(QPainter &painter, const PageLayout &layout, const PageInfo &page, int band,
                    const QList<QStringList> &rows, const QList<qreal> &heights, int pageNumber) const;
+
+private:
     void paintRow(QPainter &painter, const PageLayout &layout, int band, qreal top, qreal height,
                   const QStringList &texts) const;
 

@@ -10,11 +10,15 @@
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
+#include "reports/Report.h"
+#include "reports/ReportFixtures.h"
+#include "reports/ReportPreview.h"
 #include "sales/GoodsPicker.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/DataGrid.h"
+#include "widgets/PrintPreview.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
@@ -138,6 +142,47 @@ int main(int argc, char *argv[])
         ok &= save(client, folder, QStringLiteral("client-editor-%1-%2").arg(page).arg(pages.at(page)));
     }
     client.hide();
+
+    // A goods list in the report preview, and the same with a broken expression.
+    ReportTemplate list = ReportFixtures::listReport(QStringLiteral("PageMaxRow"));
+    for (int band : {2, 3})
+        for (ReportObject &object : list.bands[band].objects)
+            object.frame.sides = Frame::All;
+    list.bands[0].objects[0].font.pointSize = 16;
+    list.bands[0].objects[0].font.bold = true;
+    list.bands[0].objects[0].alignment = Qt::AlignCenter;
+    Report report;
+    report.setTemplate(list);
+    report.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(25));
+    report.setVariable(QStringLiteral("PageMaxRow"), 20);
+    report.setMemoText(QStringLiteral("MemoDate"), QStringLiteral("统计日期：自 启用系统 至 记帐最后一天"));
+    ReportPreview preview(report, context);
+    preview.resize(900, 700);
+    ok &= save(preview, folder, QStringLiteral("report-preview"));
+    preview.hide();
+    list.bands[3].objects[2].text = QStringLiteral("[F_money * ]");
+    Report broken;
+    broken.setTemplate(list);
+    broken.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(25));
+    ReportPreview brokenPreview(broken, context);
+    brokenPreview.resize(900, 700);
+    ok &= save(brokenPreview, folder, QStringLiteral("report-preview-errors"));
+    brokenPreview.hide();
+
+    // A grid's printout in the same preview.
+    QList<GridColumn> gridColumns {{QStringLiteral("F_code"), QStringLiteral("编号"), 60},
+                                   {QStringLiteral("F_name"), QStringLiteral("名称"), 200},
+                                   {QStringLiteral("F_memo"), QStringLiteral("备注"), 120}};
+    QList<QVariantList> gridRows;
+    for (int i = 1; i <= 60; ++i)
+        gridRows.append({QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("行业类别%1").arg(i),
+                         i % 3 == 0 ? QStringLiteral("较长的备注文字会在单元格里折行显示") : QString()});
+    MemoryGridSource gridSource(gridColumns, gridRows);
+    const std::unique_ptr<GridPreview> gridPreview
+        = makeGridPreview(nullptr, gridSource, QStringLiteral("行业类别设置"), 0, QStringLiteral("date"), {}, context);
+    gridPreview->resize(900, 700);
+    ok &= save(*gridPreview, folder, QStringLiteral("grid-preview"));
+    gridPreview->hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),

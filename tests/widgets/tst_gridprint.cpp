@@ -1,14 +1,15 @@
 #include "core/AppContext.h"
 #include "support/ScriptedPrompter.h"
+#include "widgets/GridDocument.h"
 #include "widgets/GridPrinter.h"
 #include "widgets/PrintPreview.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPainter>
 #include <QPdfWriter>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -386,13 +387,42 @@ void TestGridPrint::previewShowsThePages()
     }
     QVERIFY(expected.pageCount() > 1);
 
-    const std::unique_ptr<QPrintPreviewDialog> dialog = makeGridPreview(
+    const std::unique_ptr<GridPreview> dialog = makeGridPreview(
         nullptr, source, QStringLiteral("客户列表"), GridPrinter::FitWrapped, QStringLiteral("date"), {}, context);
     QCOMPARE(dialog->windowTitle(), QStringLiteral("打印预览"));
+    QVERIFY(dialog->isModal());
     dialog->show();
-    auto *preview = dialog->findChild<QPrintPreviewWidget *>();
-    QVERIFY(preview);
-    QTRY_COMPARE(preview->pageCount(), expected.pageCount());
+    // The shared preview: the pages the printer would print, at 100 %.
+    QCOMPARE(dialog->document().pageCount(), expected.pageCount());
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("lblPageCount"))->text(),
+             QStringLiteral(" / %1 页 ").arg(expected.pageCount()));
+    QCOMPARE(dialog->zoom(), 1.0);
+    QCOMPARE(dialog->document().pageSize(0), QSizeF(210, 297));
+
+    // A page painted for the screen holds its text where the printer puts it: the title's ink
+    // lies in the same place, in proportion, at two zooms.
+    const auto inkTop = [&](double unitsPerMm) {
+        QImage image(QSize(qRound(210 * unitsPerMm), qRound(297 * unitsPerMm)), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        dialog->document().paintPage(painter, 0, unitsPerMm);
+        painter.end();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return y / unitsPerMm;
+        return -1.0;
+    };
+    const double small = inkTop(4);
+    const double large = inkTop(8);
+    QVERIFY(small > 10);
+    QVERIFY2(std::abs(small - large) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(small).arg(large)));
+
+    QPageLayout landscape = dialog->pageLayout();
+    landscape.setOrientation(QPageLayout::Landscape);
+    dialog->setPageLayout(landscape);
+    QCOMPARE(dialog->document().pageSize(0), QSizeF(297, 210));
+    QVERIFY(dialog->document().pageCount() > expected.pageCount());
     dialog->close();
     QVERIFY(prompter.messages.isEmpty());
 }
@@ -422,10 +452,14 @@ void TestGridPrint::exportPdf()
     const QDir exports(context.home().exportsFolder());
     prompter.files.enqueue(answer.isEmpty() ? QString() : exports.filePath(answer));
 
-    const std::unique_ptr<QPrintPreviewDialog> dialog = makeGridPreview(
+    const std::unique_ptr<GridPreview> dialog = makeGridPreview(
         nullptr, source, QStringLiteral("客户列表"), GridPrinter::FitProportional, QStringLiteral("date"), {}, context);
     // The page set up in the preview is the one exported.
-    dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+    dialog->setPageLayoutChooser([](QPageLayout &pageLayout, QWidget *) {
+        pageLayout.setOrientation(QPageLayout::Landscape);
+        return true;
+    });
+    dialog->findChild<QAction *>(QStringLiteral("actPageSetup"))->trigger();
     auto *action = dialog->findChild<QAction *>(QStringLiteral("actExportPdf"));
     QVERIFY(action);
     QCOMPARE(action->text(), QStringLiteral("导出PDF"));

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ReportPages.h"
+#include "ReportRenderer.h"
+#include "ReportTemplate.h"
+#include "widgets/PagedDocument.h"
+
+#include <QDate>
+
+#include <memory>
+
+// A template with what the program hands it — datasets by alias, memo texts, variables — and its
+// rendered pages. Windows print through it:
+//
+//     Report report;
+//     report.load(home.reportsFolder() + "/frActivityMan.json", &error); // missing: empty, no error
+//     report.setMemoText("MemoDate", MakeDateRangeText(from, to));       // absent memo: ignored
+//     report.setDataset("frxDM", std::make_shared<ModelDataset>(model));
+//     report.setVariable("PageMaxRow", iPrintNum);
+//     ReportPreview(report, context, window).exec();
+//
+// The expressions are compiled on the first render after a change of template, datasets or
+// variables; a new page setup lays the pages out again without compiling.
+class Report final : public PagedDocument
+{
+public:
+    Report() = default;
+
+    // A missing file gives an empty template and true; an unreadable one false, the reason and an
+    // empty template.
+    bool load(const QString &fileName, QString *error);
+    void setTemplate(ReportTemplate report);
+    const ReportTemplate &reportTemplate() const { return m_template; }
+    QString fileName() const { return m_template.fileName; }
+
+    bool setMemoText(const QString &name, const QString &text);
+    void setDataset(const QString &alias, std::shared_ptr<const ReportDataset> dataset);
+    void setVariable(const QString &name, const QVariant &value);
+    void setToday(QDate today);
+
+    const PageSetup &pageSetup() const { return m_template.page; }
+    void setPageSetup(const PageSetup &page);
+
+    // Lays the pages out (compiling first when needed) and keeps them.
+    const ReportPages &render();
+    const ReportPages &pages() const { return m_pages; }
+
+    // The rendered pages, for the preview.
+    int pageCount() const override { return m_pages.pageCount(); }
+    QSizeF pageSize(int page) const override;
+    void paintPage(QPainter &painter, int page, double unitsPerMm) const override;
+
+private:
+    void changed() { m_renderer.reset(); }
+
+    ReportTemplate m_template;
+    ReportRenderer::Datasets m_datasets;
+    QMap<QString, QVariant> m_variables;
+    QDate m_today = QDate::currentDate();
+    std::unique_ptr<ReportRenderer> m_renderer;
+    ReportPages m_pages;
+};

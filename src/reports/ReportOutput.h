@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ReportPages.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+class QPrinter;
+
+// The rendered pages on paper, in a PDF and as pictures. Each writes its file only when all of it
+// could be written, and says why not in Chinese otherwise.
+class ReportOutput
+{
+    Q_DECLARE_TR_FUNCTIONS(ReportOutput)
+public:
+    // A PDF of the pages, fonts embedded (text can be copied out of it).
+    static bool writePdf(const ReportPages &pages, const QString &fileName, const QString &title, QString *error);
+    // One PNG per page: fileName itself for one page, else "name-1.png", "name-2.png" ...
+    static bool writePng(const ReportPages &pages, const QString &fileName, int dpi, QStringList *written,
+                         QString *error);
+    // Prints pages from..to (1-based, inclusive; 0 means all) on a printer set up by the caller.
+    static bool print(const ReportPages &pages, QPrinter &printer, QString *error, int from = 0, int to = 0);
+
+    static constexpr int PdfResolution = 1200;
+};

@@ -1,0 +1,466 @@
+#include "ReportRenderer.h"
+
+#include "ReportFunctions.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+#include <cmath>
+
+namespace {
+
+constexpr double TextPadding = 0.5; // millimetres left and right of a text, as the painter draws it
+
+// Text is measured as on a 1200 dpi printer, so can-grow heights do not depend on the screen.
+const QPaintDevice &measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(int(std::lround(1200 / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(1200 / 0.0254)));
+        return image;
+    }();
+    return device;
+}
+
+double textHeight(const QFont &font, const QString &text, double width, Qt::Alignment alignment)
+{
+    const double pixelsPerMm = 1200 / 25.4;
+    const QFontMetricsF metrics(font, &measuringDevice());
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * TextPadding) * pixelsPerMm, 1e7),
+                                               int(alignment | Qt::TextWordWrap), text);
+    return bounds.height() / pixelsPerMm + 2 * TextPadding;
+}
+
+QString errorMark()
+{
+    return QStringLiteral("#错误");
+}
+
+} // namespace
+
+ReportPages ReportRenderer::render()
+{
+    return render(m_template.page);
+}
+
+ReportPages ReportRenderer::render(const PageSetup &page)
+{
+    m_page = page;
+    m_result = ReportPages();
+    m_result.errors = m_compileErrors;
+    m_cursors = QList<int>(m_datasets.size(), 0);
+    m_activeDataBands.clear();
+    m_deferred.clear();
+    m_pageNumber = 0;
+    m_totalPages = 0;
+    for (Aggregate &aggregate : m_aggregates)
+        aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand, 0, 0, 0, 0};
+    m_aggregatesOf = QList<QList<int>>(m_dataBands.size());
+    for (int i = 0; i < m_aggregates.size(); ++i)
+        if (m_aggregates.at(i).dataBand >= 0)
+            m_aggregatesOf[m_aggregates.at(i).dataBand].append(i);
+
+    if (m_template.isEmpty()) {
+        m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
+        return m_result;
+    }
+
+    for (DataBand &data : m_dataBands) {
+        data.limit = 0;
+        data.line = 0;
+        data.rowsOnPage = 0;
+        data.active = false;
+        data.rowsByKey.clear();
+        if (data.rowsPerPage < 0)
+            continue;
+        QString error;
+        const QVariant limit = m_engine->evaluate(data.rowsPerPage, &error);
+        const Band &band = m_template.bands.at(data.band);
+        if (!error.isEmpty())
+            addError(band.name, band.rowsPerPage, error);
+        else
+            data.limit = std::max(0, limit.toInt());
+    }
+
+    newPage();
+    for (int d = 0; d < m_dataBands.size(); ++d)
+        if (m_dataBands.at(d).parent < 0 && m_template.bands.at(m_dataBands.at(d).band).type == BandType::MasterData)
+            printDataBand(d, rowsOf(d));
+    for (int b = 0; b < m_template.bands.size(); ++b)
+        if (m_template.bands.at(b).type == BandType::ReportFooter)
+            printBand(b);
+    finishPage();
+
+    m_totalPages = int(m_result.pages.size());
+    resolveDeferred();
+    return m_result;
+}
+
+QString ReportRenderer::evaluateText(int band, int object, bool *error)
+{
+    const CompiledObject &compiled = m_objects.at(band).at(object);
+    if (!compiled.error.isEmpty()) {
+        *error = true;
+        return errorMark();
+    }
+    const ReportObject &source = m_template.bands.at(band).objects.at(object);
+    QString text;
+    for (const Segment &segment : compiled.segments) {
+        if (segment.expression < 0 && segment.source.isEmpty()) {
+            text += segment.literal;
+            continue;
+        }
+        if (segment.expression < 0) {
+            *error = true;
+            text += errorMark();
+            continue;
+        }
+        QString message;
+        const QVariant value = m_engine->evaluate(segment.expression, &message);
+        if (!message.isEmpty()) {
+            addError(source.name, segment.source, message);
+            *error = true;
+            text += errorMark();
+            continue;
+        }
+        text += ReportFunctions::displayText(value, source.displayFormat);
+    }
+    return text;
+}
+
+ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
+{
+    const Band &source = m_template.bands.at(band);
+    Placed placed;
+    placed.height = source.height;
+    for (int o = 0; o < source.objects.size(); ++o) {
+        const ReportObject &object = source.objects.at(o);
+        Primitive primitive;
+        primitive.rect = QRectF(object.left, object.top, object.width, object.height);
+        primitive.objectName = object.name;
+        primitive.frame = object.frame;
+        primitive.fill = object.fill;
+        switch (object.kind) {
+        case ObjectKind::Text: {
+            primitive.kind = Primitive::Text;
+            primitive.text = evaluateText(band, o, &primitive.error);
+            primitive.font = object.font;
+            primitive.alignment = object.alignment;
+            primitive.wordWrap = object.wordWrap || object.canGrow;
+            if (object.canGrow && !primitive.text.isEmpty()) {
+                const double needed
+                    = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width, object.alignment);
+                if (needed > primitive.rect.height())
+                    primitive.rect.setHeight(needed);
+            }
+            if (m_objects.at(band).at(o).usesTotalPages)
+                placed.deferred.append({int(placed.primitives.size()), o});
+            break;
+        }
+        case ObjectKind::Line:
+            primitive.kind = Primitive::Line;
+            break;
+        case ObjectKind::Rectangle:
+            primitive.kind = Primitive::Rect;
+            break;
+        case ObjectKind::Image:
+            primitive.kind = Primitive::Image;
+            primitive.image = object.image;
+            break;
+        case ObjectKind::CheckBox: {
+            primitive.kind = Primitive::CheckBox;
+            const CompiledObject &compiled = m_objects.at(band).at(o);
+            if (!compiled.segments.isEmpty()) {
+                const Segment &segment = compiled.segments.constFirst();
+                QString message = segment.error;
+                QVariant value;
+                if (segment.expression >= 0)
+                    value = m_engine->evaluate(segment.expression, &message);
+                if (!message.isEmpty()) {
+                    if (segment.expression >= 0)
+                        addError(object.name, segment.source, message);
+                    primitive.error = true;
+                } else {
+                    const QString text = value.toString().trimmed();
+                    primitive.checked = value.metaType().id() == QMetaType::Bool
+                        ? value.toBool()
+                        : !(text.isEmpty() || text == QLatin1String("0")
+                            || text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0);
+                }
+            }
+            break;
+        }
+        }
+        if (source.canGrow)
+            placed.height = std::max(placed.height, primitive.rect.bottom());
+        placed.primitives.append(primitive);
+    }
+    // Framed cells that reached the band's bottom follow it down, so a row of a table stays even.
+    if (placed.height > source.height) {
+        for (Primitive &primitive : placed.primitives)
+            if (primitive.kind != Primitive::Line && std::abs(primitive.rect.bottom() - source.height) < 0.01)
+                primitive.rect.setBottom(placed.height);
+    }
+    return placed;
+}
+
+void ReportRenderer::place(const Placed &placed, int band)
+{
+    ReportPage &page = m_result.pages.last();
+    const int first = int(page.primitives.size());
+    for (Primitive primitive : placed.primitives) {
+        primitive.rect.translate(m_page.leftMargin, m_y);
+        page.primitives.append(primitive);
+    }
+    for (const auto &[primitive, object] : placed.deferred) {
+        Deferred deferred;
+        deferred.page = int(m_result.pages.size()) - 1;
+        deferred.primitive = first + primitive;
+        deferred.band = band;
+        deferred.object = object;
+        deferred.pageNumber = m_pageNumber;
+        deferred.cursors = m_cursors;
+        for (const DataBand &data : std::as_const(m_dataBands))
+            deferred.lines.append(data.line);
+        deferred.aggregates = m_aggregates;
+        m_deferred.append(deferred);
+    }
+}
+
+bool ReportRenderer::printBand(int band, bool header)
+{
+    Placed placed = evaluateBand(band);
+    // A band that does not fit goes to the next page, unless the page holds nothing else yet: then
+    // it is cut off rather than pushed on for ever.
+    if (m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent && !m_startingPage) {
+        finishPage();
+        newPage();
+        placed = evaluateBand(band);
+    }
+    place(placed, band);
+    m_y += placed.height;
+    if (!header)
+        m_pageHasContent = true;
+    return true;
+}
+
+void ReportRenderer::newPage()
+{
+    m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
+    ++m_pageNumber;
+    m_y = m_page.topMargin;
+    double footers = 0;
+    for (const Band &band : std::as_const(m_template.bands))
+        if (band.type == BandType::PageFooter)
+            footers += band.height;
+    m_bottom = m_page.pageHeight() - m_page.bottomMargin - footers;
+    m_pageHasContent = false;
+    for (DataBand &data : m_dataBands)
+        data.rowsOnPage = 0;
+    for (int b = 0; b < m_template.bands.size(); ++b)
+        if (m_template.bands.at(b).type == BandType::PageFooter)
+            resetAggregates(b);
+
+    // What opens a page stays on it, even when it overfills it: breaking here would open the
+    // next page with the same bands again.
+    m_startingPage = true;
+    if (m_pageNumber == 1)
+        for (int b = 0; b < m_template.bands.size(); ++b)
+            if (m_template.bands.at(b).type == BandType::ReportHeader)
+                printBand(b);
+    for (int b = 0; b < m_template.bands.size(); ++b)
+        if (m_template.bands.at(b).type == BandType::PageHeader)
+            printBand(b, true);
+    for (const int d : std::as_const(m_activeDataBands)) {
+        const int header = m_dataBands.at(d).header;
+        if (header >= 0 && m_template.bands.at(header).repeatOnEveryPage)
+            printBand(header, true);
+    }
+    m_startingPage = false;
+}
+
+void ReportRenderer::finishPage()
+{
+    const double top = m_y;
+    m_y = m_bottom;
+    for (int b = 0; b < m_template.bands.size(); ++b) {
+        if (m_template.bands.at(b).type != BandType::PageFooter)
+            continue;
+        const Placed placed = evaluateBand(b);
+        place(placed, b);
+        m_y += m_template.bands.at(b).height;
+    }
+    m_y = top;
+}
+
+QList<int> ReportRenderer::rowsOf(int dataBand)
+{
+    DataBand &data = m_dataBands[dataBand];
+    if (data.dataset < 0)
+        return {};
+    const ReportDataset &dataset = *m_datasets.at(data.dataset);
+    const Band &band = m_template.bands.at(data.band);
+    const bool keyed = data.parent >= 0 && !band.masterKey.isEmpty() && !band.detailKey.isEmpty();
+    if (!keyed) {
+        QList<int> rows(dataset.rowCount());
+        for (int r = 0; r < rows.size(); ++r)
+            rows[r] = r;
+        return rows;
+    }
+    const DataBand &parent = m_dataBands.at(data.parent);
+    if (data.masterKeyField < 0 || data.detailKeyField < 0 || parent.dataset < 0)
+        return {};
+    if (data.rowsByKey.isEmpty()) {
+        for (int r = 0; r < dataset.rowCount(); ++r)
+            data.rowsByKey[dataset.value(r, data.detailKeyField).toString()].append(r);
+    }
+    const QString key
+        = m_datasets.at(parent.dataset)->value(m_cursors.at(parent.dataset), data.masterKeyField).toString();
+    return data.rowsByKey.value(key);
+}
+
+void ReportRenderer::resetAggregates(int ownerBand)
+{
+    if (ownerBand < 0)
+        return;
+    for (Aggregate &aggregate : m_aggregates)
+        if (aggregate.ownerBand == ownerBand)
+            aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand, 0, 0, 0, 0};
+}
+
+void ReportRenderer::accumulate(int dataBand)
+{
+    for (const int i : m_aggregatesOf.at(dataBand)) {
+        Aggregate &aggregate = m_aggregates[i];
+        const int inner = m_engine->aggregates().at(i).inner;
+        double number = 0;
+        if (inner >= 0) {
+            QString message;
+            const QVariant value = m_engine->evaluate(inner, &message);
+            if (!message.isEmpty()) {
+                addError(m_template.bands.at(aggregate.ownerBand).name, {}, message);
+                continue;
+            }
+            if (value.isNull())
+                continue;
+            number = value.toDouble();
+        }
+        aggregate.min = aggregate.count == 0 ? number : std::min(aggregate.min, number);
+        aggregate.max = aggregate.count == 0 ? number : std::max(aggregate.max, number);
+        aggregate.sum += number;
+        ++aggregate.count;
+    }
+}
+
+void ReportRenderer::openGroups(int dataBand, int from, bool firstRow)
+{
+    for (int g = from; g < m_dataBands.at(dataBand).groups.size(); ++g) {
+        const Group &group = m_dataBands.at(dataBand).groups.at(g);
+        resetAggregates(group.footer);
+        if (!firstRow && m_template.bands.at(group.header).startNewPage && m_pageHasContent) {
+            finishPage();
+            newPage();
+        }
+        printBand(group.header);
+    }
+}
+
+void ReportRenderer::closeGroups(int dataBand, int from)
+{
+    const QList<Group> &groups = m_dataBands.at(dataBand).groups;
+    for (qsizetype g = groups.size() - 1; g >= from; --g)
+        if (groups.at(g).footer >= 0)
+            printBand(groups.at(g).footer);
+}
+
+void ReportRenderer::printDataBand(int dataBand, const QList<int> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const int dataset = m_dataBands.at(dataBand).dataset;
+    const int footer = m_dataBands.at(dataBand).footer;
+    const int header = m_dataBands.at(dataBand).header;
+    const int band = m_dataBands.at(dataBand).band;
+    const QList<int> details = m_dataBands.at(dataBand).details;
+    const int groupCount = int(m_dataBands.at(dataBand).groups.size());
+
+    m_dataBands[dataBand].line = 0;
+    resetAggregates(footer);
+    m_cursors[dataset] = rows.constFirst();
+    if (header >= 0)
+        printBand(header);
+    m_dataBands[dataBand].active = true;
+    m_activeDataBands.append(dataBand);
+
+    for (int k = 0; k < rows.size(); ++k) {
+        m_cursors[dataset] = rows.at(k);
+        QVariantList keys;
+        for (int g = 0; g < groupCount; ++g) {
+            const int condition = m_dataBands.at(dataBand).groups.at(g).condition;
+            QString message;
+            QVariant key;
+            if (condition >= 0) {
+                key = m_engine->evaluate(condition, &message);
+                if (!message.isEmpty()) {
+                    const Band &groupBand = m_template.bands.at(m_dataBands.at(dataBand).groups.at(g).header);
+                    addError(groupBand.name, groupBand.condition, message);
+                }
+            }
+            keys.append(key);
+        }
+        int changed = k == 0 ? 0 : groupCount;
+        for (int g = 0; k > 0 && g < groupCount; ++g) {
+            if (keys.at(g) != m_dataBands.at(dataBand).groups.at(g).key) {
+                changed = g;
+                break;
+            }
+        }
+        if (k > 0 && changed < groupCount) {
+            // The footers show the group that ends: its last row.
+            m_cursors[dataset] = rows.at(k - 1);
+            closeGroups(dataBand, changed);
+            m_cursors[dataset] = rows.at(k);
+        }
+        const int limit = m_dataBands.at(dataBand).limit;
+        if (limit > 0 && m_dataBands.at(dataBand).rowsOnPage >= limit) {
+            finishPage();
+            newPage();
+        }
+        for (int g = changed; g < groupCount; ++g)
+            m_dataBands[dataBand].groups[g].key = keys.at(g);
+        openGroups(dataBand, changed, k == 0);
+
+        m_dataBands[dataBand].line = k + 1;
+        printBand(band);
+        accumulate(dataBand);
+        ++m_dataBands[dataBand].rowsOnPage;
+        for (const int detail : details)
+            printDataBand(detail, rowsOf(detail));
+        m_cursors[dataset] = rows.at(k);
+    }
+    closeGroups(dataBand, 0);
+    m_activeDataBands.removeLast();
+    m_dataBands[dataBand].active = false;
+    if (footer >= 0)
+        printBand(footer);
+}
+
+void ReportRenderer::resolveDeferred()
+{
+    const QList<int> cursors = m_cursors;
+    const QList<Aggregate> aggregates = m_aggregates;
+    for (const Deferred &deferred : std::as_const(m_deferred)) {
+        m_pageNumber = deferred.pageNumber;
+        m_cursors = deferred.cursors;
+        m_aggregates = deferred.aggregates;
+        for (int d = 0; d < m_dataBands.size(); ++d)
+            m_dataBands[d].line = deferred.lines.value(d);
+        Primitive &primitive = m_result.pages[deferred.page].primitives[deferred.primitive];
+        bool error = false;
+        primitive.text = evaluateText(deferred.band, deferred.object, &error);
+        primitive.error = primitive.error || error;
+    }
+    m_cursors = cursors;
+    m_aggregates = aggregates;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ReportTemplate.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+// Reads and writes report templates as JSON: keys in a fixed (sorted) order, lengths in
+// millimetres rounded to 0.01, defaults written out, so two saves of one template are identical
+// and a change shows as a small diff.
+class TemplateJson
+{
+    Q_DECLARE_TR_FUNCTIONS(TemplateJson)
+public:
+    static QByteArray toJson(const ReportTemplate &report);
+    // False with a reason in Chinese when the text is not a template; `report` is then untouched.
+    static bool fromJson(const QByteArray &json, ReportTemplate &report, QString *error);
+
+    // A missing file is no error: `report` becomes an empty template without a file name. A file
+    // that cannot be read or is not a template gives false, a reason and an empty template.
+    static bool load(const QString &fileName, ReportTemplate &report, QString *error);
+    // Writes through a temporary file and a rename, so a failed save leaves the old file whole.
+    static bool save(const ReportTemplate &report, const QString &fileName, QString *error);
+};
