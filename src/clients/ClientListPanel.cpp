@@ -254,6 +254,17 @@ bool ClientListPanel::RefreshClientList()
     return ok;
 }
 
+void ClientListPanel::showSavedClient(qint64 id, bool changed)
+{
+    const QModelIndex current = m_grid->view()->currentIndex();
+    if (changed && current.isValid() && m_model->idAt(current.row()) == id && m_model->refreshRow(current.row())) {
+        m_totals->start(); // its sums may have changed
+        return;
+    }
+    RefreshClientList();
+    m_grid->selectIds({id}, id);
+}
+
 bool ClientListPanel::refreshTotals()
 {
     m_totals->stop();

@@ -40,6 +40,10 @@ public:
     ClientFilter filter() const;
     // Rebuilds the list from the narrowing controls, keeping the selected clients.
     bool RefreshClientList();
+    // After a save: the client `id` current in the list. A changed client that keeps its place is
+    // read again on its own row (a million-row list is not run again for one edit); otherwise the
+    // list is rebuilt and the client found wherever it now stands.
+    void showSavedClient(qint64 id, bool changed);
     // The count and sums of the list, here and now; after a refresh they follow by themselves
     // once typing pauses, read in the background.
     bool refreshTotals();

@@ -428,10 +428,9 @@ void MainWindow::openClientEditor(EditMode mode)
     }
     GridCursor cursor(*m_clients->grid());
     ClientEditor editor(m_context, &cursor, this);
-    connect(&editor, &ClientEditor::clientSaved, this, [this](qint64 id) {
+    connect(&editor, &ClientEditor::clientSaved, this, [this, &editor](qint64 id) {
         // The list shows the saved client, found by its row, whatever its code.
-        m_clients->RefreshClientList();
-        m_clients->grid()->selectIds({id}, id);
+        m_clients->showSavedClient(id, editor.mode() == EditMode::Change);
         m_related->setClient(m_clients->currentClientNumber());
     });
     DispFormPos(&editor, FormPosition::List, this);

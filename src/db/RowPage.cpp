@@ -144,6 +144,29 @@ QVariant RowPage::value(int row, int field) const
     return {};
 }
 
+bool RowPage::replaceRow(int row, const RowPage &source)
+{
+    if (row < 0 || row >= m_rows || source.m_rows < 1 || source.m_fields != m_fields
+        || source.m_holdsVariants != m_holdsVariants)
+        return false;
+    const qsizetype first = qsizetype(row) * m_fields;
+    if (m_holdsVariants) {
+        for (int field = 0; field < m_fields; ++field)
+            m_variants[first + field] = source.m_variants.at(field);
+        return true;
+    }
+    // The old text stays where it is, unreferenced, until the page is dropped.
+    for (int field = 0; field < m_fields; ++field) {
+        Cell cell = source.m_cells[size_t(field)];
+        if (cell.kind == Kind::Text || cell.kind == Kind::Blob) {
+            m_text.append(source.m_text.constData() + cell.bytes.offset, cell.bytes.size);
+            cell.bytes.offset = quint32(m_text.size()) - cell.bytes.size;
+        }
+        m_cells[size_t(first + field)] = cell;
+    }
+    return true;
+}
+
 qint64 RowPage::integer(int row, int field) const
 {
     if (row < 0 || row >= m_rows || field < 0 || field >= m_fields)

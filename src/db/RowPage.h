@@ -23,6 +23,9 @@ public:
     QVariant value(int row, int field) const;
     // A cell as a whole number without making a QVariant (row identities).
     qint64 integer(int row, int field) const;
+    // Puts the first row of `source` (read by the same statement, so with the same fields) in
+    // place of `row`; false when the shapes differ.
+    bool replaceRow(int row, const RowPage &source);
     // Cells and text held, for keeping the cache within bounds.
     qsizetype byteSize() const;
 

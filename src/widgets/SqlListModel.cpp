@@ -518,6 +518,30 @@ std::optional<QList<qint64>> SqlListModel::idsOfRows(int first, int last) const
     return ids;
 }
 
+bool SqlListModel::refreshRow(int row)
+{
+    if (m_idField < 0 || !holdsRow(row))
+        return false;
+    auto held = m_pages.find(row / PageSize);
+    Page &page = held->second;
+    const int local = page.local(row % PageSize);
+    const qint64 id = page.rows.integer(local, m_idField);
+    const QString sql
+        = QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE %2 = ?").arg(m_sql, m_record.fieldName(m_idField));
+    const auto fresh = run(sql, m_params + QVariantList {id});
+    if (!fresh || fresh->rowCount() != 1)
+        return false;
+    for (const SortKey &key : orderKeys()) {
+        const int field = m_record.indexOf(key.field);
+        if (page.rows.value(local, field) != fresh->value(0, field))
+            return false;
+    }
+    if (!page.rows.replaceRow(local, *fresh))
+        return false;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
+}
+
 int SqlListModel::rowOfId(qint64 id, RowLookup lookup)
 {
     if (m_idField < 0)

@@ -94,6 +94,10 @@ public:
     // order, counted in one statement (Query). -1 when it is not in the list.
     enum class RowLookup { Loaded, Query };
     int rowOfId(qint64 id, RowLookup lookup = RowLookup::Query);
+    // Reads the row again after an edit of it, in place, when it still belongs to the list at the
+    // same place (same sort values): the list is not run again and the count stays. False when
+    // the row must be found anew (a full refresh()).
+    bool refreshRow(int row);
 
     // Colours a row (disabled clients in red): foreground colour or nothing.
     void setRowColour(std::function<std::optional<QColor>(const SqlListModel &, int row)> colour)

@@ -661,6 +661,8 @@ void TestClientEditor::mainWindowCommands()
     });
     window.commands().editClient->trigger();
     QCOMPARE(window.clients()->grid()->currentId(), twin);
+    const int twinRow = window.clients()->grid()->view()->currentIndex().row();
+    QCOMPARE(window.clients()->model()->value(twinRow, QStringLiteral("F_phone")).toString(), QStringLiteral("8888"));
     QCOMPARE(clientRow(db, twin).value(QStringLiteral("f_phone")).toString(), QStringLiteral("8888"));
 
     // A copy is a new client with the fields of the current one.

@@ -85,6 +85,7 @@ private slots:
     void titleClickSorting();
     void sortTextKeepsOnlyFieldsOfTheList();
     void selectionKeptAcrossRefresh();
+    void rowReadAgainInPlace();
     void layoutRoundTrip();
     void gridWithoutSavedLayoutKeepsDesignedColumns();
     void footerFollowsColumns();
@@ -672,6 +673,41 @@ void TestDataGrid::columnChooser()
     QVERIFY(!header->isSectionHidden(0)); // 销售单号, second on screen
     QVERIFY(header->sectionSize(0) >= 16);
     QVERIFY(header->isSectionHidden(3));
+}
+
+void TestDataGrid::rowReadAgainInPlace()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addSales(db.data(), 300, 7));
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_XSrec"));
+    model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?"), {7});
+    model.setGridColumns(salesColumns());
+    model.setSortText(QStringLiteral("F_code ASC"));
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    const int row = 250; // on a page read by itself
+    const qint64 id = model.idAt(row);
+    QVERIFY(model.holdsRow(row));
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    // A field outside the sort: the row is read again where it stands, long texts included.
+    const QString memo = QString(3000, u'长');
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSrec SET F_memo1 = ? WHERE F_ID = ?"), {memo, id}));
+    QVERIFY(model.refreshRow(row));
+    QCOMPARE(model.value(row, QStringLiteral("F_memo1")).toString(), memo);
+    QCOMPARE(model.idAt(row), id);
+    QCOMPARE(model.value(row - 1, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0250"));
+    QCOMPARE(model.value(row + 1, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0252"));
+    QCOMPARE(changed.size(), 1);
+    // A sort value changed, or the row left the list: its place must be found anew.
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSrec SET F_code = 'A' WHERE F_ID = ?"), {id}));
+    QVERIFY(!model.refreshRow(row));
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("UPDATE t_XSrec SET F_code = 'XS7-0251', F_cltID = 8 WHERE F_ID = ?"), {id}));
+    QVERIFY(!model.refreshRow(row));
+    QCOMPARE(model.value(row, QStringLiteral("F_memo1")).toString(), memo);
 }
 
 QTEST_MAIN(TestDataGrid)
