@@ -31,7 +31,7 @@ public:
     std::optional<QVariantMap> read(const RecordForm &form, qint64 id, QString *error = nullptr);
 
     // A goods item of the catalogue by its code, as the fields of a record (code, name, type,
-    // spec, unit, price).
+    // 规格, unit, price).
     enum class Found { Yes, No, Failed };
     Found readGoods(const QString &code, QVariantMap *fields, QString *error = nullptr);
 
