@@ -4,6 +4,7 @@
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
 #include "HelpCommands.h"
+#include "RecordCommands.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
 
@@ -508,6 +509,22 @@ void MainWindow::createWorkspace()
         if (m_commands.editClient->isVisible())
             m_commands.editClient->trigger();
     });
+    // "新增" and "修改" of the pages; the sales documents have a window of their own, not built yet.
+    m_records = new RecordCommands(m_context, *m_clients, *m_related, this);
+    connect(c.newRecord, &QAction::triggered, m_records, &RecordCommands::newRecord);
+    connect(c.editRecord, &QAction::triggered, this, [this] {
+        if (m_commands.editClient->isVisible())
+            m_records->editRecord();
+    });
+    connect(m_related, &RelatedRecordsPanel::kindChosen, this, [this](int kind) {
+        for (QAction *command : {m_commands.newRecord, m_commands.editRecord})
+            RecordCommands::hasEditor(kind) ? enableCommand(command) : setNotBuilt(command);
+    });
+    for (const RelatedKind &kind : RelatedKinds::all())
+        connect(m_related->grid(kind.number), &DataGrid::rowActivated, this, [this] {
+            if (m_commands.editRecord->isVisible())
+                m_commands.editRecord->trigger();
+        });
     connect(c.viewTree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
     m_clients->setIndustryCommand(c.industries);
 }

@@ -10,6 +10,7 @@
 class AppContext;
 class ClientListPanel;
 class DataGrid;
+class RecordCommands;
 class RelatedRecordsPanel;
 class QLabel;
 class QMenu;
@@ -130,6 +131,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     ClientListPanel *m_clients = nullptr;
     RelatedRecordsPanel *m_related = nullptr;
+    RecordCommands *m_records = nullptr;
     QList<QLabel *> m_panels;
     QTimer *m_clock = nullptr;
     int m_backupMode = 0;

@@ -142,6 +142,7 @@ void RelatedRecordsPanel::chooseKind(int kind)
     }
     if (m_stale.value(kind, true))
         reload(kind);
+    emit kindChosen(kind);
 }
 
 void RelatedRecordsPanel::refreshLines()

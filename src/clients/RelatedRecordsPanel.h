@@ -46,6 +46,9 @@ public:
     // Opens the kind's records again for the current client (after an editor saved).
     bool reload(int kind);
 
+signals:
+    void kindChosen(int kind);
+
 private:
     void refreshLines();
 

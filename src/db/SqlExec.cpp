@@ -24,3 +24,25 @@ QString placeholders(qsizetype count)
     QStringList marks(count, QStringLiteral("?"));
     return marks.join(QStringLiteral(", "));
 }
+
+bool insertReturningId(QSqlQuery &query, const QString &table, const QStringList &columns, const QVariantList &values,
+                       qint64 *id, QString *error)
+{
+    // SQLite returns the new identity since 3.35.
+    const QString sql
+        = (columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                   .arg(table, columns.join(QStringLiteral(", ")), placeholders(columns.size())))
+        + QStringLiteral(" RETURNING F_ID");
+    if (!execBound(query, sql, values, error))
+        return false;
+    const QVariant newId = query.next() ? query.value(0) : QVariant();
+    *id = newId.toLongLong();
+    query.finish();
+    if (*id <= 0) {
+        if (error)
+            *error = QStringLiteral("%1: the new row has no F_ID").arg(table);
+        return false;
+    }
+    return true;
+}

@@ -18,6 +18,13 @@ MoneyEdit::MoneyEdit(QWidget *parent)
     setGroupSeparatorShown(true);
 }
 
+void MoneyEdit::setDisplayFormat(const QString &format)
+{
+    m_format = format.trimmed().isEmpty() ? moneyFormat() : format;
+    // Setting the (empty) prefix again is what makes a spin box show its text anew.
+    setPrefix(prefix());
+}
+
 std::optional<double> MoneyEdit::parse(const QString &text)
 {
     QString digits = text.trimmed();

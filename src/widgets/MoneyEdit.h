@@ -12,7 +12,11 @@ class MoneyEdit : public QDoubleSpinBox
 public:
     explicit MoneyEdit(QWidget *parent = nullptr);
 
-    static QString displayFormat() { return QStringLiteral("￥,0.00##;-￥,0.00##"); }
+    static QString moneyFormat() { return QStringLiteral("￥,0.00##;-￥,0.00##"); }
+    // How the value is shown (NumberFormat); money by default, a quantity or the operator's price
+    // format where a window asks for it. An empty format keeps the money format.
+    QString displayFormat() const { return m_format; }
+    void setDisplayFormat(const QString &format);
 
     QString textFromValue(double value) const override;
     double valueFromText(const QString &text) const override;
@@ -21,4 +25,7 @@ public:
 
     // The typed text as a number: blanks are 0; nothing for anything else.
     static std::optional<double> parse(const QString &text);
+
+private:
+    QString m_format = moneyFormat();
 };

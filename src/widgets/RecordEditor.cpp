@@ -190,6 +190,12 @@ void RecordEditor::setValues(const QVariantMap &values)
         setControlValue(binding.control, recordValue(values, binding.field));
 }
 
+void RecordEditor::setFieldValue(const QString &field, const QVariant &value)
+{
+    if (QWidget *shown = control(field))
+        setControlValue(shown, value);
+}
+
 bool RecordEditor::isModified() const
 {
     return values() != m_shown;

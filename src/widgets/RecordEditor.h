@@ -51,6 +51,8 @@ public:
     QVariantMap values() const;
     // Fills the controls; columns without a control are ignored, controls without a value cleared.
     void setValues(const QVariantMap &values);
+    // Shows one value in the field's control, leaving the others as they are.
+    void setFieldValue(const QString &field, const QVariant &value);
     QWidget *control(const QString &field) const;
     // True when the controls differ from what was last shown or saved; editors with grids add
     // their unsaved rows.

@@ -114,27 +114,6 @@ bool isWritable(const ColumnDef *column)
     return column && column->type != ColumnType::Counter;
 }
 
-// The one place that knows how each engine hands back a new row's F_ID: the SQLite driver reports
-// the rowid it gave, PostgreSQL returns the column from the statement itself.
-bool insertReturningId(Transaction &transaction, const QString &table, const QStringList &columns,
-                       const QVariantList &values, qint64 *id, QString *error)
-{
-    // Both engines return the new identity (SQLite since 3.35).
-    const QString sql
-        = (columns.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
-                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table, columns.join(QStringLiteral(", ")), placeholders(columns.size())))
-        + QStringLiteral(" RETURNING F_ID");
-    QSqlQuery query(transaction.database().connection());
-    if (!execBound(query, sql, values, error))
-        return false;
-    const QVariant newId = query.next() ? query.value(0) : QVariant();
-    *id = newId.toLongLong();
-    if (*id <= 0)
-        return fail(error, QStringLiteral("%1: the new row has no F_ID").arg(table));
-    return true;
-}
-
 } // namespace
 
 bool RowBuffer::load(Database &db, const QString &table, const QString &sql, const QVariantList &params, QString *error)
@@ -367,7 +346,8 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
             names.append(column->name);
             params.append(row.values.at(i));
         }
-        if (!insertReturningId(transaction, def->name, names, params, &row.insertedId, error))
+        QSqlQuery insert(transaction.database().connection());
+        if (!insertReturningId(insert, def->name, names, params, &row.insertedId, error))
             return false;
     }
     return true;

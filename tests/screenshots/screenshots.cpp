@@ -4,8 +4,12 @@
 #include "app/SplashWindow.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
+#include "clients/ClientRecordEditor.h"
 #include "clients/MainWindow.h"
+#include "clients/RecordForms.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/AppContext.h"
+#include "db/RecordValues.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -142,6 +146,18 @@ int main(int argc, char *argv[])
         ok &= save(client, folder, QStringLiteral("client-editor-%1-%2").arg(page).arg(pages.at(page)));
     }
     client.hide();
+
+    // The record editors of the pages below the list, each on the current client's first record
+    // of its kind (a new one where it has none).
+    const qint64 clientId = recordValue(window.clients()->currentClient(), QStringLiteral("F_ID")).toLongLong();
+    for (const RecordForm &form : RecordForms::all()) {
+        window.related()->chooseKind(form.kind);
+        const QVariantMap record = window.related()->currentRecord();
+        ClientRecordEditor recordEditor(context, form);
+        recordEditor.prepare(record.isEmpty() ? EditMode::New : EditMode::Change, clientId, record);
+        ok &= save(recordEditor, folder, QStringLiteral("record-editor-%1-%2").arg(form.kind).arg(form.objectName));
+        recordEditor.hide();
+    }
 
     // A goods list in the report preview, and the same with a broken expression.
     ReportTemplate list = ReportFixtures::listReport(QStringLiteral("PageMaxRow"));

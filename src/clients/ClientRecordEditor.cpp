@@ -1,0 +1,457 @@
+#include "ClientRecordEditor.h"
+
+#include "ClientRecord.h"
+#include "ClientSummary.h"
+#include "core/AppContext.h"
+#include "core/AttachedFile.h"
+#include "core/Desktop.h"
+#include "core/PickLists.h"
+#include "core/WebAddress.h"
+#include "db/RecordValues.h"
+#include "db/Schema.h"
+#include "sales/GoodsPicker.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/MoneyEdit.h"
+#include "widgets/PickListCombo.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
+
+QAbstractButton *sideButton(QWidget *parent, const QString &text, const QString &name)
+{
+    QAbstractButton *button = nullptr;
+    if (text == QStringLiteral("...")) {
+        auto *tool = new QToolButton(parent);
+        tool->setText(text);
+        button = tool;
+    } else {
+        auto *push = new QPushButton(text, parent);
+        push->setAutoDefault(false);
+        push->setMaximumWidth(push->fontMetrics().horizontalAdvance(text) + 24);
+        button = push;
+    }
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// The control with its buttons on the right, taking the focus for them.
+QWidget *withButtons(QWidget *parent, QWidget *control, const QList<QAbstractButton *> &buttons)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    control->setParent(box);
+    layout->addWidget(control, 1);
+    for (QAbstractButton *button : buttons) {
+        button->setParent(box);
+        layout->addWidget(button);
+    }
+    box->setFocusProxy(control);
+    return box;
+}
+
+bool isMemo(const RecordField &field)
+{
+    return field.kind == FieldKind::Memo;
+}
+
+} // namespace
+
+ClientRecordEditor::ClientRecordEditor(AppContext &context, const RecordForm &form, RecordCursor *cursor,
+                                       QWidget *parent)
+    : RecordEditor(context, form.caption, parent)
+    , m_form(form)
+    , m_store(context.database(), context.session())
+{
+    setObjectName(form.objectName);
+
+    m_summary = new QPlainTextEdit(body());
+    m_summary->setObjectName(QStringLiteral("Memo2"));
+    m_summary->setReadOnly(true);
+    m_summary->setFocusPolicy(Qt::NoFocus);
+    m_summary->setFixedWidth(230);
+
+    auto *fields = new QWidget(body());
+    auto *grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    QList<FieldBinding> bindings;
+    int row = 0;
+    for (const RecordField &field : form.fields) {
+        QWidget *bound = nullptr;
+        QWidget *shown = buildControl(field, fields, &bound);
+        if (field.kind == FieldKind::Check) {
+            grid->addWidget(shown, row, 1);
+        } else {
+            auto *label = new QLabel(field.label, fields);
+            label->setBuddy(shown);
+            grid->addWidget(label, row, 0, Qt::AlignRight | (isMemo(field) ? Qt::AlignTop : Qt::AlignVCenter));
+            grid->addWidget(shown, row, 1);
+        }
+        if (isMemo(field))
+            grid->setRowStretch(row, 1);
+        bindings.append({bound, field.column});
+        ++row;
+    }
+
+    auto *layout = new QHBoxLayout(body());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_summary);
+    layout->addWidget(fields, 1);
+    continuousBox()->setChecked(true);
+    // Tall enough for the whole client summary.
+    resize(680, std::max(440, 40 + 34 * int(form.fields.size())));
+
+    setBindings(bindings);
+    setCursor(cursor);
+}
+
+QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *parent, QWidget **bound)
+{
+    const int size = Schema::textSize(m_form.table, field.column);
+    auto lineEdit = [&] {
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(field.control);
+        if (size > 0)
+            edit->setMaxLength(size);
+        return edit;
+    };
+    auto readOnly = [](QLineEdit *edit) {
+        edit->setReadOnly(true);
+        edit->setStyleSheet(Aqua);
+        return edit;
+    };
+
+    switch (field.kind) {
+    case FieldKind::Memo: {
+        auto *memo = new QPlainTextEdit(parent);
+        memo->setObjectName(field.control);
+        memo->setTabChangesFocus(true);
+        memo->setMinimumHeight(60);
+        if (!field.tabStop)
+            memo->setFocusPolicy(Qt::ClickFocus);
+        *bound = memo;
+        return memo;
+    }
+    case FieldKind::CodeList:
+    case FieldKind::Employee: {
+        auto *box = new QComboBox(parent);
+        box->setObjectName(field.control);
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        if (size > 0)
+            box->lineEdit()->setMaxLength(size);
+        if (field.kind == FieldKind::CodeList)
+            fillFromCodeList(context().data(), box, field.list);
+        *bound = box;
+        return box;
+    }
+    case FieldKind::Date: {
+        auto *date = new QDateEdit(parent);
+        date->setObjectName(field.control);
+        date->setCalendarPopup(true);
+        date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        *bound = date;
+        return date;
+    }
+    case FieldKind::CheckedDate: {
+        auto *date = new CheckedDateEdit(parent);
+        date->setObjectName(field.control);
+        date->setToday(context().clock().today());
+        *bound = date;
+        return date;
+    }
+    case FieldKind::Money:
+    case FieldKind::Number: {
+        auto *number = new MoneyEdit(parent);
+        number->setObjectName(field.control);
+        number->setDisplayFormat(field.kind == FieldKind::Number ? QStringLiteral("0.####")
+                                     : field.format.isEmpty()    ? context().session().PriceFormat
+                                                                 : field.format);
+        *bound = number;
+        return number;
+    }
+    case FieldKind::Check: {
+        auto *check = new QCheckBox(field.label, parent);
+        check->setObjectName(field.control);
+        *bound = check;
+        return check;
+    }
+    case FieldKind::GoodsCode: {
+        QLineEdit *code = lineEdit();
+        QAbstractButton *pick = sideButton(parent, QStringLiteral("..."), QStringLiteral("btnGDcode"));
+        connect(pick, &QAbstractButton::clicked, this, &ClientRecordEditor::pickGoods);
+        *bound = code;
+        return withButtons(parent, code, {pick});
+    }
+    case FieldKind::GoodsField:
+        *bound = readOnly(lineEdit());
+        return *bound;
+    case FieldKind::FilePath: {
+        QLineEdit *path = lineEdit();
+        QAbstractButton *choose = sideButton(parent, QStringLiteral("..."), QStringLiteral("btnFilePath"));
+        QAbstractButton *open = sideButton(parent, tr("打开"), QStringLiteral("btnOpenFile"));
+        connect(choose, &QAbstractButton::clicked, this, &ClientRecordEditor::chooseFile);
+        connect(open, &QAbstractButton::clicked, this, &ClientRecordEditor::openFile);
+        *bound = path;
+        return withButtons(parent, path, {choose, open});
+    }
+    case FieldKind::MailAddress: {
+        QLineEdit *address = lineEdit();
+        QAbstractButton *send = sideButton(parent, tr("发件"), QStringLiteral("btnSendMail"));
+        connect(send, &QAbstractButton::clicked, this, &ClientRecordEditor::sendMail);
+        *bound = address;
+        return withButtons(parent, address, {send});
+    }
+    case FieldKind::Operator:
+    case FieldKind::EntryTime: {
+        QLineEdit *edit = readOnly(lineEdit());
+        edit->setFocusPolicy(Qt::NoFocus);
+        *bound = edit;
+        return edit;
+    }
+    case FieldKind::Text:
+        break;
+    }
+    *bound = lineEdit();
+    return *bound;
+}
+
+QLineEdit *ClientRecordEditor::edit(FieldKind kind) const
+{
+    const RecordField *field = m_form.fieldOfKind(kind);
+    return field ? qobject_cast<QLineEdit *>(control(field->column)) : nullptr;
+}
+
+int ClientRecordEditor::OpenEditor(EditMode mode, qint64 clientId, const QVariantMap &current)
+{
+    if (!prepare(mode, clientId, current))
+        return QDialog::Rejected;
+    return exec();
+}
+
+bool ClientRecordEditor::prepare(EditMode mode, qint64 clientId, const QVariantMap &current)
+{
+    m_clientId = clientId;
+    setMode(mode == EditMode::Change ? EditMode::Change : EditMode::New);
+    showEmployees();
+    if (!showSummary())
+        return false;
+    if (mode == EditMode::Change) {
+        if (!showFields(recordValue(current, QStringLiteral("F_ID")).toLongLong()))
+            return false;
+    } else {
+        clearFields();
+    }
+    markUnmodified();
+    if (QWidget *first = control(m_form.firstColumn()))
+        first->setFocus();
+    return true;
+}
+
+bool ClientRecordEditor::showSummary()
+{
+    QString error;
+    const auto client = m_store.readClient(m_clientId, &error);
+    if (!client) {
+        context().prompter().ShowMess(error, MessageKind::Error);
+        return false;
+    }
+    m_summary->setPlainText(ShowClientSummary(*client));
+    return true;
+}
+
+void ClientRecordEditor::showEmployees()
+{
+    const RecordField *field = m_form.fieldOfKind(FieldKind::Employee);
+    auto *box = field ? qobject_cast<QComboBox *>(control(field->column)) : nullptr;
+    if (!box)
+        return;
+    const auto choices = PickLists::salesmanChoices(context().data(), context().session());
+    m_employeeFixed = context().session().scope() == SalesmanScope::Own;
+    const QString shown = box->currentText();
+    ::showSalesmen(box, choices ? choices->names : QStringList(), m_employeeFixed);
+    box->setEditText(m_employeeFixed ? context().session().CurOperName : shown);
+}
+
+bool ClientRecordEditor::showFields(qint64 id)
+{
+    QString error;
+    const auto row = m_store.read(m_form, id, &error);
+    if (!row) {
+        context().prompter().ShowMess(error, MessageKind::Error);
+        return false;
+    }
+    QVariantMap shown;
+    for (const RecordField &field : m_form.fields) {
+        QVariant value = recordValue(*row, field.column);
+        if (field.kind == FieldKind::Date)
+            value = value.toDate().isValid() ? value.toDate() : ClientRecord::noDate();
+        else if (field.kind == FieldKind::CheckedDate)
+            value = ClientRecord::isNoDate(value) ? QVariant() : QVariant(value.toDate());
+        else if (field.kind == FieldKind::Employee && m_employeeFixed)
+            value = context().session().CurOperName;
+        shown.insert(field.column, value);
+    }
+    setValues(shown);
+    m_id = id;
+    return true;
+}
+
+void ClientRecordEditor::clearFields()
+{
+    const QDateTime now = context().clock().now();
+    QVariantMap cleared;
+    for (const RecordField &field : m_form.fields) {
+        switch (field.kind) {
+        case FieldKind::Date:
+            cleared.insert(field.column, now.date());
+            break;
+        case FieldKind::Operator:
+            cleared.insert(field.column, context().session().CurOperName);
+            break;
+        case FieldKind::EntryTime:
+            cleared.insert(field.column, ClientRecordStore::entryTime(now));
+            break;
+        case FieldKind::Employee:
+            if (m_employeeFixed)
+                cleared.insert(field.column, context().session().CurOperName);
+            break;
+        default:
+            break;
+        }
+    }
+    setValues(cleared);
+    m_id = 0;
+}
+
+void ClientRecordEditor::showRecord(const QVariantMap &values)
+{
+    if (showSummary())
+        showFields(recordValue(values, QStringLiteral("F_ID")).toLongLong());
+}
+
+SaveOutcome ClientRecordEditor::saveRecord(const QVariantMap &values)
+{
+    const ClientRecordStore::Saved saved
+        = m_store.save(m_form, mode(), m_id, m_clientId, values, context().clock().now());
+    if (!saved.outcome.ok)
+        return saved.outcome;
+    m_savedId = saved.id;
+    if (mode() == EditMode::Change)
+        m_id = saved.id;
+    emit recordSaved(saved.id, saved.clientNumber);
+    return saved.outcome;
+}
+
+void ClientRecordEditor::prepareNext()
+{
+    setMode(EditMode::New);
+    showSummary();
+    clearFields();
+    if (QWidget *first = control(m_form.firstColumn()))
+        first->setFocus();
+}
+
+void ClientRecordEditor::pickGoods()
+{
+    QLineEdit *code = edit(FieldKind::GoodsCode);
+    if (!code)
+        return;
+    const QString current = code->text().trimmed();
+    GoodsPicker picker(context(), this);
+    // The picker answers the text it was given when nothing is picked.
+    const QString picked = picker.pickCode(m_form.clearMissingGoods ? current : QString()).trimmed();
+    code->setFocus();
+    if (picked.isEmpty() || picked == current)
+        return;
+    QVariantMap goods;
+    QString error;
+    switch (m_store.readGoods(picked, &goods, &error)) {
+    case ClientRecordStore::Found::Failed:
+        context().prompter().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
+        return;
+    case ClientRecordStore::Found::No:
+        if (!m_form.clearMissingGoods)
+            return;
+        goods = {{QStringLiteral("F_GDcode"), QString()}, {QStringLiteral("F_GDname"), QString()},
+                 {QStringLiteral("F_type"), QString()},   {QStringLiteral("F_spec"), QString()},
+                 {QStringLiteral("F_unit"), QString()},   {QStringLiteral("F_price"), 0.0}};
+        break;
+    case ClientRecordStore::Found::Yes:
+        break;
+    }
+    for (auto it = goods.cbegin(); it != goods.cend(); ++it)
+        setFieldValue(it.key(), it.value());
+}
+
+void ClientRecordEditor::chooseFile()
+{
+    QLineEdit *path = edit(FieldKind::FilePath);
+    if (!path)
+        return;
+    const QString chosen
+        = context().prompter().chooseOpenFile(tr("定位文件位置"), context().home().folder(), tr("所有文件 (*)"));
+    if (!chosen.isEmpty())
+        path->setText(QDir::toNativeSeparators(chosen));
+    path->setFocus();
+}
+
+void ClientRecordEditor::openFile()
+{
+    QLineEdit *path = edit(FieldKind::FilePath);
+    if (!path)
+        return;
+    const AttachedFile::Target target = AttachedFile::resolve(path->text());
+    Desktop *desktop = context().desktop();
+    Prompter &prompter = context().prompter();
+    switch (target.kind) {
+    case AttachedFile::Kind::Empty:
+        return;
+    case AttachedFile::Kind::WebPage:
+        if (!desktop || !desktop->openUrl(target.location))
+            prompter.ShowMess(tr("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
+        return;
+    case AttachedFile::Kind::LocalFile:
+        if (!desktop || !desktop->openFile(target.location))
+            prompter.ShowMess(tr("没有找到可以打开此文件的程序！"), MessageKind::Warning);
+        return;
+    case AttachedFile::Kind::Missing:
+        prompter.ShowMess(tr("文件不存在：") + target.location, MessageKind::Warning);
+        break;
+    case AttachedFile::Kind::Program:
+        prompter.ShowMess(tr("不能打开可执行程序：") + target.location, MessageKind::Warning);
+        break;
+    }
+    path->setFocus();
+}
+
+void ClientRecordEditor::sendMail()
+{
+    QLineEdit *address = edit(FieldKind::MailAddress);
+    if (!address)
+        return;
+    if (!WebAddress::mail(address->text())) {
+        context().prompter().ShowMess(tr("非法电子邮箱！"), MessageKind::Error);
+        address->setFocus();
+        return;
+    }
+    Desktop *desktop = context().desktop();
+    if (!desktop || !desktop->mailTo(address->text().trimmed()))
+        context().prompter().ShowMess(tr("没有找到可以发送邮件的程序！"), MessageKind::Warning);
+}

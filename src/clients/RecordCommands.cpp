@@ -1,0 +1,91 @@
+#include "RecordCommands.h"
+
+#include "ClientListPanel.h"
+#include "ClientRecordEditor.h"
+#include "RecordForms.h"
+#include "RelatedKinds.h"
+#include "RelatedRecordsPanel.h"
+#include "core/AppContext.h"
+#include "db/RecordValues.h"
+#include "widgets/DataGrid.h"
+#include "widgets/FormPlacement.h"
+#include "widgets/GridCursor.h"
+#include "widgets/SqlListModel.h"
+
+#include <QTableView>
+
+RecordCommands::RecordCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related,
+                               QWidget *window)
+    : QObject(window)
+    , m_context(context)
+    , m_clients(clients)
+    , m_related(related)
+    , m_window(window)
+{
+}
+
+RecordCommands::~RecordCommands() = default;
+
+bool RecordCommands::hasEditor(int kind)
+{
+    return RecordForms::forKind(kind) != nullptr;
+}
+
+std::unique_ptr<ClientRecordEditor> RecordCommands::editorFor(EditMode mode)
+{
+    const int kind = m_related.currentKind();
+    const RecordForm *form = RecordForms::forKind(kind);
+    if (!form)
+        return nullptr;
+    const RelatedKind &related = RelatedKinds::kind(kind);
+    Prompter &prompter = m_context.prompter();
+    const QVariantMap current = mode == EditMode::Change ? m_related.currentRecord() : QVariantMap();
+    if (mode == EditMode::Change && current.isEmpty()) {
+        prompter.ShowMess(related.emptyMessage, MessageKind::Error);
+        return nullptr;
+    }
+    if (m_clients.isEmpty()) {
+        prompter.ShowMess(related.noClientMessage, MessageKind::Information);
+        m_clients.grid()->view()->setFocus();
+        return nullptr;
+    }
+    const qint64 clientId = recordValue(m_clients.currentClient(), QStringLiteral("F_ID")).toLongLong();
+
+    m_cursor = std::make_unique<GridCursor>(*m_related.grid(kind));
+    auto editor = std::make_unique<ClientRecordEditor>(m_context, *form, m_cursor.get(), m_window);
+    connect(editor.get(), &ClientRecordEditor::recordSaved, this,
+            [this, kind](qint64 id, qint64 clientNumber) { showSaved(kind, id, clientNumber); });
+    if (!editor->prepare(mode, clientId, current))
+        return nullptr;
+    return editor;
+}
+
+void RecordCommands::newRecord()
+{
+    run(EditMode::New);
+}
+
+void RecordCommands::editRecord()
+{
+    run(EditMode::Change);
+}
+
+void RecordCommands::run(EditMode mode)
+{
+    const std::unique_ptr<ClientRecordEditor> editor = editorFor(mode);
+    if (!editor)
+        return;
+    DispFormPos(editor.get(), FormPosition::Editor, m_window);
+    editor->exec();
+}
+
+void RecordCommands::showSaved(int kind, qint64 id, qint64 clientNumber)
+{
+    // A client kept without a number got one with its first record: the list shows it now.
+    if (clientNumber != m_clients.currentClientNumber()) {
+        m_clients.RefreshClientList();
+        m_related.setClient(clientNumber);
+    }
+    if (m_related.reload(kind))
+        m_related.grid(kind)->selectIds({id}, id);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/EditMode.h"
+
+#include <QObject>
+
+#include <memory>
+
+class AppContext;
+class ClientListPanel;
+class ClientRecordEditor;
+class GridCursor;
+class RelatedRecordsPanel;
+class QWidget;
+
+// "新增" and "修改" of the main window's record pages: the current page's editor for the selected
+// client, its navigator over the page's list. After every save the page is read again and shows
+// the saved record.
+class RecordCommands : public QObject
+{
+    Q_OBJECT
+public:
+    RecordCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related, QWidget *window);
+    ~RecordCommands() override;
+
+    // Whether the kind's records are edited here (the sales documents have a window of their own).
+    static bool hasEditor(int kind);
+
+    void newRecord();
+    void editRecord();
+
+    // The editor the command would run on the current page, prepared; nothing when there is none
+    // or the command said why not (no client, an empty page).
+    std::unique_ptr<ClientRecordEditor> editorFor(EditMode mode);
+
+private:
+    void run(EditMode mode);
+    void showSaved(int kind, qint64 id, qint64 clientNumber);
+
+    AppContext &m_context;
+    ClientListPanel &m_clients;
+    RelatedRecordsPanel &m_related;
+    QWidget *m_window;
+    std::unique_ptr<GridCursor> m_cursor;
+};
