@@ -24,6 +24,10 @@ class ClientEditor : public RecordEditor
     Q_OBJECT
 public:
     enum Page { MemoPage = 0, MainContactPage = 1, ContactsPage = 2, ProductsPage = 3, CustomPage = 4 };
+    // Columns of the product grid that its Enter and its goods button work on.
+    static constexpr int ProductCodeColumn = 0;
+    static constexpr int ProductNameColumn = 1;
+    static constexpr int ProductPriceColumn = 5;
 
     // `cursor` is the main window's client list, walked by the navigator in change mode.
     ClientEditor(AppContext &context, RecordCursor *cursor = nullptr, QWidget *parent = nullptr);
