@@ -218,18 +218,6 @@ void ClientEditor::openHomepage()
         context().prompter().ShowMess(tr("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
 }
 
-void ClientEditor::sendMail(QLineEdit *address)
-{
-    if (!WebAddress::mail(address->text())) {
-        context().prompter().ShowMess(tr("非法电子邮箱！"), MessageKind::Error);
-        address->setFocus();
-        return;
-    }
-    Desktop *desktop = context().desktop();
-    if (!desktop || !desktop->mailTo(address->text().trimmed()))
-        context().prompter().ShowMess(tr("没有找到可以发送邮件的程序！"), MessageKind::Warning);
-}
-
 void ClientEditor::pickIndustry()
 {
     CategoryTreeWindow window(context(), this);

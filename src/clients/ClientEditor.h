@@ -53,9 +53,8 @@ public:
     // The buttons below the pages: a new row / delete the current row of the page's grid.
     void addLine();
     void deleteLine();
-    // 打开 and the two 发件.
+    // 打开.
     void openHomepage();
-    void sendMail(QLineEdit *address);
     // The button beside 行业类别.
     void pickIndustry();
     // The "..." of a product's name: goods picked from the catalogue become product lines.

@@ -206,7 +206,7 @@ QWidget *ClientEditor::buildFields()
     connect(open, &QPushButton::clicked, this, &ClientEditor::openHomepage);
     m_email = lineEdit(panel, QStringLiteral("edtEmail"), QStringLiteral("F_email"));
     QPushButton *mail = smallButton(tr("发件"), QStringLiteral("btnSendMail"));
-    connect(mail, &QPushButton::clicked, this, [this] { sendMail(m_email); });
+    connect(mail, &QPushButton::clicked, this, [this] { sendMailTo(m_email); });
     QLineEdit *enrol = lineEdit(panel, QStringLiteral("edtEnrol"), QStringLiteral("F_enrol"));
     QLineEdit *taxNumber = lineEdit(panel, QStringLiteral("edtshuihao"), QStringLiteral("F_shuihao"));
     QLineEdit *bank = lineEdit(panel, QStringLiteral("edtkhbank"), QStringLiteral("F_khbank"));
@@ -281,7 +281,7 @@ QWidget *ClientEditor::buildMainContactPage()
     QLineEdit *phone = lineEdit(page, QStringLiteral("edtLXRphone"), QStringLiteral("F_LXRphone"));
     m_contactEmail = lineEdit(page, QStringLiteral("edtLXRemail"), QStringLiteral("F_LXRemail"));
     QPushButton *mail = smallButton(tr("发件"), QStringLiteral("btnSendLXRMail"));
-    connect(mail, &QPushButton::clicked, this, [this] { sendMail(m_contactEmail); });
+    connect(mail, &QPushButton::clicked, this, [this] { sendMailTo(m_contactEmail); });
     QLineEdit *qq = lineEdit(page, QStringLiteral("edtLXRqq"), QStringLiteral("F_LXRqq"));
     const QList<std::tuple<QString, QWidget *, QString, QWidget *>> rows {
         {tr("姓    名："), name, QStringLiteral("F_LXRname"), name},

@@ -8,7 +8,6 @@
 #include "widgets/RowBuffer.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -96,11 +95,7 @@ std::optional<QVariantMap> ClientRecord::read(qint64 id, QString *error)
             *error = QStringLiteral("此客户资料已被删除！");
         return std::nullopt;
     }
-    QVariantMap row;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), record.value(i));
-    return row;
+    return rowValues(query);
 }
 
 bool ClientRecord::loadContacts(RowBuffer &contacts, qint64 clientNumber, QString *error)

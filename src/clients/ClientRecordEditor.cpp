@@ -446,12 +446,5 @@ void ClientRecordEditor::sendMail()
     QLineEdit *address = edit(FieldKind::MailAddress);
     if (!address)
         return;
-    if (!WebAddress::mail(address->text())) {
-        context().prompter().ShowMess(tr("非法电子邮箱！"), MessageKind::Error);
-        address->setFocus();
-        return;
-    }
-    Desktop *desktop = context().desktop();
-    if (!desktop || !desktop->mailTo(address->text().trimmed()))
-        context().prompter().ShowMess(tr("没有找到可以发送邮件的程序！"), MessageKind::Warning);
+    sendMailTo(address);
 }

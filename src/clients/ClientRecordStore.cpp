@@ -13,7 +13,6 @@
 #include "sales/GoodsPick.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -61,11 +60,7 @@ std::optional<QVariantMap> ClientRecordStore::readRow(const QString &sql, qint64
             *error = goneMessage;
         return std::nullopt;
     }
-    QVariantMap row;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        row.insert(record.fieldName(i), record.value(i));
-    return row;
+    return rowValues(query);
 }
 
 std::optional<QVariantMap> ClientRecordStore::readClient(qint64 clientId, QString *error)
@@ -88,11 +83,7 @@ ClientRecordStore::Found ClientRecordStore::readGoods(const QString &code, QVari
         return Found::Failed;
     if (!query.next())
         return Found::No;
-    QVariantMap goods;
-    const QSqlRecord record = query.record();
-    for (int i = 0; i < record.count(); ++i)
-        goods.insert(record.fieldName(i), record.value(i));
-    *fields = GoodsPick::lineValues(GoodsPickMode::ClientProduct, goods);
+    *fields = GoodsPick::lineValues(GoodsPickMode::ClientProduct, rowValues(query));
     return Found::Yes;
 }
 

@@ -1,6 +1,7 @@
 #include "SqlExec.h"
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QStringList>
 
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params, QString *error)
@@ -45,4 +46,13 @@ bool insertReturningId(QSqlQuery &query, const QString &table, const QStringList
         return false;
     }
     return true;
+}
+
+QVariantMap rowValues(const QSqlQuery &query)
+{
+    QVariantMap row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), record.value(i));
+    return row;
 }

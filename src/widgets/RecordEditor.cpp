@@ -2,7 +2,9 @@
 
 #include "EnterAsTab.h"
 #include "core/AppContext.h"
+#include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "core/WebAddress.h"
 #include "db/RecordValues.h"
 
 #include <QCheckBox>
@@ -234,6 +236,18 @@ bool RecordEditor::confirm()
     markUnmodified();
     accept();
     return true;
+}
+
+void RecordEditor::sendMailTo(QLineEdit *address)
+{
+    if (!WebAddress::mail(address->text())) {
+        m_context.prompter().ShowMess(tr("非法电子邮箱！"), MessageKind::Error);
+        address->setFocus();
+        return;
+    }
+    Desktop *desktop = m_context.desktop();
+    if (!desktop || !desktop->mailTo(address->text().trimmed()))
+        m_context.prompter().ShowMess(tr("没有找到可以发送邮件的程序！"), MessageKind::Warning);
 }
 
 bool RecordEditor::navigate(int where)

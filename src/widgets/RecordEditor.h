@@ -8,6 +8,7 @@
 
 class AppContext;
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -92,6 +93,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 public:
+    // "发件": a new mail message to the address in `address`; "非法电子邮箱！" and the focus back
+    // on it when the text is no address.
+    void sendMailTo(QLineEdit *address);
     // "确定": validates, saves, then closes or clears for the next record.
     bool confirm();
     // Navigator: 0 first, 1 prior, 2 next, 3 last. False when it did not move.
