@@ -217,8 +217,9 @@ void TestGoods::emptyCatalogue()
     QCOMPARE(db.prompter().messages.front().kind, MessageKind::Error);
     QTest::keyClick(&window, Qt::Key_F4);
     QCOMPARE(db.prompter().messages.size(), 1);
-    QVERIFY(!window.button(QStringLiteral("sbPrint"))->isEnabled());
-    QCOMPARE(window.button(QStringLiteral("sbPrint"))->toolTip(), QStringLiteral("尚未提供"));
+    QVERIFY(!window.printList()); // an empty catalogue prints nothing
+    QVERIFY(!window.button(QStringLiteral("sbSet"))->isEnabled());
+    QCOMPARE(window.button(QStringLiteral("sbSet"))->toolTip(), QStringLiteral("尚未提供"));
 
     QString caption;
     QString code;
