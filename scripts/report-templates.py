@@ -273,12 +273,10 @@ def other_lists():
 
 
 def statistics_chart():
-    """Counts by the chosen item with a bar drawn in characters, scaled to the largest count."""
+    """The counts by the item chosen in the chart window, with a running total."""
     width = 190
-    columns = [Col("项目", "[F_name]", 60), Col("数量", "[F_num]", 20, "right", "0"),
-               Col("比例", "[Round(F_num * 100 / SUM(F_num, MasterData1), 1)]%", 20, "right"),
-               Col("分布", "[Copy('■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■■', 1, "
-                   "Round(F_num * 40 / MAX(F_num, MasterData1), 0))]", 90)]
+    columns = [Col("序号", "[Line]", 12, "center"), Col("项目", "[F_name]", 90), Col("数量", "[F_num]", 40, "right", "0"),
+               Col("累计", "[SUM(F_num, MasterData1)]", 40, "right", "0")]
     widths = scaled(columns, width)
     return report([
         band("reportHeader", "ReportTitle1", 22, [
@@ -287,10 +285,11 @@ def statistics_chart():
         band("header", "Header1", 7, heading_cells("", columns, widths), data_band="MasterData1", repeat=True),
         band("masterData", "MasterData1", 6, row_cells("", columns, widths), dataset="frxDM"),
         band("footer", "Footer1", 7, [
-            text("TotalLabel", 0, 0, widths[0], 7, "合计", 10, True, "left middle", "ltrb"),
-            text("TotalNum", widths[0], 0, widths[1], 7, "[SUM(F_num, MasterData1)]", 10, True, "right middle",
-                 "ltrb", "0"),
-            text("TotalRest", widths[0] + widths[1], 0, width - widths[0] - widths[1], 7, "", sides="ltrb")],
+            text("TotalLabel", 0, 0, widths[0] + widths[1], 7, "合计：共 [COUNT(MasterData1)] 项", 10, True,
+                 "left middle", "ltrb"),
+            text("TotalNum", widths[0] + widths[1], 0, widths[2], 7, "[SUM(F_num, MasterData1)]", 10, True,
+                 "right middle", "ltrb", "0"),
+            text("TotalRest", width - widths[3], 0, widths[3], 7, "", sides="ltrb")],
             data_band="MasterData1"),
         page_footer(width)])
 
@@ -402,8 +401,8 @@ def client_sheet():
                     text("Value_%s" % name, label, y, width - label, 7, "[%s]" % name, 10, sides="ltrb")]
         y += 7
     objects += [text("Label_F_mem", 0, y, label, 14, "备    注", 10, True, "center middle", "ltrb", fill=HEAD_FILL),
-                text("Value_F_mem", label, y, width - label, 14, "[F_mem]", 10, "left top", "ltrb", wrap=True,
-                     grow=True)]
+                text("Value_F_mem", label, y, width - label, 14, "[F_mem]", 10, align="left top", sides="ltrb",
+                     wrap=True, grow=True)]
     y += 16
     bands = [title_band("客户详细资料", width),
              band("masterData", "MasterData1", y, objects, dataset="frxMain", grow=True)]
@@ -436,7 +435,7 @@ def labels():
     objects = [
         rect("LabelFrame", 0, 1, width, 36),
         text("LabelPostcode", 4, 3, 40, 6, "[F_postcode]", 11, True),
-        text("LabelAddress", 4, 10, width - 8, 12, "[F_province][F_city][F_address]", 10, "left top", wrap=True),
+        text("LabelAddress", 4, 10, width - 8, 12, "[F_province][F_city][F_address]", 10, align="left top", wrap=True),
         text("LabelName", 4, 23, width - 8, 7, "[F_name]", 12, True, family=TITLE),
         text("LabelContact", 4, 30, width - 8, 6, "[F_LXRname] 收　　[F_phone]", 10),
     ]
@@ -517,6 +516,20 @@ def client_templates():
     return result
 
 
+def to_json(value, indent=0):
+    """JSON laid out as the program writes it (four spaces, sorted keys, empty containers on two
+    lines), so a template saved back unchanged shows no difference."""
+    pad = " " * (4 * indent)
+    if isinstance(value, dict):
+        items = [" " * (4 * (indent + 1)) + json.dumps(k, ensure_ascii=False) + ": " + to_json(value[k], indent + 1)
+                 for k in sorted(value)]
+        return "{\n" + "".join(i + (",\n" if n + 1 < len(items) else "\n") for n, i in enumerate(items)) + pad + "}"
+    if isinstance(value, list):
+        items = [" " * (4 * (indent + 1)) + to_json(v, indent + 1) for v in value]
+        return "[\n" + "".join(i + (",\n" if n + 1 < len(items) else "\n") for n, i in enumerate(items)) + pad + "]"
+    return json.dumps(value, ensure_ascii=False)
+
+
 def main():
     templates = {}
     templates.update(client_templates())
@@ -529,7 +542,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for name, content in sorted(templates.items()):
         with open(os.path.join(OUT, name), "w", encoding="utf-8") as out:
-            out.write(json.dumps(content, ensure_ascii=False, indent=4, sort_keys=True) + "\n")
+            out.write(to_json(content) + "\n")
     print("%d templates written to %s" % (len(templates), os.path.normpath(OUT)))
 
 
