@@ -3,6 +3,8 @@
 #include "reference/GoodsCatalogue.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
+#include "reports/Report.h"
+#include "reports/ReportPreview.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MoneyEdit.h"
@@ -347,6 +349,22 @@ void TestGoods::deleteSearchAndEscape()
     window.searchBox()->clear();
     window.categoryBox()->setEditText(QStringLiteral("五"));
     QCOMPARE(window.model()->rowCount(), 2);
+    // "打印" previews the list as it is narrowed, through the home's frGoodSet.fr3.
+    QStringList printed;
+    QString printedFile;
+    onModal(&window, [&](QWidget *dialog) {
+        auto *preview = qobject_cast<ReportPreview *>(dialog);
+        QVERIFY(preview);
+        printedFile = preview->report().fileName();
+        printed = preview->report().pages().texts(0);
+        preview->reject();
+    });
+    window.button(QStringLiteral("sbPrint"))->click();
+    QVERIFY(printedFile.endsWith(QStringLiteral("/Qr/frGoodSet.fr3")));
+    QVERIFY(printed.contains(QStringLiteral("螺丝")) && printed.contains(QStringLiteral("螺母")));
+    QVERIFY(!printed.contains(QStringLiteral("电线")));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     window.categoryBox()->setEditText(QString());
     // Another copy adds an item; "查询(F8)" shows it.
     QVERIFY(addGoods(db, "000004", "插座", "电子"));
