@@ -3,10 +3,12 @@
 #include "ClientCommandActions.h"
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
+#include "ClientReports.h"
 #include "HelpCommands.h"
 #include "RecordCommands.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
+#include "ReportManagerDialog.h"
 
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
@@ -20,6 +22,7 @@
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
+#include "reports/ReportCatalogue.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
@@ -582,6 +585,12 @@ void MainWindow::connectClientCommands()
     enable(m_commands.deleteClient, [clients] { clients->deleteCurrent(); });
     enable(governed(208), [clients] { clients->changeSelected(ClientCommands::Field::Industry); });
     enable(governed(218), [clients] { clients->changeSelected(ClientCommands::Field::Salesman); });
+
+    enable(governed(302), [this] { ReportManagerDialog(m_context, *m_clients, this).exec(); });
+    const QList<ReportEntry> reports = ReportCatalogue::clientReports(); // Action303 ... Action312, in order
+    for (int i = 0; i < reports.size(); ++i)
+        enable(governed(303 + i),
+               [this, file = reports.at(i).fileName] { ClientReports::preview(m_context, this, *m_clients, file); });
 
     using HelpCommands::Document;
     enable(m_commands.helpFile, [this] { HelpCommands::openDocument(m_context, Document::Guide); });

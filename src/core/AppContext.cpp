@@ -67,6 +67,8 @@ bool AppContext::connect(QString *error, Verification verification)
 {
     if (!m_home.ensureExists(error))
         return false;
+    // Without its template a report only previews empty; that is no reason to refuse to start.
+    m_home.provideTemplates();
     const ConnectionSettings settings = connectionFromConfig(m_config, m_home);
     // Only the home's own data folder gets a new database; a configured folder must hold one.
     const auto missing = settings.isDefaultLocation ? Database::Missing::Create : Database::Missing::Fail;

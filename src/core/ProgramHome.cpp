@@ -1,6 +1,7 @@
 #include "ProgramHome.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -49,4 +50,35 @@ bool ProgramHome::ensureExists(QString *error) const
     if (error)
         *error = QStringLiteral("无法创建程序目录 %1").arg(m_folder);
     return false;
+}
+
+bool ProgramHome::provideTemplates(QStringList *copied, QString *error) const
+{
+    const QDir shipped(QString::fromLatin1(ShippedTemplatesFolder));
+    const QStringList names = shipped.entryList(QDir::Files, QDir::Name);
+    if (names.isEmpty())
+        return true;
+    const QString folder = reportsFolder();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("无法创建报表目录 %1").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    bool ok = true;
+    for (const QString &name : names) {
+        const QString target = folder + u'/' + name;
+        if (QFileInfo::exists(target))
+            continue;
+        // A copy of a resource is read-only; the user edits these files in the designer.
+        if (QFile::copy(shipped.filePath(name), target)) {
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            if (copied)
+                copied->append(name);
+        } else if (ok) {
+            ok = false;
+            if (error)
+                *error = QStringLiteral("无法复制报表模板 %1").arg(QDir::toNativeSeparators(target));
+        }
+    }
+    return ok;
 }

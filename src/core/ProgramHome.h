@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The folder "beside the program": config.ini, data/client.db, report templates, exports and
 // backups live in it.
@@ -20,6 +21,11 @@ public:
     QString exportsFolder() const;
 
     bool ensureExists(QString *error = nullptr) const;
+    // Copies each report template shipped with the program into reportsFolder() when no file of
+    // that name is there; a template already there, perhaps changed by its user, is never
+    // replaced. The names copied go to `copied`. False, with the reason, when one cannot be written.
+    bool provideTemplates(QStringList *copied = nullptr, QString *error = nullptr) const;
+    static constexpr auto ShippedTemplatesFolder = ":/reports";
 
     static constexpr auto DatabaseFileName = "client.db";
 

@@ -4,6 +4,7 @@
 #include "GoodsEditor.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
+#include "reports/ShowTemplate.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
@@ -32,8 +33,8 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     QToolButton *edit = addButton(QStringLiteral("sbEdit"), tr("修改(F3)"), QKeySequence(Qt::Key_F3));
     QToolButton *remove = addButton(QStringLiteral("sbDel"), tr("删除(F4)"), QKeySequence(Qt::Key_F4));
     addSeparator();
-    // Printing goes through report templates, which come later.
-    markNotBuilt(addButton(QStringLiteral("sbPrint"), tr("打印")));
+    QToolButton *print = addButton(QStringLiteral("sbPrint"), tr("打印"));
+    // Designing a template needs the report designer, which is not part of the program yet.
     markNotBuilt(addButton(QStringLiteral("sbSet"), tr("设置")));
     QToolButton *exportButton = addButton(QStringLiteral("sbExport"), tr("导出"));
     addSeparator();
@@ -45,6 +46,7 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     connect(copy, &QToolButton::clicked, this, &GoodsCatalogueWindow::copyItem);
     connect(edit, &QToolButton::clicked, this, &GoodsCatalogueWindow::editItem);
     connect(remove, &QToolButton::clicked, this, &GoodsCatalogueWindow::deleteItem);
+    connect(print, &QToolButton::clicked, this, &GoodsCatalogueWindow::printList);
     connect(exportButton, &QToolButton::clicked, this, &GoodsCatalogueWindow::exportList);
     connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
 
@@ -179,4 +181,14 @@ void GoodsCatalogueWindow::saveLayout()
 {
     if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
         grid()->saveLayout(context().data(), QStringLiteral("GoodSet"));
+}
+
+bool GoodsCatalogueWindow::printList()
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    TemplateInputs inputs;
+    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    ShowTemplate(context(), this, QStringLiteral("frGoodSet.fr3"), inputs);
+    return true;
 }

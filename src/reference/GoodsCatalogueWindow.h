@@ -30,6 +30,8 @@ public:
     void editItem(); // 修改(F3)
     void deleteItem(); // 删除(F4)
     void exportList(); // 导出
+    // 打印: the list through the template frGoodSet.fr3; nothing when the list is empty.
+    bool printList();
     void saveLayout(); // 保存当前设置
 
 protected:

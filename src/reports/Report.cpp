@@ -6,14 +6,21 @@
 bool Report::load(const QString &fileName, QString *error)
 {
     ReportTemplate loaded;
-    const bool ok = TemplateJson::load(fileName, loaded, error);
+    QString reason;
+    const bool ok = TemplateJson::load(fileName, loaded, &reason);
     setTemplate(loaded);
+    if (!ok) {
+        m_loadError = reason;
+        if (error)
+            *error = reason;
+    }
     return ok;
 }
 
 void Report::setTemplate(ReportTemplate report)
 {
     m_template = std::move(report);
+    m_loadError.clear();
     m_pages = ReportPages();
     changed();
 }
@@ -60,6 +67,8 @@ const ReportPages &Report::render()
     if (!m_renderer)
         m_renderer = std::make_unique<ReportRenderer>(m_template, m_datasets, m_variables, m_today);
     m_pages = m_renderer->render(m_template.page);
+    if (!m_loadError.isEmpty())
+        m_pages.errors.prepend({QString(), QString(), m_loadError});
     return m_pages;
 }
 

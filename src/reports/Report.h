@@ -27,7 +27,7 @@ public:
     Report() = default;
 
     // A missing file gives an empty template and true; an unreadable one false, the reason and an
-    // empty template.
+    // empty template whose rendered pages list the reason among their errors.
     bool load(const QString &fileName, QString *error);
     void setTemplate(ReportTemplate report);
     const ReportTemplate &reportTemplate() const { return m_template; }
@@ -59,4 +59,5 @@ private:
     QDate m_today = QDate::currentDate();
     std::unique_ptr<ReportRenderer> m_renderer;
     ReportPages m_pages;
+    QString m_loadError;
 };

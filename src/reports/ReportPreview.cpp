@@ -104,7 +104,7 @@ void ReportPreview::showErrors()
         QString line = error.objectName;
         if (!error.expression.isEmpty())
             line += QStringLiteral("：[") + error.expression + u']';
-        line += QStringLiteral("  ") + error.message;
+        line += (line.isEmpty() ? QString() : QStringLiteral("  ")) + error.message; // a load error names no object
         m_errors->addItem(line);
     }
     const bool any = m_errors->count() > 0;

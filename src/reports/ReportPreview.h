@@ -20,6 +20,8 @@ class ReportPreview : public PagePreview
 public:
     ReportPreview(Report &report, AppContext &context, QWidget *parent = nullptr);
 
+    const Report &report() const { return m_report; }
+
     enum class Format { Pdf, Png, Html, Csv, Xlsx, Text };
     // Asks for a file (through the prompter) and writes the report to it; a failure is shown in
     // Chinese. False when nothing was written.

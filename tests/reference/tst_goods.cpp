@@ -3,6 +3,8 @@
 #include "reference/GoodsCatalogue.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
+#include "reports/Report.h"
+#include "reports/ReportPreview.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MoneyEdit.h"
@@ -217,8 +219,9 @@ void TestGoods::emptyCatalogue()
     QCOMPARE(db.prompter().messages.front().kind, MessageKind::Error);
     QTest::keyClick(&window, Qt::Key_F4);
     QCOMPARE(db.prompter().messages.size(), 1);
-    QVERIFY(!window.button(QStringLiteral("sbPrint"))->isEnabled());
-    QCOMPARE(window.button(QStringLiteral("sbPrint"))->toolTip(), QStringLiteral("尚未提供"));
+    QVERIFY(!window.printList()); // an empty catalogue prints nothing
+    QVERIFY(!window.button(QStringLiteral("sbSet"))->isEnabled());
+    QCOMPARE(window.button(QStringLiteral("sbSet"))->toolTip(), QStringLiteral("尚未提供"));
 
     QString caption;
     QString code;
@@ -346,6 +349,22 @@ void TestGoods::deleteSearchAndEscape()
     window.searchBox()->clear();
     window.categoryBox()->setEditText(QStringLiteral("五"));
     QCOMPARE(window.model()->rowCount(), 2);
+    // "打印" previews the list as it is narrowed, through the home's frGoodSet.fr3.
+    QStringList printed;
+    QString printedFile;
+    onModal(&window, [&](QWidget *dialog) {
+        auto *preview = qobject_cast<ReportPreview *>(dialog);
+        QVERIFY(preview);
+        printedFile = preview->report().fileName();
+        printed = preview->report().pages().texts(0);
+        preview->reject();
+    });
+    window.button(QStringLiteral("sbPrint"))->click();
+    QVERIFY(printedFile.endsWith(QStringLiteral("/Qr/frGoodSet.fr3")));
+    QVERIFY(printed.contains(QStringLiteral("螺丝")) && printed.contains(QStringLiteral("螺母")));
+    QVERIFY(!printed.contains(QStringLiteral("电线")));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     window.categoryBox()->setEditText(QString());
     // Another copy adds an item; "查询(F8)" shows it.
     QVERIFY(addGoods(db, "000004", "插座", "电子"));

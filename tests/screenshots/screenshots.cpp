@@ -8,6 +8,7 @@
 #include "clients/MainWindow.h"
 #include "clients/RecordForms.h"
 #include "clients/RelatedRecordsPanel.h"
+#include "clients/ReportManagerDialog.h"
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
 #include "reference/CategoryTreeWindow.h"
@@ -15,10 +16,13 @@
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
 #include "reports/Report.h"
+#include "reports/ReportCatalogue.h"
 #include "reports/ReportFixtures.h"
 #include "reports/ReportPreview.h"
+#include "reports/ShowTemplate.h"
 #include "sales/GoodsPicker.h"
 #include "support/ClientGenerator.h"
+#include "support/ReportSamples.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/DataGrid.h"
@@ -184,6 +188,19 @@ int main(int argc, char *argv[])
     brokenPreview.resize(900, 700);
     ok &= save(brokenPreview, folder, QStringLiteral("report-preview-errors"));
     brokenPreview.hide();
+
+    // Each shipped template over sample rows, as its window would preview it.
+    for (const ReportEntry &entry : ReportCatalogue::all()) {
+        Report shipped;
+        prepareTemplate(shipped, context, entry.fileName, ReportSamples::inputs(entry));
+        ReportPreview shippedPreview(shipped, context);
+        shippedPreview.resize(1000, 760);
+        ok &= save(shippedPreview, folder, QStringLiteral("template-%1").arg(entry.fileName.section(u'.', 0, 0)));
+        shippedPreview.hide();
+    }
+    ReportManagerDialog manager(context, *window.clients(), &window);
+    ok &= save(manager, folder, QStringLiteral("report-manager"));
+    manager.hide();
 
     // A grid's printout in the same preview.
     QList<GridColumn> gridColumns {{QStringLiteral("F_code"), QStringLiteral("编号"), 60},

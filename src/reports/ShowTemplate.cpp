@@ -1,0 +1,46 @@
+#include "ShowTemplate.h"
+
+#include "Report.h"
+#include "ReportPreview.h"
+
+#include "core/AppContext.h"
+#include "db/SqlExec.h"
+#include "widgets/SqlListModel.h"
+
+#include <QSqlQuery>
+
+std::shared_ptr<const ReportDataset> listDataset(const SqlListModel &model)
+{
+    QSqlQuery query(model.database().connection());
+    query.setForwardOnly(true);
+    if (!execBound(query, model.orderedStatement(), model.parameters()))
+        return std::make_shared<MemoryDataset>();
+    return std::make_shared<MemoryDataset>(MemoryDataset::fromQuery(query));
+}
+
+QString templatePath(AppContext &context, const QString &fileName)
+{
+    return context.home().reportsFolder() + u'/' + fileName;
+}
+
+void prepareTemplate(Report &report, AppContext &context, const QString &fileName, const TemplateInputs &inputs)
+{
+    QString error;
+    report.load(templatePath(context, fileName), &error); // the reason is listed with the pages
+    for (auto it = inputs.memos.cbegin(); it != inputs.memos.cend(); ++it)
+        report.setMemoText(it.key(), it.value()); // a memo the template lacks is skipped
+    for (auto it = inputs.datasets.cbegin(); it != inputs.datasets.cend(); ++it)
+        report.setDataset(it.key(), it.value());
+    report.setVariable(QStringLiteral("PageMaxRow"), context.session().iPrintNum);
+    for (auto it = inputs.variables.cbegin(); it != inputs.variables.cend(); ++it)
+        report.setVariable(it.key(), it.value());
+    report.setToday(context.clock().today());
+}
+
+void ShowTemplate(AppContext &context, QWidget *parent, const QString &fileName, const TemplateInputs &inputs)
+{
+    Report report;
+    prepareTemplate(report, context, fileName, inputs);
+    ReportPreview preview(report, context, parent);
+    preview.exec();
+}
