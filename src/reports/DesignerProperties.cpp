@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -29,6 +30,16 @@ QCheckBox *checkBox(QWidget *parent, const QString &text, const char *name)
     auto *box = new QCheckBox(text, parent);
     box->setObjectName(QLatin1String(name));
     return box;
+}
+
+// The rows stay together at the top however tall the panel is.
+QFormLayout *topAlignedForm(QWidget *page)
+{
+    auto *outer = new QVBoxLayout(page);
+    auto *form = new QFormLayout;
+    outer->addLayout(form);
+    outer->addStretch(1);
+    return form;
 }
 
 void setText(QLineEdit *edit, const QString &text)
@@ -56,7 +67,7 @@ DesignerProperties::DesignerProperties(DesignerModel &model, QStringList aliases
 QWidget *DesignerProperties::buildObjectPage()
 {
     auto *page = new QWidget(this);
-    auto *form = new QFormLayout(page);
+    auto *form = topAlignedForm(page);
     m_name = new QLineEdit(page);
     m_name->setObjectName(QStringLiteral("edtObjectName"));
     form->addRow(tr("名称："), m_name);
@@ -152,7 +163,7 @@ QWidget *DesignerProperties::buildObjectPage()
 QWidget *DesignerProperties::buildBandPage()
 {
     auto *page = new QWidget(this);
-    auto *form = new QFormLayout(page);
+    auto *form = topAlignedForm(page);
     m_bandType = new QComboBox(page);
     m_bandType->setObjectName(QStringLiteral("cbbBandType"));
     const std::pair<BandType, QString> types[] = {

@@ -206,7 +206,7 @@ int main(int argc, char *argv[])
     list.bands[3].objects[2].text = QStringLiteral("[F_money]");
     list.fileName = QDir(home.path()).filePath(QStringLiteral("Qr/frGoodSet.fr3"));
     ReportDesigner designer(context, list, {{QStringLiteral("frxDM"), ReportFixtures::goods(1)->fieldNames()}});
-    designer.resize(1200, 760);
+    designer.resize(1320, 760);
     designer.canvas()->selectObject({3, 2});
     ok &= save(designer, folder, QStringLiteral("report-designer"));
     designer.canvas()->selectBand(3);
