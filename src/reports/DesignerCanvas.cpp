@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 
 DesignerCanvas::DesignerCanvas(DesignerModel &model, QWidget *parent)
     : QGraphicsView(parent)
@@ -162,6 +163,14 @@ void DesignerCanvas::keyPressEvent(QKeyEvent *event)
         }
     }
     QGraphicsView::keyPressEvent(event);
+}
+
+void DesignerCanvas::mousePressEvent(QMouseEvent *event)
+{
+    // A click beside the page selects nothing.
+    if (!itemAt(event->position().toPoint()))
+        selectBand(-1);
+    QGraphicsView::mousePressEvent(event);
 }
 
 void DesignerCanvas::dragEnterEvent(QDragEnterEvent *event)

@@ -71,6 +71,13 @@ QRectF BandItem::boundingRect() const
     return rect().adjusted(0, -DesignerCanvas::TitleHeight, 0, 0);
 }
 
+QPainterPath BandItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
+}
+
 void BandItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const QRectF area = rect();
@@ -124,7 +131,7 @@ ObjectItem::ObjectItem(DesignerCanvas &canvas, const ReportObject &object, Objec
     , m_ref(ref)
     , m_selected(selected)
 {
-    setZValue(1);
+    setZValue(selected ? 2 : 1);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -232,6 +239,7 @@ void ObjectItem::setMarked(bool selected)
 {
     if (selected != m_selected) {
         m_selected = selected;
+        setZValue(selected ? 2 : 1); // its handle stays reachable over the objects it overlaps
         update();
     }
 }

@@ -12,6 +12,7 @@ class BandItem final : public QGraphicsRectItem
 public:
     BandItem(DesignerCanvas &canvas, const Band &band, int index, double width, bool selected);
     QRectF boundingRect() const override;
+    QPainterPath shape() const override; // the title strip too
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     int index() const { return m_index; }
     void setMarked(bool selected);

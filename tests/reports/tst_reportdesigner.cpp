@@ -58,6 +58,7 @@ private slots:
     void foreignFileOpensEmptyWithAMessage();
     void unsavedCloseAsks();
     void keysAndPropertiesChangeTheSelectedObject();
+    void dragsMoveAndResizeWithTheMouse();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -419,6 +420,63 @@ void TestReportDesigner::keysAndPropertiesChangeTheSelectedObject()
     QTest::keyClick(canvas, Qt::Key_Delete);
     QCOMPARE(designer.model().report().bands[3].objects.size(), 2);
     QVERIFY(!canvas->selectedObject().isValid());
+    m_prompter->answers.enqueue(Prompter::No);
+    designer.reject();
+}
+
+namespace {
+
+// A press, a move with the button held and a release, in the canvas's viewport.
+void drag(DesignerCanvas *canvas, QPointF fromMm, QPointF toMm)
+{
+    QWidget *viewport = canvas->viewport();
+    const QPoint from = canvas->mapFromScene(fromMm);
+    const QPoint to = canvas->mapFromScene(toMm);
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QCoreApplication::processEvents(); // the model changes after the release, outside the item's handler
+}
+
+} // namespace
+
+void TestReportDesigner::dragsMoveAndResizeWithTheMouse()
+{
+    ReportDesigner designer(*m_context, listReport(), {});
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    DesignerCanvas *canvas = designer.canvas();
+    const ObjectRef ref {3, 0}; // "Code": 40 x 6 mm at the left of the data rows
+    const double top = canvas->bandTop(3);
+
+    drag(canvas, QPointF(10, top + 3), QPointF(22.3, top + 3));
+    QCOMPARE(canvas->selectedObject(), ref);
+    QCOMPARE(designer.model().object(ref)->left, 12.0);
+
+    // Onto the footer: the object leaves the data rows.
+    drag(canvas, QPointF(20, top + 3), QPointF(20, canvas->bandTop(4) + 3));
+    QCOMPARE(designer.model().report().bands[3].objects.size(), 2);
+    QCOMPARE(designer.model().report().bands[4].objects.last().name, QStringLiteral("Code"));
+    QCOMPARE(canvas->selectedObject(), (ObjectRef {4, 1}));
+    designer.model().undoStack()->undo();
+    QCOMPARE(designer.model().object(ref)->name, QStringLiteral("Code"));
+
+    // The handle at the lower right corner resizes.
+    canvas->selectObject(ref);
+    drag(canvas, QPointF(12 + 40, top + 6) - QPointF(0.2, 0.2), QPointF(12 + 60, top + 6));
+    QCOMPARE(designer.model().object(ref)->width, 60.0);
+    QCOMPARE(designer.model().object(ref)->height, 6.0); // the band's height
+    QCOMPARE(designer.model().object(ref)->left, 12.0);
+
+    // A click on a band's title selects the band.
+    drag(canvas, QPointF(150, canvas->bandTop(4) - 2), QPointF(150, canvas->bandTop(4) - 2));
+    QVERIFY(!canvas->selectedObject().isValid());
+    QCOMPARE(canvas->selectedBand(), 4);
     m_prompter->answers.enqueue(Prompter::No);
     designer.reject();
 }
