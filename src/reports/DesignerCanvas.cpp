@@ -134,6 +134,16 @@ void DesignerCanvas::dropObject(ObjectRef ref, const QRectF &rect, bool resized)
     emit selectionChanged();
 }
 
+void DesignerCanvas::resizeBand(int band, double height)
+{
+    if (band < 0 || band >= m_model.report().bands.size())
+        return;
+    Band changed = m_model.report().bands[band];
+    changed.height = m_model.snap(height);
+    m_model.setBand(band, changed);
+    rebuild(); // also when nothing changed: the strip goes back to its height
+}
+
 void DesignerCanvas::keyPressEvent(QKeyEvent *event)
 {
     if (m_object.isValid()) {

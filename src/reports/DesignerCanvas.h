@@ -35,6 +35,8 @@ public:
 
     // Finishes a drag of an object's item: `rect` is where it now lies in the scene.
     void dropObject(ObjectRef ref, const QRectF &rect, bool resized);
+    // Finishes a drag of a band's lower edge.
+    void resizeBand(int band, double height);
 
 signals:
     void selectionChanged();

@@ -3,6 +3,8 @@
 #include "DesignerCanvas.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr double HandleSize = 1.6; // millimetres
+constexpr double EdgeGrip = 1.2; // below a band, where its lower edge is grabbed; less than the gap
 constexpr double TextUnits = 10; // text is drawn at 10 units per millimetre so pixel-sized fonts stay fine
 
 QString bandCaption(BandType type)
@@ -59,16 +62,12 @@ BandItem::BandItem(DesignerCanvas &canvas, const Band &band, int index, double w
     , m_index(index)
     , m_selected(selected)
 {
+    setAcceptHoverEvents(true);
     m_title = QStringLiteral("%1：%2  %3 mm").arg(bandCaption(band.type), band.name).arg(band.height, 0, 'f', 1);
     if (!band.dataset.isEmpty())
         m_title += QStringLiteral("  [%1]").arg(band.dataset);
     if (!band.condition.isEmpty())
         m_title += QStringLiteral("  %1").arg(band.condition);
-}
-
-QRectF BandItem::boundingRect() const
-{
-    return rect().adjusted(0, -DesignerCanvas::TitleHeight, 0, 0);
 }
 
 QPainterPath BandItem::shape() const
@@ -119,10 +118,51 @@ void BandItem::setMarked(bool selected)
     }
 }
 
+bool BandItem::onLowerEdge(QPointF at) const
+{
+    // Mostly in the gap under the band, which objects reaching its bottom do not cover.
+    return at.y() >= rect().bottom() - 0.3 && at.y() <= rect().bottom() + EdgeGrip;
+}
+
+QRectF BandItem::boundingRect() const
+{
+    return rect().adjusted(0, -DesignerCanvas::TitleHeight, 0, EdgeGrip);
+}
+
+void BandItem::hoverMoveEvent(QGraphicsSceneHoverEvent *event)
+{
+    setCursor(onLowerEdge(event->pos()) ? Qt::SizeVerCursor : Qt::ArrowCursor);
+}
+
 void BandItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
     m_canvas.selectBand(m_index);
+    m_resizing = onLowerEdge(event->pos());
+    m_pressY = event->scenePos().y();
+    m_startHeight = rect().height();
     event->accept();
+}
+
+void BandItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!m_resizing)
+        return;
+    prepareGeometryChange();
+    setRect(0, 0, rect().width(), std::max(1.0, m_startHeight + event->scenePos().y() - m_pressY));
+}
+
+void BandItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+    if (!m_resizing)
+        return;
+    m_resizing = false;
+    // As for objects: the page is drawn again from the model once this event is over.
+    DesignerCanvas *canvas = &m_canvas;
+    const int index = m_index;
+    const double height = rect().height();
+    QMetaObject::invokeMethod(
+        canvas, [canvas, index, height] { canvas->resizeBand(index, height); }, Qt::QueuedConnection);
 }
 
 ObjectItem::ObjectItem(DesignerCanvas &canvas, const ReportObject &object, ObjectRef ref, bool selected)
@@ -149,6 +189,17 @@ QRectF ObjectItem::handleRect() const
 QRectF ObjectItem::boundingRect() const
 {
     return objectRect().united(handleRect()).adjusted(-0.5, -0.5, 0.5, 0.5);
+}
+
+QPainterPath ObjectItem::shape() const
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill); // where the handle overlaps the object is no hole
+    // A line has no area: half a millimetre either side of it can be grabbed.
+    path.addRect(objectRect().adjusted(-0.25, -0.25, 0.25, 0.25));
+    if (m_selected)
+        path.addRect(handleRect());
+    return path;
 }
 
 void ObjectItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)

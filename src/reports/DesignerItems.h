@@ -6,7 +6,8 @@
 
 class DesignerCanvas;
 
-// A band on the designer's page: its title strip and its area with the grid.
+// A band on the designer's page: its title strip and its area with the grid. Dragging its lower
+// edge changes its height.
 class BandItem final : public QGraphicsRectItem
 {
 public:
@@ -19,12 +20,20 @@ public:
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent *event) override;
 
 private:
+    bool onLowerEdge(QPointF at) const;
+
     DesignerCanvas &m_canvas;
     QString m_title;
     int m_index;
     bool m_selected;
+    bool m_resizing = false;
+    double m_pressY = 0;
+    double m_startHeight = 0;
 };
 
 // An object on the designer's page, drawn as it prints (expressions as written). Dragging moves
@@ -34,6 +43,7 @@ class ObjectItem final : public QGraphicsItem
 public:
     ObjectItem(DesignerCanvas &canvas, const ReportObject &object, ObjectRef ref, bool selected);
     QRectF boundingRect() const override;
+    QPainterPath shape() const override; // the object, and its handle when selected
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     ObjectRef ref() const { return m_ref; }
     void setMarked(bool selected);

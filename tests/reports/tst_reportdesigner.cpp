@@ -477,6 +477,14 @@ void TestReportDesigner::dragsMoveAndResizeWithTheMouse()
     drag(canvas, QPointF(150, canvas->bandTop(4) - 2), QPointF(150, canvas->bandTop(4) - 2));
     QVERIFY(!canvas->selectedObject().isValid());
     QCOMPARE(canvas->selectedBand(), 4);
+
+    // Its lower edge, dragged, sets its height on the grid; objects stay inside.
+    const double bottom = canvas->bandTop(4) + 7;
+    drag(canvas, QPointF(150, bottom + 0.7), QPointF(150, bottom + 5.6));
+    QCOMPARE(designer.model().report().bands[4].height, 12.0);
+    drag(canvas, QPointF(150, canvas->bandTop(4) + 12.7), QPointF(150, canvas->bandTop(4) + 2.4));
+    QCOMPARE(designer.model().report().bands[4].height, 2.0);
+    QCOMPARE(designer.model().report().bands[4].objects[0].height, 7.0); // taller than the band: it keeps its size
     m_prompter->answers.enqueue(Prompter::No);
     designer.reject();
 }
