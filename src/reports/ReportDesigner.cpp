@@ -284,7 +284,7 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
         break;
     }
     case ObjectKind::CheckBox:
-        object.text = QStringLiteral("False");
+        object.text = QStringLiteral("false"); // an expression; the user names the field
         object.width = 5;
         object.height = 5;
         break;

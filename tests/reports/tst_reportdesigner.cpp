@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "reports/DesignerCanvas.h"
 #include "reports/DesignerModel.h"
+#include "reports/Report.h"
 #include "reports/ReportDesigner.h"
 #include "reports/TemplateJson.h"
 #include "support/ScriptedPrompter.h"
@@ -90,6 +91,8 @@ void TestReportDesigner::onModal(std::function<void(ReportDesigner &)> step)
         auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
         QVERIFY(designer);
         step(*designer);
+        if (designer->isVisible()) // a failed step must not leave the test waiting on the dialog
+            designer->done(QDialog::Rejected);
     });
 }
 
@@ -330,6 +333,16 @@ void TestReportDesigner::missingTemplateOpensAnEmptyPageThatSaveCreates()
         QCOMPARE(designer.model().report().bands.size(), 1); // a report title made for it
         QCOMPARE(designer.model().object(ref)->font.pointSize, 10.0);
         designer.insertField(QStringLiteral("frxDM"), QStringLiteral("F_name"));
+        // What the tool bar adds prints without errors.
+        for (ObjectKind kind : {ObjectKind::Line, ObjectKind::Rectangle, ObjectKind::CheckBox}) {
+            const ObjectRef added = designer.addObject(kind);
+            Report report;
+            report.setTemplate(designer.model().report());
+            report.setDataset(QStringLiteral("frxDM"), goods(3));
+            QVERIFY(report.render().errors.isEmpty());
+            designer.model().undoStack()->undo();
+            QVERIFY(!designer.model().object(added));
+        }
         designer.reject();
     });
     QVERIFY(DesignTemplate(*m_context, file, datasets));
