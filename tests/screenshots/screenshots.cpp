@@ -15,8 +15,10 @@
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
+#include "reports/DesignerCanvas.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
+#include "reports/ReportDesigner.h"
 #include "reports/ReportFixtures.h"
 #include "reports/ReportPreview.h"
 #include "reports/ShowTemplate.h"
@@ -216,6 +218,17 @@ int main(int argc, char *argv[])
     gridPreview->resize(900, 700);
     ok &= save(*gridPreview, folder, QStringLiteral("grid-preview"));
     gridPreview->hide();
+
+    // The designer on the same goods list, a data row's amount selected.
+    list.bands[3].objects[2].text = QStringLiteral("[F_money]");
+    list.fileName = QDir(home.path()).filePath(QStringLiteral("Qr/frGoodSet.fr3"));
+    ReportDesigner designer(context, list, {{QStringLiteral("frxDM"), ReportFixtures::goods(1)->fieldNames()}});
+    designer.resize(1320, 760);
+    designer.canvas()->selectObject({3, 2});
+    ok &= save(designer, folder, QStringLiteral("report-designer"));
+    designer.canvas()->selectBand(3);
+    ok &= save(designer, folder, QStringLiteral("report-designer-band"));
+    designer.hide();
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),

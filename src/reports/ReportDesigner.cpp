@@ -1,0 +1,363 @@
+#include "ReportDesigner.h"
+
+#include "DesignerCanvas.h"
+#include "DesignerProperties.h"
+#include "TemplateJson.h"
+#include "core/AppContext.h"
+#include "core/Prompter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+// The field list; a field dragged onto the page becomes a text object showing it.
+class FieldTree final : public QTreeWidget
+{
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override
+    {
+        if (items.isEmpty() || !items.first()->parent())
+            return nullptr;
+        auto *mime = new QMimeData;
+        const QString text = items.first()->parent()->text(0) + u'\n' + items.first()->text(0);
+        mime->setData(QLatin1String(DesignerCanvas::FieldMimeType), text.toUtf8());
+        return mime;
+    }
+};
+
+QPageLayout pageLayoutOf(const PageSetup &page)
+{
+    return QPageLayout(QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(page.leftMargin, page.topMargin, page.rightMargin, page.bottomMargin),
+                       QPageLayout::Millimeter);
+}
+
+PageSetup pageSetupOf(const QPageLayout &layout)
+{
+    PageSetup page;
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    page.width = std::min(size.width(), size.height());
+    page.height = std::max(size.width(), size.height());
+    page.landscape = layout.orientation() == QPageLayout::Landscape;
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    page.leftMargin = margins.left();
+    page.topMargin = margins.top();
+    page.rightMargin = margins.right();
+    page.bottomMargin = margins.bottom();
+    return page;
+}
+
+} // namespace
+
+ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<QString, QStringList> fields,
+                               QWidget *parent)
+    : QDialog(parent)
+    , m_context(context)
+    , m_model(std::move(report))
+{
+    setObjectName(QStringLiteral("frmReportDesigner"));
+    setModal(true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1100, 760);
+
+    m_canvas = new DesignerCanvas(m_model, this);
+    m_properties = new DesignerProperties(m_model, fields.keys(), this);
+    m_fields = new FieldTree(this);
+    m_fields->setObjectName(QStringLiteral("treFields"));
+    m_fields->setHeaderLabel(tr("数据字段"));
+    m_fields->setDragEnabled(true);
+    m_fields->setToolTip(tr("双击字段或把它拖到页面上，插入显示该字段的文本"));
+    fillFieldList(fields);
+
+    auto *toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("tlbDesigner"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    buildToolBar(toolBar);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_fields);
+    splitter->addWidget(m_canvas);
+    splitter->addWidget(m_properties);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 640, 280});
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolBar);
+    layout->addWidget(splitter, 1);
+
+    m_choosePageSetup = [](PageSetup &page, QWidget *owner) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(pageLayoutOf(page));
+        QPageSetupDialog dialog(&printer, owner);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        page = pageSetupOf(printer.pageLayout());
+        return true;
+    };
+
+    connect(m_canvas, &DesignerCanvas::selectionChanged, this, &ReportDesigner::selectionChanged);
+    connect(m_model.undoStack(), &QUndoStack::cleanChanged, this, &ReportDesigner::updateTitle);
+    connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        if (item->parent())
+            insertField(item->parent()->text(0), item->text(0));
+    });
+    updateTitle();
+}
+
+void ReportDesigner::buildToolBar(QToolBar *toolBar)
+{
+    const auto add = [&](const QString &text, const char *name, auto slot) {
+        QAction *action = toolBar->addAction(text, this, slot);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    QAction *saveAction = add(tr("保存"), "actSave", [this] { save(); });
+    saveAction->setShortcut(QKeySequence::Save);
+    QAction *undo = m_model.undoStack()->createUndoAction(this, tr("撤销"));
+    undo->setObjectName(QStringLiteral("actUndo"));
+    undo->setShortcut(QKeySequence::Undo);
+    QAction *redo = m_model.undoStack()->createRedoAction(this, tr("重做"));
+    redo->setObjectName(QStringLiteral("actRedo"));
+    redo->setShortcut(QKeySequence::Redo);
+    toolBar->addAction(undo);
+    toolBar->addAction(redo);
+    add(tr("页面设置"), "actPageSetup", [this] { pageSetup(); });
+    toolBar->addSeparator();
+
+    add(tr("文本"), "actAddText", [this] { addObject(ObjectKind::Text); });
+    add(tr("直线"), "actAddLine", [this] { addObject(ObjectKind::Line); });
+    add(tr("矩形"), "actAddRect", [this] { addObject(ObjectKind::Rectangle); });
+    add(tr("图片"), "actAddImage", [this] { addObject(ObjectKind::Image); });
+    add(tr("复选框"), "actAddCheckBox", [this] { addObject(ObjectKind::CheckBox); });
+
+    auto *bandMenu = new QMenu(this);
+    bandMenu->setObjectName(QStringLiteral("mnuAddBand"));
+    const std::pair<BandType, QString> types[] = {
+        {BandType::ReportHeader, tr("报表头")}, {BandType::PageHeader, tr("页头")},
+        {BandType::Header, tr("数据头")},       {BandType::GroupHeader, tr("分组头")},
+        {BandType::MasterData, tr("主数据")},   {BandType::DetailData, tr("明细数据")},
+        {BandType::GroupFooter, tr("分组尾")},  {BandType::Footer, tr("数据尾")},
+        {BandType::PageFooter, tr("页脚")},     {BandType::ReportFooter, tr("报表尾")},
+    };
+    for (const auto &[type, caption] : types) {
+        bandMenu->addAction(caption, this, [this, type] {
+            QString dataset;
+            if (type == BandType::MasterData || type == BandType::DetailData)
+                dataset = m_fields->topLevelItemCount() > 0 ? m_fields->topLevelItem(0)->text(0) : QString();
+            m_canvas->selectBand(m_model.addBand(type, dataset));
+        });
+    }
+    auto *bandButton = new QToolButton(toolBar);
+    bandButton->setObjectName(QStringLiteral("btnAddBand"));
+    bandButton->setText(tr("添加区域"));
+    bandButton->setMenu(bandMenu);
+    bandButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addWidget(bandButton);
+
+    add(tr("删除"), "actDelete", [this] {
+        if (m_canvas->selectedObject().isValid()) {
+            const ObjectRef ref = m_canvas->selectedObject();
+            m_canvas->selectBand(ref.band);
+            m_model.removeObject(ref);
+        } else if (m_canvas->selectedBand() >= 0) {
+            const int band = m_canvas->selectedBand();
+            m_canvas->selectBand(-1);
+            m_model.removeBand(band);
+        }
+    });
+    toolBar->addSeparator();
+
+    toolBar->addWidget(new QLabel(tr(" 网格："), toolBar));
+    auto *grid = new QComboBox(toolBar);
+    grid->setObjectName(QStringLiteral("cbbGrid"));
+    for (double step : {1.0, 2.5, 5.0})
+        grid->addItem(QStringLiteral("%1 mm").arg(step), step);
+    connect(grid, &QComboBox::currentIndexChanged, this,
+            [this, grid] { m_model.setGrid(grid->currentData().toDouble()); });
+    toolBar->addWidget(grid);
+    toolBar->addWidget(new QLabel(tr(" 显示比例："), toolBar));
+    auto *zoom = new QComboBox(toolBar);
+    zoom->setObjectName(QStringLiteral("cbbZoom"));
+    for (int percent : {50, 75, 100, 150, 200})
+        zoom->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    zoom->setCurrentIndex(2);
+    connect(zoom, &QComboBox::currentIndexChanged, this,
+            [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
+    toolBar->addWidget(zoom);
+    toolBar->addSeparator();
+    add(tr("关闭"), "actClose", [this] { reject(); });
+}
+
+void ReportDesigner::fillFieldList(const QMap<QString, QStringList> &fields)
+{
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        auto *alias = new QTreeWidgetItem(m_fields, {it.key()});
+        alias->setFlags(Qt::ItemIsEnabled);
+        for (const QString &field : it.value())
+            new QTreeWidgetItem(alias, {field});
+        alias->setExpanded(true);
+    }
+}
+
+void ReportDesigner::selectionChanged()
+{
+    if (m_canvas->selectedObject().isValid())
+        m_properties->showObject(m_canvas->selectedObject());
+    else if (m_canvas->selectedBand() >= 0)
+        m_properties->showBand(m_canvas->selectedBand());
+    else
+        m_properties->showNothing();
+}
+
+void ReportDesigner::updateTitle()
+{
+    QString title = tr("报表设计");
+    if (!m_model.fileName().isEmpty())
+        title += QStringLiteral(" - ") + QFileInfo(m_model.fileName()).fileName();
+    if (m_model.isModified())
+        title += QStringLiteral(" *");
+    setWindowTitle(title);
+}
+
+int ReportDesigner::targetBand()
+{
+    if (m_canvas->selectedBand() >= 0)
+        return m_canvas->selectedBand();
+    if (!m_model.report().bands.isEmpty())
+        return 0;
+    return m_model.addBand(BandType::ReportHeader);
+}
+
+ObjectRef ReportDesigner::addObject(ObjectKind kind)
+{
+    ReportObject object;
+    object.kind = kind;
+    switch (kind) {
+    case ObjectKind::Text:
+        object.text = tr("文本");
+        object.width = 30;
+        object.height = 6;
+        break;
+    case ObjectKind::Line:
+        object.width = 50;
+        object.height = 0;
+        break;
+    case ObjectKind::Rectangle:
+        object.width = 40;
+        object.height = 10;
+        object.frame.sides = Frame::All;
+        break;
+    case ObjectKind::Image: {
+        const QString file = m_context.prompter().chooseOpenFile(tr("选择图片"), QString(),
+                                                                 tr("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif)"));
+        if (file.isEmpty())
+            return {};
+        object.image = QImage(file);
+        if (object.image.isNull()) {
+            m_context.prompter().ShowMess(tr("无法读取图片 %1。").arg(QFileInfo(file).fileName()),
+                                          MessageKind::Warning);
+            return {};
+        }
+        object.width = 30;
+        object.height = std::max(1.0, std::round(30.0 * object.image.height() / std::max(1, object.image.width())));
+        break;
+    }
+    case ObjectKind::CheckBox:
+        object.text = QStringLiteral("false"); // an expression; the user names the field
+        object.width = 5;
+        object.height = 5;
+        break;
+    }
+    m_model.undoStack()->beginMacro(tr("添加对象"));
+    const int band = targetBand();
+    const Band &target = m_model.report().bands[band];
+    object.height = std::min(object.height, target.height);
+    for (const ReportObject &other : target.objects)
+        object.left = std::max(object.left, other.left + std::max(0.0, other.width));
+    if (object.left + object.width > m_model.report().page.printableWidth())
+        object.left = 0;
+    const ObjectRef ref = m_model.addObject(band, object);
+    m_model.undoStack()->endMacro();
+    m_canvas->selectObject(ref);
+    return ref;
+}
+
+ObjectRef ReportDesigner::insertField(const QString &alias, const QString &field)
+{
+    const ObjectRef ref = m_model.insertField(alias, field, m_canvas->selectedBand());
+    m_canvas->selectObject(ref);
+    return ref;
+}
+
+bool ReportDesigner::save()
+{
+    QString error;
+    if (!m_model.save(&error)) {
+        m_context.prompter().ShowMess(error, MessageKind::Error);
+        return false;
+    }
+    updateTitle();
+    emit saved();
+    return true;
+}
+
+void ReportDesigner::pageSetup()
+{
+    PageSetup page = m_model.report().page;
+    if (!m_choosePageSetup(page, this))
+        return;
+    if (page.printableWidth() <= 0 || page.printableHeight() <= 0) {
+        m_context.prompter().ShowMess(tr("页边距太大，纸张上没有可打印的地方。"), MessageKind::Warning);
+        return;
+    }
+    m_model.setPage(page);
+}
+
+void ReportDesigner::reject()
+{
+    if (m_model.isModified()) {
+        if (m_context.prompter().ShowMess(tr("报表已修改，是否保存？"), MessageKind::Question) == Prompter::Yes
+            && !save())
+            return;
+    }
+    QDialog::reject();
+}
+
+bool DesignTemplate(AppContext &context, const QString &templateFile, const ReportRenderer::Datasets &datasets,
+                    QWidget *parent)
+{
+    ReportTemplate report;
+    QString error;
+    if (!TemplateJson::load(templateFile, report, &error))
+        context.prompter().ShowMess(error + u'\n' + ReportDesigner::tr("将打开一个空白报表。"), MessageKind::Warning);
+    report.fileName = templateFile; // a missing or unreadable template is created by 保存
+    QMap<QString, QStringList> fields;
+    for (auto it = datasets.begin(); it != datasets.end(); ++it)
+        fields.insert(it.key(), it.value() ? it.value()->fieldNames() : QStringList());
+    ReportDesigner designer(context, std::move(report), fields, parent);
+    bool saved = false;
+    QObject::connect(&designer, &ReportDesigner::saved, &designer, [&saved] { saved = true; });
+    designer.exec();
+    return saved;
+}
