@@ -1,5 +1,7 @@
 #include "ClientReports.h"
 
+#include "reports/ReportDesigner.h"
+
 #include "ClientListPanel.h"
 #include "RelatedKinds.h"
 
@@ -61,6 +63,14 @@ bool preview(AppContext &context, QWidget *parent, const ClientListPanel &client
     if (clients.isEmpty())
         return false;
     ShowTemplate(context, parent, fileName, inputs(context, clients, fileName));
+    return true;
+}
+
+bool design(AppContext &context, QWidget *parent, const ClientListPanel &clients, const QString &fileName)
+{
+    if (clients.isEmpty())
+        return false;
+    DesignTemplate(context, templatePath(context, fileName), inputs(context, clients, fileName).datasets, parent);
     return true;
 }
 

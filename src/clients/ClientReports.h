@@ -20,4 +20,8 @@ TemplateInputs inputs(AppContext &context, const ClientListPanel &clients, const
 // Previews the catalogue's client report `fileName`; with an empty list nothing happens (false).
 bool preview(AppContext &context, QWidget *parent, const ClientListPanel &clients, const QString &fileName);
 
+// "设计": the catalogue's client report `fileName` in the designer, with the same rows the preview
+// gets; with an empty list nothing happens (false).
+bool design(AppContext &context, QWidget *parent, const ClientListPanel &clients, const QString &fileName);
+
 } // namespace ClientReports

@@ -31,9 +31,6 @@ ReportManagerDialog::ReportManagerDialog(AppContext &context, const ClientListPa
     m_preview->setObjectName(QStringLiteral("btnPreview"));
     auto *close = new QPushButton(tr("关闭"), this);
     close->setObjectName(QStringLiteral("btnClose"));
-    // The designer is not part of the program yet.
-    m_design->setEnabled(false);
-    m_design->setToolTip(tr("尚未提供"));
 
     auto *hint = new QLabel(tr("要设计或预览报表，请先在列表框中选中后再操作"), this);
     hint->setWordWrap(true);
@@ -50,10 +47,19 @@ ReportManagerDialog::ReportManagerDialog(AppContext &context, const ClientListPa
     layout->addWidget(hint);
 
     connect(m_preview, &QPushButton::clicked, this, &ReportManagerDialog::previewSelected);
+    connect(m_design, &QPushButton::clicked, this, &ReportManagerDialog::designSelected);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(360, 300);
     DispFormPos(this, FormPosition::Analysis, parent);
+}
+
+bool ReportManagerDialog::designSelected()
+{
+    const QListWidgetItem *item = m_list->currentItem();
+    if (!item || !item->isSelected())
+        return false;
+    return ClientReports::design(m_context, this, m_clients, item->data(Qt::UserRole).toString());
 }
 
 bool ReportManagerDialog::previewSelected()

@@ -20,6 +20,7 @@ public:
 
     // "预览": the chosen report of the current client; nothing without a choice or a client.
     bool previewSelected();
+    bool designSelected();
 
 private:
     AppContext &m_context;

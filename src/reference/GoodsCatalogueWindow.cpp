@@ -4,6 +4,7 @@
 #include "GoodsEditor.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
+#include "reports/ReportDesigner.h"
 #include "reports/ShowTemplate.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
@@ -35,7 +36,7 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     addSeparator();
     QToolButton *print = addButton(QStringLiteral("sbPrint"), tr("打印"));
     // Designing a template needs the report designer, which is not part of the program yet.
-    markNotBuilt(addButton(QStringLiteral("sbSet"), tr("设置")));
+    QToolButton *design = addButton(QStringLiteral("sbSet"), tr("设置"));
     QToolButton *exportButton = addButton(QStringLiteral("sbExport"), tr("导出"));
     addSeparator();
     QToolButton *closeButton = addButton(QStringLiteral("sbClose"), tr("关闭"));
@@ -47,6 +48,7 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     connect(edit, &QToolButton::clicked, this, &GoodsCatalogueWindow::editItem);
     connect(remove, &QToolButton::clicked, this, &GoodsCatalogueWindow::deleteItem);
     connect(print, &QToolButton::clicked, this, &GoodsCatalogueWindow::printList);
+    connect(design, &QToolButton::clicked, this, &GoodsCatalogueWindow::designPrintout);
     connect(exportButton, &QToolButton::clicked, this, &GoodsCatalogueWindow::exportList);
     connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
 
@@ -181,6 +183,13 @@ void GoodsCatalogueWindow::saveLayout()
 {
     if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
         grid()->saveLayout(context().data(), QStringLiteral("GoodSet"));
+}
+
+void GoodsCatalogueWindow::designPrintout()
+{
+    ReportRenderer::Datasets datasets;
+    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    DesignTemplate(context(), templatePath(context(), QStringLiteral("frGoodSet.fr3")), datasets, this);
 }
 
 bool GoodsCatalogueWindow::printList()

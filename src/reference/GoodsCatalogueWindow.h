@@ -32,6 +32,8 @@ public:
     void exportList(); // 导出
     // 打印: the list through the template frGoodSet.fr3; nothing when the list is empty.
     bool printList();
+    // "设置": the printout's template in the designer, with the list as it stands.
+    void designPrintout();
     void saveLayout(); // 保存当前设置
 
 protected:

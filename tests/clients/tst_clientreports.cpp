@@ -172,11 +172,30 @@ void TestClientReports::reportManager()
              (QStringList {"当前客户详细报表", "当前客户业务活动", "当前客户商品报价", "当前客户合同管理",
                            "当前客户销售管理", "当前客户售后回访", "当前客户投诉反馈", "当前客户统计列表",
                            "当前客户信封打印", "客户信封标签打印"}));
-    QVERIFY(!manager.designButton()->isEnabled());
-    QCOMPARE(manager.designButton()->toolTip(), QStringLiteral("尚未提供"));
     QCOMPARE(manager.minimumSize(), manager.maximumSize());
 
-    QVERIFY(!manager.previewSelected()); // nothing chosen yet
+    // 设计 opens the chosen template in the designer.
+    QVERIFY(!manager.designSelected()); // nothing chosen yet
+    manager.list()->setCurrentRow(0);
+    QString designer;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &manager, [&designer, &poll] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("frmReportDesigner") && window->isVisible()) {
+                designer = window->objectName() + u' ' + window->windowTitle();
+                poll.stop();
+                window->close();
+            }
+        }
+    });
+    poll.start(20);
+    manager.designButton()->click();
+    poll.stop();
+    QVERIFY2(designer.startsWith(QStringLiteral("frmReportDesigner")), qPrintable(designer));
+    QVERIFY2(designer.contains(QStringLiteral("frCltXianqing.fr3")), qPrintable(designer));
+
+    manager.list()->clearSelection();
+    QVERIFY(!manager.previewSelected()); // nothing chosen
     manager.list()->setCurrentRow(3);
     Shown shown;
     readPreview(shown);
@@ -199,6 +218,7 @@ void TestClientReports::emptyClientListPrintsNothing()
     Shown shown;
     readPreview(shown);
     QVERIFY(!manager.previewSelected());
+    QVERIFY(!manager.designSelected());
     manager.previewButton()->click();
     QCoreApplication::processEvents();
     QVERIFY(!shown.opened);

@@ -220,8 +220,17 @@ void TestGoods::emptyCatalogue()
     QTest::keyClick(&window, Qt::Key_F4);
     QCOMPARE(db.prompter().messages.size(), 1);
     QVERIFY(!window.printList()); // an empty catalogue prints nothing
-    QVERIFY(!window.button(QStringLiteral("sbSet"))->isEnabled());
-    QCOMPARE(window.button(QStringLiteral("sbSet"))->toolTip(), QStringLiteral("尚未提供"));
+    // 设置 opens the printout's template in the designer, also for an empty catalogue.
+    QString designer;
+    onModal(&window, [&designer](QWidget *dialog) {
+        designer = dialog->objectName() + u' ' + dialog->windowTitle();
+        dialog->close();
+    });
+    window.button(QStringLiteral("sbSet"))->click();
+    QVERIFY2(designer.startsWith(QStringLiteral("frmReportDesigner")), qPrintable(designer));
+    QVERIFY2(designer.contains(QStringLiteral("frGoodSet.fr3")), qPrintable(designer));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
 
     QString caption;
     QString code;
