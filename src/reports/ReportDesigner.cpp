@@ -43,29 +43,6 @@ protected:
     }
 };
 
-QPageLayout pageLayoutOf(const PageSetup &page)
-{
-    return QPageLayout(QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter),
-                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(page.leftMargin, page.topMargin, page.rightMargin, page.bottomMargin),
-                       QPageLayout::Millimeter);
-}
-
-PageSetup pageSetupOf(const QPageLayout &layout)
-{
-    PageSetup page;
-    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
-    page.width = std::min(size.width(), size.height());
-    page.height = std::max(size.width(), size.height());
-    page.landscape = layout.orientation() == QPageLayout::Landscape;
-    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
-    page.leftMargin = margins.left();
-    page.topMargin = margins.top();
-    page.rightMargin = margins.right();
-    page.bottomMargin = margins.bottom();
-    return page;
-}
-
 } // namespace
 
 ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<QString, QStringList> fields,
@@ -108,11 +85,11 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
 
     m_choosePageSetup = [](PageSetup &page, QWidget *owner) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(pageLayoutOf(page));
+        printer.setPageLayout(page.pageLayout());
         QPageSetupDialog dialog(&printer, owner);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        page = pageSetupOf(printer.pageLayout());
+        page = PageSetup::fromPageLayout(printer.pageLayout());
         return true;
     };
 

@@ -17,33 +17,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-QPageLayout pageLayoutOf(const PageSetup &page)
-{
-    return QPageLayout(QPageSize(QSizeF(page.width, page.height), QPageSize::Millimeter),
-                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(page.leftMargin, page.topMargin, page.rightMargin, page.bottomMargin),
-                       QPageLayout::Millimeter);
-}
-
-PageSetup pageSetupOf(const QPageLayout &layout)
-{
-    PageSetup page;
-    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
-    page.width = std::min(size.width(), size.height());
-    page.height = std::max(size.width(), size.height());
-    page.landscape = layout.orientation() == QPageLayout::Landscape;
-    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
-    page.leftMargin = margins.left();
-    page.topMargin = margins.top();
-    page.rightMargin = margins.right();
-    page.bottomMargin = margins.bottom();
-    return page;
-}
-
-} // namespace
-
 ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *parent)
     : PagePreview(report, context, parent)
     , m_report(report)
@@ -82,11 +55,11 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
     connect(this, &PagePreview::pageSetupRequested, this, &ReportPreview::pageSetup);
     m_choosePageSetup = [](PageSetup &page, QWidget *owner) {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(pageLayoutOf(page));
+        printer.setPageLayout(page.pageLayout());
         QPageSetupDialog dialog(&printer, owner);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        page = pageSetupOf(printer.pageLayout());
+        page = PageSetup::fromPageLayout(printer.pageLayout());
         return true;
     };
 

@@ -78,3 +78,25 @@ const Band *ReportTemplate::findBand(const QString &name) const
 {
     return const_cast<ReportTemplate *>(this)->findBand(name);
 }
+
+QPageLayout PageSetup::pageLayout() const
+{
+    return QPageLayout(QPageSize(QSizeF(width, height), QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(leftMargin, topMargin, rightMargin, bottomMargin), QPageLayout::Millimeter);
+}
+
+PageSetup PageSetup::fromPageLayout(const QPageLayout &layout)
+{
+    PageSetup page;
+    const QSizeF size = layout.pageSize().size(QPageSize::Millimeter);
+    page.width = std::min(size.width(), size.height());
+    page.height = std::max(size.width(), size.height());
+    page.landscape = layout.orientation() == QPageLayout::Landscape;
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    page.leftMargin = margins.left();
+    page.topMargin = margins.top();
+    page.rightMargin = margins.right();
+    page.bottomMargin = margins.bottom();
+    return page;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPageLayout>
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -26,6 +28,10 @@ struct PageSetup
     double printableWidth() const { return pageWidth() - leftMargin - rightMargin; }
     double printableHeight() const { return pageHeight() - topMargin - bottomMargin; }
     bool operator==(const PageSetup &) const = default;
+
+    // As the printer dialogs take and give it.
+    QPageLayout pageLayout() const;
+    static PageSetup fromPageLayout(const QPageLayout &layout);
 };
 
 struct FontSpec
