@@ -126,18 +126,11 @@ QJSValue ExpressionEngine::toJs(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return QJSValue(QJSValue::NullValue);
+    if (ReportFunctions::isNumber(value))
+        return QJSValue(value.toDouble());
     switch (value.metaType().id()) {
     case QMetaType::Bool:
         return QJSValue(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return QJSValue(value.toDouble());
     case QMetaType::QDate:
         // Dates go in as their text, which compares and prints as the program writes dates.
         return QJSValue(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));

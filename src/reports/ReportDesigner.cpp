@@ -1,5 +1,7 @@
 #include "ReportDesigner.h"
 
+#include "ReportOutput.h"
+
 #include "DesignerCanvas.h"
 #include "DesignerProperties.h"
 #include "TemplateJson.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QSplitter>
 #include <QToolBar>
@@ -83,15 +84,7 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
     layout->addWidget(toolBar);
     layout->addWidget(splitter, 1);
 
-    m_choosePageSetup = [](PageSetup &page, QWidget *owner) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(page.pageLayout());
-        QPageSetupDialog dialog(&printer, owner);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        page = PageSetup::fromPageLayout(printer.pageLayout());
-        return true;
-    };
+    m_choosePageSetup = &ReportOutput::choosePageSetup;
 
     connect(m_canvas, &DesignerCanvas::selectionChanged, this, &ReportDesigner::selectionChanged);
     connect(m_model.undoStack(), &QUndoStack::cleanChanged, this, &ReportDesigner::updateTitle);

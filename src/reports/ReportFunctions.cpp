@@ -11,9 +11,7 @@
 
 #include <cmath>
 
-namespace {
-
-bool isNumber(const QVariant &value)
+bool ReportFunctions::isNumber(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::Int:
@@ -29,6 +27,8 @@ bool isNumber(const QVariant &value)
         return false;
     }
 }
+
+namespace {
 
 bool isDateFormat(const QString &format)
 {
@@ -91,7 +91,7 @@ QString ReportFunctions::displayText(const QVariant &value, const QString &forma
     }
     if (type == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("✓") : QString();
-    if (isNumber(value))
+    if (ReportFunctions::isNumber(value))
         return format.isEmpty() || isDateFormat(format) ? plainNumber(value.toDouble())
                                                         : NumberFormat::formatNumber(value.toDouble(), format);
     const QString text = value.toString();

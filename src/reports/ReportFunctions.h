@@ -22,4 +22,6 @@ public:
     // The text of a value under an object's display format: numbers by a number format, dates by
     // a date format, the stored "no date" as nothing, integers without a decimal point.
     static QString displayText(const QVariant &value, const QString &format);
+    // Whether the value is held as a number of any width.
+    static bool isNumber(const QVariant &value);
 };

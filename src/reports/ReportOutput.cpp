@@ -1,4 +1,6 @@
 #include "ReportOutput.h"
+#include "ReportTemplate.h"
+#include <QPageSetupDialog>
 
 #include "PagePainter.h"
 
@@ -130,5 +132,16 @@ bool ReportOutput::print(const ReportPages &pages, QPrinter &printer, QString *e
         *error = tr("打印失败");
         return false;
     }
+    return true;
+}
+
+bool ReportOutput::choosePageSetup(PageSetup &page, QWidget *owner)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(page.pageLayout());
+    QPageSetupDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    page = PageSetup::fromPageLayout(printer.pageLayout());
     return true;
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QPrinter;
+class QWidget;
+struct PageSetup;
 
 // The rendered pages on paper, in a PDF and as pictures. Each writes its file only when all of it
 // could be written, and says why not in Chinese otherwise.
@@ -20,6 +22,9 @@ public:
                          QString *error);
     // Prints pages from..to (1-based, inclusive; 0 means all) on a printer set up by the caller.
     static bool print(const ReportPages &pages, QPrinter &printer, QString *error, int from = 0, int to = 0);
+
+    // The system's page setup dialog over `page`; false when cancelled (the page left as it was).
+    static bool choosePageSetup(PageSetup &page, QWidget *owner);
 
     static constexpr int PdfResolution = 1200;
 };

@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -53,15 +52,7 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
 
     setPageSetupEnabled(true);
     connect(this, &PagePreview::pageSetupRequested, this, &ReportPreview::pageSetup);
-    m_choosePageSetup = [](PageSetup &page, QWidget *owner) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageLayout(page.pageLayout());
-        QPageSetupDialog dialog(&printer, owner);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        page = PageSetup::fromPageLayout(printer.pageLayout());
-        return true;
-    };
+    m_choosePageSetup = &ReportOutput::choosePageSetup;
 
     m_report.render();
     documentChanged();
