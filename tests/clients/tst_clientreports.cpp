@@ -6,6 +6,7 @@
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportPreview.h"
 #include "reports/ShowTemplate.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
@@ -47,32 +48,8 @@ void readPreview(Shown &shown)
     });
 }
 
-struct Workspace
+struct Workspace : MainWindowFixture
 {
-    TestDatabase db;
-    std::unique_ptr<MainWindow> window;
-
-    bool open()
-    {
-        if (!db.isReady()
-            || !OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")))
-            return false;
-        window = std::make_unique<MainWindow>(db.context());
-        window->applySignIn();
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-    SqlListModel *model() { return window->clients()->model(); }
-    bool select(const QString &name)
-    {
-        for (int row = 0; row < model()->rowCount(); ++row) {
-            if (model()->value(row, QStringLiteral("F_name")).toString() == name) {
-                window->clients()->grid()->view()->setCurrentIndex(model()->index(row, 0));
-                return true;
-            }
-        }
-        return false;
-    }
     Shown trigger(const QString &action)
     {
         Shown shown;
@@ -80,11 +57,6 @@ struct Workspace
         window->action(action)->trigger();
         QCoreApplication::processEvents();
         return shown;
-    }
-    void close()
-    {
-        db.prompter().answers.enqueue(Prompter::Yes);
-        window->close();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "db/SqlExec.h"
 #include "reference/NameDialog.h"
 #include "support/ClientGenerator.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
@@ -95,36 +96,9 @@ void answerNameDialog(const QString &text)
     });
 }
 
-struct Workspace
+struct Workspace : MainWindowFixture
 {
-    TestDatabase db;
-    std::unique_ptr<MainWindow> window;
-
-    bool open()
-    {
-        if (!db.isReady()
-            || !OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")))
-            return false;
-        window = std::make_unique<MainWindow>(db.context());
-        window->applySignIn();
-        window->show();
-        return QTest::qWaitForWindowExposed(window.get());
-    }
-    SqlListModel *model() { return window->clients()->model(); }
-    QTableView *view() { return window->clients()->grid()->view(); }
-    int rowOf(const QString &name)
-    {
-        for (int row = 0; row < model()->rowCount(); ++row)
-            if (model()->value(row, QStringLiteral("F_name")).toString() == name)
-                return row;
-        return -1;
-    }
     void trigger(const QString &action) { window->action(action)->trigger(); }
-    void close()
-    {
-        db.prompter().answers.enqueue(Prompter::Yes);
-        window->close();
-    }
 };
 
 } // namespace
