@@ -7,6 +7,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/GridLayouts.h"
 #include "widgets/SqlListModel.h"
+#include "widgets/ValueListPanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -187,34 +188,18 @@ void ClientListPanel::buildNavigation()
         }
     });
 
-    auto *listPage = new QWidget(m_navigation);
-    m_list = new QTableWidget(0, 2, listPage);
-    m_list->setObjectName(QStringLiteral("vleList"));
-    m_list->verticalHeader()->hide();
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->horizontalHeader()->resizeSection(0, 36);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_listType = new QComboBox(listPage);
-    m_listType->setObjectName(QStringLiteral("cbbListType"));
-    m_listType->addItems(ClientQuery::listTypeNames());
-    auto *refreshList = new QPushButton(tr("刷新列表"), listPage);
-    refreshList->setObjectName(QStringLiteral("btnRefreshList"));
-    auto *listLayout = new QVBoxLayout(listPage);
-    listLayout->setContentsMargins(0, 0, 0, 0);
-    listLayout->addWidget(m_list);
-    listLayout->addWidget(m_listType);
-    listLayout->addWidget(refreshList);
-    connect(m_list, &QTableWidget::currentCellChanged, this, [this] {
-        if (!m_filling)
-            RefreshClientList();
-    });
-    connect(m_listType, &QComboBox::currentIndexChanged, this, &ClientListPanel::fillListType);
-    connect(refreshList, &QPushButton::clicked, this, [this] { fillListType(m_listType->currentIndex()); });
+    m_values = new ValueListPanel(m_context.data(), m_navigation);
+    QList<ValueListKind> kinds;
+    const QStringList names = ClientQuery::listTypeNames();
+    for (int type = 0; type < names.size(); ++type)
+        kinds.append(ValueListKind::codeList(names.at(type), ClientQuery::codeListOf(type)));
+    m_values->setKinds(kinds);
+    m_values->refreshButton()->setObjectName(QStringLiteral("btnRefreshList"));
+    m_values->list()->horizontalHeader()->resizeSection(0, 36);
+    connect(m_values, &ValueListPanel::changed, this, &ClientListPanel::RefreshClientList);
 
     m_navigation->addTab(m_tree, tr(" 行业类别  "));
-    m_navigation->addTab(listPage, tr(" 项    目 "));
+    m_navigation->addTab(m_values, tr(" 项    目 "));
     m_navigation->setCurrentIndex(1);
 }
 
@@ -235,9 +220,8 @@ ClientFilter ClientListPanel::filter() const
     if (const QTreeWidgetItem *node = m_tree->currentItem(); node && node->parent())
         filter.industryPath = node->data(0, PathRole).toString();
     filter.includeDisabled = m_includeDisabled->isChecked();
-    filter.listType = m_listType->currentIndex();
-    if (const int row = m_list->currentRow(); row > 0 && m_list->item(row, 1))
-        filter.listValue = m_list->item(row, 1)->text();
+    filter.listType = m_values->kind();
+    filter.listValue = m_values->selectedValue();
     return filter;
 }
 
@@ -311,28 +295,11 @@ void ClientListPanel::loadTree()
 
 void ClientListPanel::fillListType(int type)
 {
-    m_filling = true;
-    m_list->setRowCount(0);
-    m_list->setHorizontalHeaderLabels({QString(), ClientQuery::listTypeNames().value(type)});
-    auto addRow = [this](int number, const QString &name) {
-        const int row = m_list->rowCount();
-        m_list->insertRow(row);
-        m_list->setItem(row, 0, new QTableWidgetItem(QString::number(number)));
-        m_list->setItem(row, 1, new QTableWidgetItem(name));
-    };
-    addRow(0, tr("全部"));
-    m_list->setCurrentCell(0, 1);
-    QSqlQuery query(m_context.database().connection());
-    const QString sql
-        = QStringLiteral("SELECT F_name FROM t_code WHERE F_name <> '' AND %1 GROUP BY F_name ORDER BY min(F_ID)")
-              .arg(m_context.database().dialect().equalsIgnoreCase(QStringLiteral("F_type")));
-    if (m_context.data().OpenQuery(query, sql, {ClientQuery::codeListOf(type)})) {
-        int number = 1;
-        while (query.next())
-            addRow(number++, query.value(0).toString());
+    {
+        const QSignalBlocker blocker(m_values->kindBox());
+        m_values->kindBox()->setCurrentIndex(type);
     }
-    m_filling = false;
-    RefreshClientList();
+    m_values->loadKind(type);
 }
 
 void ClientListPanel::loadLayout()

@@ -21,6 +21,7 @@ class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SqlListModel;
+class ValueListPanel;
 struct TreeNode;
 
 // The upper half of the main window: the quick search, the industry tree and the code-list
@@ -50,6 +51,7 @@ public:
     void loadTree();
     // The command the tree's pop-up item "行业类别" runs (the main window's, with its permission).
     void setIndustryCommand(QAction *command) { m_industryCommand = command; }
+    // Chooses the value-list kind and loads its values; refreshes the list once.
     void fillListType(int type);
     // Saved layout, custom captions and number formats of the client grid.
     void loadLayout();
@@ -77,8 +79,7 @@ private:
     QLineEdit *m_searchText = nullptr;
     QTabWidget *m_navigation = nullptr;
     QTreeWidget *m_tree = nullptr;
-    QTableWidget *m_list = nullptr;
-    QComboBox *m_listType = nullptr;
+    ValueListPanel *m_values = nullptr;
     QLabel *m_count = nullptr;
     QWidget *m_searchPanel = nullptr;
     QTimer *m_totals = nullptr;
