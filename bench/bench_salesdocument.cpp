@@ -165,9 +165,26 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 7; ++i)
         saves.push_back(saveOnce());
     std::sort(saves.begin(), saves.end());
+    // The same save without the window: what the document and the database take.
+    std::vector<double> bare;
+    for (int i = 0; i < 7; ++i) {
+        SalesDocument document(db, context.session(), SalesDocument::Form::DocumentWindow);
+        document.startNew(clock.today());
+        document.header().clientNumber = 1;
+        document.header().clientName = QStringLiteral("华信科技");
+        RowBufferModel model(document.lines());
+        fillLines(document.lines(), model);
+        QElapsedTimer timer;
+        timer.start();
+        if (!document.save(clock.today()).ok)
+            return 1;
+        bare.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(bare.begin(), bare.end());
     int rawRound = 0;
     const double rawMs = medianMs([&] { rawSave(raw, ++rawRound); });
     report("save, 保存 to repainted window", saves.at(3), rawMs, 50);
+    report("save, the document alone", bare.at(3), rawMs, 50);
 
     const double readMs = medianMs([&] {
         BenchTools::rawRun(raw, QStringLiteral("SELECT * FROM t_XSdetail WHERE F_code = ? ORDER BY F_ID"),
@@ -192,7 +209,8 @@ int main(int argc, char *argv[])
           "SELECT F_code FROM t_XSrec WHERE F_ID = 1", "SELECT F_totalPrice FROM t_XSdetail WHERE F_code = 'x'",
           "SELECT * FROM t_XSdetail WHERE F_code = 'x' ORDER BY F_ID", "DELETE FROM t_XSdetail WHERE F_code = 'x'",
           "DELETE FROM t_XSrec WHERE F_code = 'x'", "UPDATE t_XSdetail SET F_amount = 1 WHERE F_ID = 1",
-          "SELECT xs.F_ID FROM t_XSrec xs LEFT JOIN t_client c ON xs.F_cltID = c.F_cltID WHERE xs.F_date = "
+          "SELECT xs.F_ID FROM t_XSrec xs LEFT JOIN t_client c ON xs.F_cltID = c.F_cltID AND c.F_cltID <> 0 "
+          "WHERE xs.F_date = "
           "'2026-12-11' ORDER BY xs.F_code"})
         printPlan(raw, sql);
     sqlite3_close(raw);

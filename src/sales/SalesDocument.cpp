@@ -17,7 +17,7 @@ const QString HeaderColumns = QStringLiteral(
     "SELECT xs.F_ID, xs.F_cltID, xs.F_code, xs.F_oldcode, xs.F_FHemp, xs.F_FHdate, xs.F_SHemp, xs.F_SHdate, "
     "xs.F_SHaddress, xs.F_SHphone, xs.F_FHfilePath, xs.F_memo1, xs.F_operName, xs.F_totalPrice, xs.F_date, "
     "c.F_code AS F_CLTcode, c.F_name AS F_CLTname "
-    "FROM t_XSrec xs LEFT JOIN t_client c ON xs.F_cltID = c.F_cltID WHERE (1=1) ");
+    "FROM t_XSrec xs LEFT JOIN t_client c ON xs.F_cltID = c.F_cltID AND c.F_cltID <> 0 WHERE (1=1) ");
 
 const QString LinesStatement = QStringLiteral("SELECT * FROM t_XSdetail WHERE F_code = ? ORDER BY F_ID");
 
