@@ -29,10 +29,13 @@ std::shared_ptr<const ReportDataset> headerDataset(const SalesHeader &h)
     return std::make_shared<MemoryDataset>(fields, QList<QVariantList> {row});
 }
 
-std::shared_ptr<const ReportDataset> linesDataset(const RowBuffer &lines)
+std::shared_ptr<const ReportDataset> linesDataset(const SalesHeader &header, const RowBuffer &lines)
 {
     QStringList fields {QStringLiteral("F_ID")};
     fields += lines.fields();
+    // The lines print under their header by its number, also lines not read back since they were
+    // written.
+    const int code = int(fields.indexOf(QStringLiteral("F_code")));
     QList<QVariantList> rows;
     rows.reserve(lines.rowCount());
     for (int row = 0; row < lines.rowCount(); ++row) {
@@ -40,6 +43,8 @@ std::shared_ptr<const ReportDataset> linesDataset(const RowBuffer &lines)
         values.reserve(fields.size());
         for (const QString &field : fields)
             values.append(lines.value(row, field));
+        if (code >= 0)
+            values[code] = header.code;
         rows.append(values);
     }
     return std::make_shared<MemoryDataset>(fields, rows);
@@ -64,7 +69,7 @@ TemplateInputs inputs(AppContext &context, const SalesHeader &header, const RowB
 {
     TemplateInputs result;
     result.datasets.insert(QStringLiteral("frxDM"), headerDataset(header));
-    result.datasets.insert(QStringLiteral("frxDD"), linesDataset(lines));
+    result.datasets.insert(QStringLiteral("frxDD"), linesDataset(header, lines));
     result.memos.insert(QStringLiteral("Memo34"), context.session().CompanyName);
     // The lines a page holds may have been changed in the settings since sign-in.
     using namespace ConfigKeys;

@@ -22,7 +22,6 @@ SalesHeader fillDocument(RowBuffer &lines, TestDatabase &db, int count, double p
     qint64 total = 0;
     for (int i = 0; i < count; ++i) {
         const int row = lines.appendRow(SalesDocument::newLineValues());
-        lines.setValue(row, QStringLiteral("F_code"), QStringLiteral("XS20261211001"));
         lines.setValue(row, QStringLiteral("F_GDcode"), QStringLiteral("%1").arg(i + 1, 6, 10, QLatin1Char('0')));
         lines.setValue(row, QStringLiteral("F_GDname"), QStringLiteral("货品%1").arg(i + 1));
         lines.setValue(row, QStringLiteral("F_amount"), 1.0);

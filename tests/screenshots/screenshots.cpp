@@ -267,6 +267,7 @@ int main(int argc, char *argv[])
         entry.prepare(EditMode::Change, saleClientId, {{QStringLiteral("F_ID"), sale.header().id}});
         ok &= save(entry, folder, QStringLiteral("sales-entry"));
         entry.hide();
+        sale.load(sale.header().id); // with its client, as the window shows it
         Report printed;
         prepareTemplate(printed, context, SalesDocumentPrint::templateFile(SalesDocumentPrint::Form::Standard),
                         SalesDocumentPrint::inputs(context, sale.header(), sale.lines()));
