@@ -9,3 +9,4 @@ build=${1:-build}
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
 "$build/bench/bench_reportpdf"
+"$build/bench/bench_salesdocument"
