@@ -10,6 +10,7 @@
 #include "RelatedRecordsPanel.h"
 #include "ReportManagerDialog.h"
 #include "sales/SalesDocumentWindow.h"
+#include "sales/SalesQueryWindow.h"
 
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
@@ -230,6 +231,14 @@ void MainWindow::connectSalesManager()
     connect(m_commands.salesManager, &QAction::triggered, this, [this] {
         SalesDocumentWindow window(m_context, this);
         window.setBrowseDate(m_context.clock().today());
+        window.exec();
+    });
+    // The menu's "销售管理": the sales query over every client's documents.
+    QAction *query = governed(214);
+    enableCommand(query);
+    connect(query, &QAction::triggered, this, [this] {
+        SalesQueryWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
         window.exec();
     });
 }

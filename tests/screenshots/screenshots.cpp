@@ -11,6 +11,7 @@
 #include "clients/ReportManagerDialog.h"
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
+#include "records/ClientPicker.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -27,6 +28,7 @@
 #include "sales/SalesDocumentPrint.h"
 #include "sales/SalesDocumentWindow.h"
 #include "sales/SalesEntryDialog.h"
+#include "sales/SalesQueryWindow.h"
 #include "support/ClientGenerator.h"
 #include "support/ReportSamples.h"
 #include "support/ScriptedPrompter.h"
@@ -275,6 +277,15 @@ int main(int argc, char *argv[])
         salesPreview.resize(1000, 760);
         ok &= save(salesPreview, folder, QStringLiteral("sales-document-preview"));
         salesPreview.hide();
+
+        SalesQueryWindow query(context);
+        query.resize(1000, 600);
+        query.runQuery();
+        ok &= save(query, folder, QStringLiteral("sales-query"));
+        query.hide();
+        ClientPicker clients(context, PickTarget::SalesDocument);
+        ok &= save(clients, folder, QStringLiteral("client-picker"));
+        clients.hide();
     }
 
     // Qt's own file dialog, as the start-up recovery shows it.
