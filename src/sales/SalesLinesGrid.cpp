@@ -12,6 +12,8 @@
 
 #include <QTableView>
 
+#include <cmath>
+
 namespace {
 
 QString captionOf(const QString &field)
@@ -82,6 +84,12 @@ SalesLinesGrid::SalesLinesGrid(AppContext &context, SalesDocument &document, con
             pickGoods();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SalesLinesGrid::lineChanged);
+    // A line taking goods back (a negative quantity) stands out.
+    m_model->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
+        if (std::round(m_document.lines().value(row, QStringLiteral("F_amount")).toDouble()) < 0)
+            return std::pair {QColor(Qt::red), m_grid->palette().color(QPalette::Button)};
+        return std::nullopt;
+    });
     setEditable(false);
 }
 

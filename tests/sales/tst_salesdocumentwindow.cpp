@@ -136,6 +136,13 @@ void TestSalesDocumentWindow::changeAndSave()
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), 12.5));
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_rate"))), 0.9));
     QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 33.75);
+    // A line taking goods back is drawn in red.
+    const QModelIndex firstCell = model->index(0, 0);
+    QCOMPARE(model->data(firstCell, Qt::ForegroundRole), QVariant());
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), -1));
+    QCOMPARE(model->data(firstCell, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), -11.25);
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 3));
     // F9 adds a line at rate 1; F10 asks before removing it.
     QAction *addLine = window.findChild<QAction *>(QStringLiteral("actAdd"));
     QAction *deleteLine = window.findChild<QAction *>(QStringLiteral("actDel"));
