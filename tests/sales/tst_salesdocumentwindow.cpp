@@ -1,5 +1,10 @@
 #include "clients/MainWindow.h"
+#include "core/ProgramHome.h"
 #include "core/Session.h"
+#include "reports/Report.h"
+#include "reports/ReportDesigner.h"
+#include "reports/ReportPages.h"
+#include "reports/ReportPreview.h"
 #include "sales/GoodsPicker.h"
 #include "sales/SalesDocumentWindow.h"
 #include "sales/SalesLinesGrid.h"
@@ -13,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +91,7 @@ private slots:
     void newDocumentWithPickedGoods();
     void deleteAndEmptyDay();
     void restrictedSalesmanSeesHisClients();
+    void printAndDesignTheForms();
     void toolButtonOpensIt();
 };
 
@@ -251,6 +258,40 @@ void TestSalesDocumentWindow::restrictedSalesmanSeesHisClients()
     auto *shipper = window.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
     QVERIFY(!shipper->isEnabled());
     QCOMPARE(shipper->currentText(), QStringLiteral("张三"));
+}
+
+void TestSalesDocumentWindow::printAndDesignTheForms()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    QVERIFY(db.context().home().provideTemplates());
+    db.context().session().CompanyName = QStringLiteral("瓦内尔商贸有限公司");
+    SalesDocumentWindow window(db.context());
+    window.show();
+    // 打印: the shown document only, its lines and the company's name.
+    QString printed;
+    int pages = 0;
+    whenShown<ReportPreview>([&](ReportPreview &preview) {
+        printed = preview.report().fileName();
+        const ReportPages &rendered = preview.report().pages();
+        pages = rendered.pageCount();
+        const QString texts = rendered.texts(0).join(u' ');
+        QVERIFY(texts.contains(QStringLiteral("XS20261211002")));
+        QVERIFY(!texts.contains(QStringLiteral("XS20261211001")));
+        QVERIFY(texts.contains(QStringLiteral("瓦内尔商贸有限公司")));
+    });
+    button(window, "tbPrint")->click();
+    QVERIFY(printed.endsWith(QStringLiteral("/frXiaoshouOutDept.fr3")));
+    QCOMPARE(pages, 1);
+    // 设置 and its menu: the chosen form in the designer.
+    QString designed;
+    whenShown<ReportDesigner>([&designed](ReportDesigner &designer) { designed = designer.model().fileName(); });
+    button(window, "tbSet")->menu()->actions().at(1)->trigger();
+    QVERIFY2(designed.endsWith(QStringLiteral("/frXiaoshouOutDept1.fr3")), qPrintable(designed));
+    // Nothing is printed while a document is edited.
+    button(window, "tbEdit")->click();
+    QVERIFY(!button(window, "tbPrint")->isEnabled());
 }
 
 void TestSalesDocumentWindow::toolButtonOpensIt()
