@@ -98,6 +98,9 @@ void SalesLinesGrid::setEditable(bool editable)
     m_editable = editable;
     const Session &session = m_context.session();
     const QList<GridColumn> current = m_model->gridColumns();
+    // A column's new look repaints its cells; that is no edit, so no amount is computed again
+    // (an amount the operator typed over stays).
+    m_updating = true;
     for (int c = 0; c < current.size(); ++c) {
         GridColumn column = current.at(c);
         const QString &field = column.fieldName;
@@ -111,6 +114,7 @@ void SalesLinesGrid::setEditable(bool editable)
             column.displayFormat = session.TotalFormat;
         m_model->updateGridColumn(c, column);
     }
+    m_updating = false;
     m_grid->setEditable(editable);
 }
 

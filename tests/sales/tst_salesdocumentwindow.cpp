@@ -170,6 +170,13 @@ void TestSalesDocumentWindow::changeAndSave()
                                   "F_totalPrice = 33.75 AND F_operName = '甲' AND F_cltID = 2")),
              1);
 
+    // An amount typed over is kept: entering and leaving edit mode computes nothing.
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSdetail SET F_totalPrice = 30 WHERE F_code = 'XS20261211002'")));
+    button(window, "tbEdit")->click();
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 30.0);
+    QVERIFY(!window.document().lines().isModified());
+    QTest::keyClick(&window, Qt::Key_Escape);
+
     // Cancel drops what was typed.
     button(window, "tbEdit")->click();
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 7));
