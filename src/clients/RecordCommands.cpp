@@ -103,7 +103,7 @@ std::unique_ptr<SalesEntryDialog> RecordCommands::salesEntryFor(EditMode mode)
     m_cursor = std::make_unique<GridCursor>(*m_related.grid(kind));
     auto entry = std::make_unique<SalesEntryDialog>(m_context, m_cursor.get(), m_window);
     connect(entry.get(), &SalesEntryDialog::documentSaved, this,
-            [this, kind](qint64 id) { showSaved(kind, id, m_clients.currentClientNumber()); });
+            [this, kind](qint64 id, qint64 clientNumber) { showSaved(kind, id, clientNumber); });
     if (!entry->prepare(mode == EditMode::Change ? EditMode::Change : EditMode::New, clientId, current))
         return nullptr;
     return entry;

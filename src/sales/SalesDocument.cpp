@@ -175,7 +175,7 @@ SaveOutcome SalesDocument::validate() const
         if (m_header.clientName.trimmed().isEmpty() || m_header.clientNumber <= 0)
             return SaveOutcome::refused(QStringLiteral("销售客户不能为空！"), QStringLiteral("F_CLTname"));
     } else {
-        if (m_header.clientNumber <= 0)
+        if (m_header.clientNumber <= 0 && m_header.clientId <= 0)
             return SaveOutcome::refused(QStringLiteral("销售客户不能为空！"));
         if (m_header.shipper.trimmed().isEmpty())
             return SaveOutcome::refused(QStringLiteral("发货人不能为空！"), QStringLiteral("F_FHemp"));
@@ -240,6 +240,25 @@ SaveOutcome SalesDocument::save(const QDate &day)
         query.finish();
     }
 
+    // The entry from the client writes for a client that must still be there; one kept without a
+    // number (imported) gets its number now, under the numbering lock.
+    qint64 clientNumber = m_header.clientNumber;
+    if (isNewDocument && m_header.clientId > 0) {
+        if (!execBound(query, QStringLiteral("SELECT F_cltID FROM t_client WHERE F_ID = ?"), {m_header.clientId}))
+            return failed();
+        if (!query.next())
+            return SaveOutcome::refused(QStringLiteral("此客户资料已被删除，不能保存！"), {}, MessageKind::Warning);
+        clientNumber = query.value(0).toLongLong();
+        query.finish();
+        if (clientNumber <= 0) {
+            clientNumber = Numbering::NextClientNumber(transaction);
+            if (clientNumber <= 0
+                || !execBound(query, QStringLiteral("UPDATE t_client SET F_cltID = ? WHERE F_ID = ?"),
+                              {clientNumber, m_header.clientId}))
+                return failed();
+        }
+    }
+
     if (!m_lines.write(transaction, {{QStringLiteral("F_code"), code}}, nullptr))
         return failed();
     // The total is what was written, summed exactly.
@@ -252,6 +271,8 @@ SaveOutcome SalesDocument::save(const QDate &day)
 
     const bool withClient = m_form == Form::DocumentWindow || isNewDocument;
     QVariantList values = headerValues(code, total, day, withClient, isNewDocument);
+    if (withClient)
+        values[0] = clientNumber;
     qint64 id = m_header.id;
     if (isNewDocument) {
         const QStringList columns {
@@ -282,6 +303,7 @@ SaveOutcome SalesDocument::save(const QDate &day)
     m_header.id = id;
     m_header.code = code;
     m_header.total = SalesAmount::toDouble(total);
+    m_header.clientNumber = clientNumber;
     if (isNewDocument)
         m_header.date = day;
     return SaveOutcome::saved();

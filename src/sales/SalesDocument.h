@@ -18,6 +18,7 @@ struct SalesHeader
 {
     qint64 id = 0; // 0 until saved
     qint64 clientNumber = -1; // F_cltID; -1 until a client is chosen
+    qint64 clientId = 0; // the client's F_ID where the caller knows it (the entry from the client)
     QString clientCode;
     QString clientName;
     QString code;

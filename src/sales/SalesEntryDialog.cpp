@@ -192,6 +192,8 @@ bool SalesEntryDialog::prepare(EditMode mode, qint64 clientId, const QVariantMap
         context().prompter().ShowMess(error, MessageKind::Error);
         return false;
     }
+    if (mode != EditMode::Change)
+        m_document.header().clientId = clientId;
     showDocument();
     if (QWidget *first = control(QStringLiteral("F_oldcode")))
         first->setFocus();
@@ -301,7 +303,7 @@ SaveOutcome SalesEntryDialog::saveRecord(const QVariantMap &values)
         return outcome;
     m_savedId = h.id;
     m_code->setText(h.code);
-    emit documentSaved(h.id);
+    emit documentSaved(h.id, h.clientNumber);
     return outcome;
 }
 
@@ -309,9 +311,11 @@ void SalesEntryDialog::prepareNext()
 {
     setMode(EditMode::New);
     QString error;
-    if (!m_document.startNew(context().clock().today(), recordValue(m_client, QStringLiteral("F_cltID")).toLongLong(),
-                             &error))
+    // The client may have got its number with the document just saved.
+    const qint64 number = m_document.header().clientNumber;
+    if (!m_document.startNew(context().clock().today(), number, &error))
         context().prompter().ShowMess(error, MessageKind::Error);
+    m_document.header().clientId = recordValue(m_client, QStringLiteral("F_ID")).toLongLong();
     showDocument();
     m_shipper->setFocus();
 }

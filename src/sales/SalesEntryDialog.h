@@ -47,8 +47,8 @@ public:
     void lineEnter(const QModelIndex &index);
 
 signals:
-    // A document was written: its F_ID.
-    void documentSaved(qint64 id);
+    // A document was written: its F_ID and its client's number.
+    void documentSaved(qint64 id, qint64 clientNumber);
 
 protected:
     SaveOutcome saveRecord(const QVariantMap &values) override;

@@ -3,8 +3,8 @@
 #include "core/AppContext.h"
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
-#include "core/Prompter.h"
 #include "core/ProgramHome.h"
+#include "core/Prompter.h"
 #include "db/Schema.h"
 
 #include <QDir>

@@ -12,6 +12,8 @@
 
 #include <QTableView>
 
+#include <cmath>
+
 namespace {
 
 QString captionOf(const QString &field)
@@ -82,6 +84,12 @@ SalesLinesGrid::SalesLinesGrid(AppContext &context, SalesDocument &document, con
             pickGoods();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SalesLinesGrid::lineChanged);
+    // A line taking goods back (a negative quantity) stands out.
+    m_model->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
+        if (std::round(m_document.lines().value(row, QStringLiteral("F_amount")).toDouble()) < 0)
+            return std::pair {QColor(Qt::red), m_grid->palette().color(QPalette::Button)};
+        return std::nullopt;
+    });
     setEditable(false);
 }
 
@@ -90,6 +98,9 @@ void SalesLinesGrid::setEditable(bool editable)
     m_editable = editable;
     const Session &session = m_context.session();
     const QList<GridColumn> current = m_model->gridColumns();
+    // A column's new look repaints its cells; that is no edit, so no amount is computed again
+    // (an amount the operator typed over stays).
+    m_updating = true;
     for (int c = 0; c < current.size(); ++c) {
         GridColumn column = current.at(c);
         const QString &field = column.fieldName;
@@ -103,6 +114,7 @@ void SalesLinesGrid::setEditable(bool editable)
             column.displayFormat = session.TotalFormat;
         m_model->updateGridColumn(c, column);
     }
+    m_updating = false;
     m_grid->setEditable(editable);
 }
 

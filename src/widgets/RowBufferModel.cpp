@@ -20,6 +20,15 @@ void RowBufferModel::refresh()
     emit footerChanged();
 }
 
+QVariant RowBufferModel::data(const QModelIndex &index, int role) const
+{
+    if (m_rowColours && index.isValid() && (role == Qt::ForegroundRole || role == Qt::BackgroundRole)) {
+        if (const auto colours = m_rowColours(index.row()))
+            return role == Qt::ForegroundRole ? colours->first : colours->second;
+    }
+    return GridModel::data(index, role);
+}
+
 int RowBufferModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_buffer.rowCount();

@@ -4,6 +4,9 @@
 
 #include <QVariantMap>
 
+#include <QColor>
+
+#include <functional>
 #include <optional>
 
 class RowBuffer;
@@ -29,7 +32,13 @@ public:
     // line's goods code, name and price); false when the buffer refuses the value.
     bool setFieldValue(int row, const QString &field, const QVariant &value);
 
+    // Text and background colours of a row, where the window marks some rows (a sales line of a
+    // negative quantity); nothing keeps the grid's own.
+    using RowColours = std::function<std::optional<std::pair<QColor, QColor>>(int row)>;
+    void setRowColours(RowColours colours) { m_rowColours = std::move(colours); }
+
     QString footerText(int column) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
     QVariant value(int row, int column) const override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -47,4 +56,5 @@ private:
 
     RowBuffer &m_buffer;
     QVariantMap m_newRowDefaults;
+    RowColours m_rowColours;
 };

@@ -56,6 +56,7 @@ private slots:
     void numberingAcrossMidnightAndFullDay();
     void changeKeepsNumberAndClient();
     void requiredFields();
+    void entryForAClientWithoutNumberOrDeleted();
     void twoCopiesSaveAtOnce();
     void failedSaveIsRetried();
     void updateOfDeletedDocumentRollsBack();
@@ -237,6 +238,36 @@ void TestSalesDocument::requiredFields()
     QCOMPARE(outcome.message, QStringLiteral("发货人不能为空！"));
     QCOMPARE(outcome.focusField, QStringLiteral("F_FHemp"));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 0);
+}
+
+void TestSalesDocument::entryForAClientWithoutNumberOrDeleted()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db, 5));
+    QVERIFY(addClient(db, 0)); // imported, waiting for its number
+    const qint64 waiting = count(db, QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = 0"));
+    SalesDocument document(db.database(), db.context().session(), SalesDocument::Form::EntryDialog);
+    document.startNew(db.clock().today(), 0);
+    document.header().clientId = waiting;
+    fillDocument(document, {1});
+    document.header().clientNumber = 0;
+    QVERIFY(document.save(db.clock().today()).ok);
+    QCOMPARE(document.header().clientNumber, 6);
+    QCOMPARE(count(db, QStringLiteral("SELECT F_cltID FROM t_client WHERE F_ID = ?"), {waiting}), 6);
+    QCOMPARE(count(db, QStringLiteral("SELECT F_cltID FROM t_XSrec")), 6);
+
+    // A client deleted meanwhile gets no document.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_ID = ?"), {waiting}));
+    SalesDocument orphan(db.database(), db.context().session(), SalesDocument::Form::EntryDialog);
+    orphan.startNew(db.clock().today(), 6);
+    orphan.header().clientId = waiting;
+    fillDocument(orphan, {1});
+    orphan.header().clientNumber = 6;
+    const SaveOutcome refused = orphan.save(db.clock().today());
+    QCOMPARE(refused.message, QStringLiteral("此客户资料已被删除，不能保存！"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail")), 1);
 }
 
 void TestSalesDocument::twoCopiesSaveAtOnce()

@@ -1,5 +1,10 @@
 #include "clients/MainWindow.h"
+#include "core/ProgramHome.h"
 #include "core/Session.h"
+#include "reports/Report.h"
+#include "reports/ReportDesigner.h"
+#include "reports/ReportPages.h"
+#include "reports/ReportPreview.h"
 #include "sales/GoodsPicker.h"
 #include "sales/SalesDocumentWindow.h"
 #include "sales/SalesLinesGrid.h"
@@ -13,6 +18,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -85,6 +91,7 @@ private slots:
     void newDocumentWithPickedGoods();
     void deleteAndEmptyDay();
     void restrictedSalesmanSeesHisClients();
+    void printAndDesignTheForms();
     void toolButtonOpensIt();
 };
 
@@ -136,6 +143,13 @@ void TestSalesDocumentWindow::changeAndSave()
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), 12.5));
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_rate"))), 0.9));
     QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 33.75);
+    // A line taking goods back is drawn in red.
+    const QModelIndex firstCell = model->index(0, 0);
+    QCOMPARE(model->data(firstCell, Qt::ForegroundRole), QVariant());
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), -1));
+    QCOMPARE(model->data(firstCell, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), -11.25);
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 3));
     // F9 adds a line at rate 1; F10 asks before removing it.
     QAction *addLine = window.findChild<QAction *>(QStringLiteral("actAdd"));
     QAction *deleteLine = window.findChild<QAction *>(QStringLiteral("actDel"));
@@ -155,6 +169,13 @@ void TestSalesDocumentWindow::changeAndSave()
                    QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_code = 'XS20261211002' AND "
                                   "F_totalPrice = 33.75 AND F_operName = '甲' AND F_cltID = 2")),
              1);
+
+    // An amount typed over is kept: entering and leaving edit mode computes nothing.
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSdetail SET F_totalPrice = 30 WHERE F_code = 'XS20261211002'")));
+    button(window, "tbEdit")->click();
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 30.0);
+    QVERIFY(!window.document().lines().isModified());
+    QTest::keyClick(&window, Qt::Key_Escape);
 
     // Cancel drops what was typed.
     button(window, "tbEdit")->click();
@@ -244,6 +265,40 @@ void TestSalesDocumentWindow::restrictedSalesmanSeesHisClients()
     auto *shipper = window.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
     QVERIFY(!shipper->isEnabled());
     QCOMPARE(shipper->currentText(), QStringLiteral("张三"));
+}
+
+void TestSalesDocumentWindow::printAndDesignTheForms()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    QVERIFY(db.context().home().provideTemplates());
+    db.context().session().CompanyName = QStringLiteral("瓦内尔商贸有限公司");
+    SalesDocumentWindow window(db.context());
+    window.show();
+    // 打印: the shown document only, its lines and the company's name.
+    QString printed;
+    int pages = 0;
+    whenShown<ReportPreview>([&](ReportPreview &preview) {
+        printed = preview.report().fileName();
+        const ReportPages &rendered = preview.report().pages();
+        pages = rendered.pageCount();
+        const QString texts = rendered.texts(0).join(u' ');
+        QVERIFY(texts.contains(QStringLiteral("XS20261211002")));
+        QVERIFY(!texts.contains(QStringLiteral("XS20261211001")));
+        QVERIFY(texts.contains(QStringLiteral("瓦内尔商贸有限公司")));
+    });
+    button(window, "tbPrint")->click();
+    QVERIFY(printed.endsWith(QStringLiteral("/frXiaoshouOutDept.fr3")));
+    QCOMPARE(pages, 1);
+    // 设置 and its menu: the chosen form in the designer.
+    QString designed;
+    whenShown<ReportDesigner>([&designed](ReportDesigner &designer) { designed = designer.model().fileName(); });
+    button(window, "tbSet")->menu()->actions().at(1)->trigger();
+    QVERIFY2(designed.endsWith(QStringLiteral("/frXiaoshouOutDept1.fr3")), qPrintable(designed));
+    // Nothing is printed while a document is edited.
+    button(window, "tbEdit")->click();
+    QVERIFY(!button(window, "tbPrint")->isEnabled());
 }
 
 void TestSalesDocumentWindow::toolButtonOpensIt()
