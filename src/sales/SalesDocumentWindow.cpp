@@ -1,6 +1,5 @@
 #include "SalesDocumentWindow.h"
 
-#include "SalesClientPick.h"
 #include "SalesFileBox.h"
 #include "SalesLinesGrid.h"
 #include "core/AppContext.h"
@@ -8,6 +7,7 @@
 #include "core/PickLists.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
+#include "records/ClientPicker.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PickListCombo.h"
@@ -63,7 +63,7 @@ void SalesDocumentWindow::setEditMode(bool editing)
     for (QWidget *edit : std::initializer_list<QWidget *> {m_fields, m_bottom, m_save, m_cancel})
         edit->setEnabled(editing);
     m_shipper->setEnabled(editing && !m_shipperFixed);
-    m_clientButton->setEnabled(editing && SalesClientPick::available());
+    m_clientButton->setEnabled(editing);
     m_addLine->setEnabled(editing);
     m_deleteLine->setEnabled(editing);
     m_lines->setEditable(editing);
@@ -318,7 +318,7 @@ void SalesDocumentWindow::pickClient()
 {
     if (!m_editMode)
         return;
-    if (const auto client = SalesClientPick::pick(m_context, this))
+    if (const auto client = ClientPicker::PickClient(m_context, PickTarget::SalesDocument, this))
         setClient(*client);
 }
 

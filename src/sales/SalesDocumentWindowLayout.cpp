@@ -1,5 +1,4 @@
 // The controls of the sales document window.
-#include "SalesClientPick.h"
 #include "SalesDocumentWindow.h"
 #include "SalesFileBox.h"
 #include "SalesLinesGrid.h"
@@ -222,10 +221,6 @@ QWidget *SalesDocumentWindow::buildHeader()
     m_clientButton = new QToolButton(m_fields);
     m_clientButton->setText(QStringLiteral("..."));
     m_clientButton->setFocusPolicy(Qt::NoFocus);
-    if (!SalesClientPick::available()) {
-        m_clientButton->setToolTip(tr("尚未提供"));
-        m_clientButton->setProperty("notBuilt", true);
-    }
     connect(m_clientButton, &QToolButton::clicked, this, &SalesDocumentWindow::pickClient);
     auto *clientBox = new QWidget(m_fields);
     auto *clientLayout = new QHBoxLayout(clientBox);

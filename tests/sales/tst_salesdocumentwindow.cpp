@@ -1,6 +1,7 @@
 #include "clients/MainWindow.h"
 #include "core/ProgramHome.h"
 #include "core/Session.h"
+#include "records/ClientPicker.h"
 #include "reports/Report.h"
 #include "reports/ReportDesigner.h"
 #include "reports/ReportPages.h"
@@ -52,10 +53,6 @@ QString shown(SalesDocumentWindow &window, const char *name)
 {
     return window.findChild<QLineEdit *>(QString::fromLatin1(name))->text();
 }
-
-const QVariantMap Client {{QStringLiteral("F_cltID"), 1},
-                          {QStringLiteral("F_code"), QStringLiteral("HX")},
-                          {QStringLiteral("F_name"), QStringLiteral("华信科技")}};
 
 // Two documents of 2026-12-11 and the catalogue's one goods.
 bool addFixture(TestDatabase &db)
@@ -203,7 +200,16 @@ void TestSalesDocumentWindow::newDocumentWithPickedGoods()
     QVERIFY(!window.saveDocument());
     QCOMPARE(db.prompter().messageTexts().value(0), QStringLiteral("销售客户不能为空！"));
 
-    window.setClient(Client);
+    // The client comes from the client picker: typing the code chooses nothing.
+    window.findChild<QLineEdit *>(QStringLiteral("cbeCLTcode"))->setText(QStringLiteral("HX"));
+    QVERIFY(shown(window, "edtCLTname").isEmpty());
+    whenShown<ClientPicker>([](ClientPicker &picker) {
+        picker.findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("华信"));
+        QVERIFY(picker.choose());
+    });
+    window.findChild<QLineEdit *>(QStringLiteral("cbeCLTcode"))->parentWidget()->findChild<QToolButton *>()->click();
+    QCOMPARE(shown(window, "edtCLTname"), QStringLiteral("华信科技"));
+    QCOMPARE(shown(window, "cbeCLTcode"), QStringLiteral("HX"));
     whenShown<GoodsPicker>([](GoodsPicker &picker) { QVERIFY(picker.pick()); });
     window.pickGoods();
     // The empty line being typed is dropped; the picked one is written at rate 1.
