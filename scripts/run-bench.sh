@@ -8,4 +8,5 @@ build=${1:-build}
 "$build/bench/bench_clientsearch"
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
+"$build/bench/bench_recordmanagers"
 "$build/bench/bench_reportpdf"

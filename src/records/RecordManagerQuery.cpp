@@ -26,10 +26,13 @@ QString selectList(const RecordManagerKind &kind)
     return columns.join(QStringLiteral(", "));
 }
 
-// The restriction and the joins of both the list and the goods-name source.
+// The join of both the list and the goods-name source. Clients still without a number (0) own no
+// records: joining them would repeat a record once per such client, and leaving them out lets the
+// unique index of client numbers find the client.
 QString fromClause(const RecordManagerKind &kind)
 {
-    return QStringLiteral("FROM %1 AS %2 LEFT JOIN t_client AS c ON %2.F_cltID = c.F_cltID WHERE (1=1) ")
+    return QStringLiteral("FROM %1 AS %2 LEFT JOIN t_client AS c ON %2.F_cltID = c.F_cltID AND c.F_cltID <> 0 "
+                          "WHERE (1=1) ")
         .arg(kind.table, kind.alias);
 }
 

@@ -85,6 +85,7 @@ private slots:
     void everyKindRunsAndIsRestricted_data();
     void everyKindRunsAndIsRestricted();
     void valueLists();
+    void numberlessClientsOwnNothing();
 };
 
 void TestRecordManagerQuery::activityList_data()
@@ -240,6 +241,21 @@ void TestRecordManagerQuery::valueLists()
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('CltType', ?)"),
                              {QStringLiteral("测试类型")}));
     QVERIFY(values(sessionFor(0), 0).contains(QStringLiteral("测试类型")));
+}
+
+void TestRecordManagerQuery::numberlessClientsOwnNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // Two imported clients still without their number, and a record without a client number.
+    for (const char *name : {"导入一", "导入二"})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (0, ?)"),
+                                 {QString::fromUtf8(name)}));
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("INSERT INTO t_HFrec (F_cltID, F_date) VALUES (0, ?)"), {QDate(2026, 12, 1)}));
+    const SqlCondition list = RecordManagerQuery::RefreshList(
+        db.database().dialect(), sessionFor(0), RecordManagerKinds::of(ManagerKind::Visits), RecordManagerFilter());
+    QCOMPARE(listed(db, list, QStringLiteral("F_name")), QStringList {QString()});
 }
 
 QTEST_GUILESS_MAIN(TestRecordManagerQuery)
