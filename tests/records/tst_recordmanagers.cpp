@@ -3,14 +3,19 @@
 #include "records/RecordManagerWindow.h"
 #include "reports/Report.h"
 #include "reports/ReportPreview.h"
+#include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridColumn.h"
 #include "widgets/GridCursor.h"
+#include "widgets/MoneyEdit.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -94,6 +99,13 @@ private slots:
     void printPreviewShowsThePeriod();
     void sortingAndListKinds();
     void salesmanSeesOwnClientsOnly();
+    void quotationTotalFollowsPriceAndQuantity();
+    void complaintWithoutHandlingDate();
+    void changeOfADeletedRecord();
+    void fixedSalesmanInTheEditor();
+    void continuousNewClearsTheClient();
+    void mainWindowOpensTheManagers_data();
+    void mainWindowOpensTheManagers();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -304,6 +316,133 @@ void TestRecordManagers::salesmanSeesOwnClientsOnly()
     window.fromDate()->setChecked(false);
     QCOMPARE(window.model()->rowCount(), 1);
     QCOMPARE(window.model()->value(0, QStringLiteral("F_name")).toString(), QStringLiteral("恒泰贸易"));
+}
+
+void TestRecordManagers::quotationTotalFollowsPriceAndQuantity()
+{
+    ManagerRecordEditor editor(m_db->context(), RecordManagerKinds::of(ManagerKind::Quotations));
+    QVERIFY(editor.prepare(EditMode::New));
+    auto money = [&editor](const char *column) {
+        return qobject_cast<MoneyEdit *>(editor.control(QString::fromLatin1(column)));
+    };
+    money("F_price")->setValue(2.5);
+    money("F_amount")->setValue(4);
+    QCOMPARE(money("F_totalPrice")->value(), 10.0);
+    // A total typed by hand stays until price or quantity change again.
+    money("F_totalPrice")->setValue(9);
+    QCOMPARE(money("F_totalPrice")->value(), 9.0);
+    money("F_amount")->setValue(2);
+    QCOMPARE(money("F_totalPrice")->value(), 5.0);
+}
+
+void TestRecordManagers::complaintWithoutHandlingDate()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Complaints);
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    connect(&editor, &ClientRecordEditor::recordSaved, &window, [&window] { window.RefreshList(); });
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setClient(clientRow(db, 1));
+    auto *handled = qobject_cast<CheckedDateEdit *>(editor.control(QStringLiteral("F_CLdate")));
+    QVERIFY(handled && !handled->isChecked());
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_TSrec WHERE F_CLdate = ?"), {QDate(1900, 8, 14)}), 1);
+    QCOMPARE(window.model()->rowCount(), 1);
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).fieldName == QStringLiteral("F_CLdate"))
+            QCOMPARE(window.model()->data(window.model()->index(0, int(i)), Qt::DisplayRole).toString(), QString());
+    }
+}
+
+void TestRecordManagers::changeOfADeletedRecord()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Activities);
+    QVERIFY(insertRecords(db, k));
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    QVERIFY(editor.prepare(EditMode::Change, window.cursor()->current()));
+    // Another copy of the program deletes it meanwhile: the save says so and keeps the input.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_LXrec")));
+    qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_caption")))->setEditText(QStringLiteral("回访"));
+    QVERIFY(!editor.confirm());
+    QVERIFY(db.prompter().saw(QStringLiteral("此记录已被删除，不能保存修改！")));
+    QCOMPARE(qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_caption")))->currentText(),
+             QStringLiteral("回访"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
+}
+
+void TestRecordManagers::fixedSalesmanInTheEditor()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Contracts);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_empName) VALUES (2, ?, '王五')"),
+                             {QDate(2026, 12, 3)}));
+    db.context().session().CurEmpFlag = 1;
+    db.context().session().CurOperName = QStringLiteral("李四");
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    QVERIFY(editor.prepare(EditMode::Change, window.cursor()->current()));
+    auto *person = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_empName")));
+    QCOMPARE(person->currentText(), QStringLiteral("李四"));
+    QVERIFY(!person->isEnabled());
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HTrec WHERE F_empName = '李四'")), 1);
+}
+
+void TestRecordManagers::continuousNewClearsTheClient()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Visits);
+    ManagerRecordEditor editor(db.context(), k);
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.continuousBox()->setChecked(true);
+    editor.setClient(clientRow(db, 1));
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HFrec WHERE F_cltID = 1")), 1);
+    // Cleared for the next record, its client too: saving again is refused.
+    QVERIFY(editor.clientBox(QStringLiteral("edtCLTname"))->text().isEmpty());
+    QCOMPARE(qobject_cast<QDateEdit *>(editor.control(QStringLiteral("F_date")))->date(), QDate(2026, 12, 11));
+    QVERIFY(!editor.confirm());
+    QVERIFY(db.prompter().saw(QStringLiteral("客户名称不能为空！")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HFrec")), 1);
+}
+
+void TestRecordManagers::mainWindowOpensTheManagers_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("业务活动") << "Action211" << int(ManagerKind::Activities);
+    QTest::newRow("商品报价") << "Action212" << int(ManagerKind::Quotations);
+    QTest::newRow("合同管理") << "Action213" << int(ManagerKind::Contracts);
+    QTest::newRow("售后回访") << "Action215" << int(ManagerKind::Visits);
+    QTest::newRow("投诉反馈") << "Action216" << int(ManagerKind::Complaints);
+}
+
+void TestRecordManagers::mainWindowOpensTheManagers()
+{
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    m_db.reset();
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    QAction *command = main.window->action(action);
+    QVERIFY(command && command->isEnabled() && command->toolTip() != MainWindow::notBuiltTip());
+    QString opened;
+    onModal(main.window.get(), [&](QWidget *dialog) {
+        opened = dialog->objectName();
+        dialog->close();
+    });
+    command->trigger();
+    QCOMPARE(opened, RecordManagerKinds::of(ManagerKind(kind)).objectName);
+    main.close();
 }
 
 QTEST_MAIN(TestRecordManagers)
