@@ -33,10 +33,14 @@ using BenchTools::rawRun;
 
 constexpr double Limit = 50;
 
-void report(const QString &what, qint64 rows, double ours, double raw)
+// The limit is the first screen's; the count and sums come afterwards on the background reader.
+void report(const QString &what, qint64 rows, double ours, double raw, bool limited = true)
 {
     std::printf("| %-34s | %8lld | %8.2f | %8.2f | %6.2f | %s |\n", qPrintable(what), static_cast<long long>(rows),
-                ours, raw, ours / std::max(raw, 0.001), ours <= Limit ? "ok  " : "OVER");
+                ours, raw, ours / std::max(raw, 0.001),
+                !limited            ? "bg  "
+                    : ours <= Limit ? "ok  "
+                                    : "OVER");
 }
 
 // Dates are bound as their text, as the driver writes them.
@@ -199,7 +203,7 @@ int main(int argc, char *argv[])
         const QString sums = totalsStatement(kind, model->statement());
         const QVariantList sumParams = rawParams(model->parameters());
         report(kind.caption + QStringLiteral(" 记录数/合计"), model->totalCount(), totals,
-               medianMs([&] { rawRun(raw, sums, sumParams); }));
+               medianMs([&] { rawRun(raw, sums, sumParams); }), false);
         printPlan(raw, kind.caption + QStringLiteral(" first screen"), statement, params);
         printPlan(raw, kind.caption + QStringLiteral(" count/sums"), sums, sumParams);
         window.close();

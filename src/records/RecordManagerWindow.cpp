@@ -192,21 +192,13 @@ void RecordManagerWindow::showEvent(QShowEvent *event)
     ListWindow::showEvent(event);
     if (m_shown)
         return;
-    // This month from its first day to today; the list runs once, from LoadValueList.
+    // This month from its first day to today; the list runs once, from LoadValueList (it does not
+    // run before m_shown).
     const QDate today = context().clock().today();
-    for (CheckedDateEdit *date : {m_from, m_to}) {
+    for (CheckedDateEdit *date : {m_from, m_to})
         date->setToday(today);
-        date->blockSignals(true);
-        date->checkBox()->blockSignals(true);
-        date->dateEdit()->blockSignals(true);
-    }
     m_from->setValue(QDate(today.year(), today.month(), 1));
     m_to->setValue(today);
-    for (CheckedDateEdit *date : {m_from, m_to}) {
-        date->blockSignals(false);
-        date->checkBox()->blockSignals(false);
-        date->dateEdit()->blockSignals(false);
-    }
     grid()->loadLayout(context().data(), m_kind.layoutName);
     m_shown = true;
     LoadValueList(0);

@@ -142,6 +142,7 @@ void TestRecordManagers::opensWithThisMonth()
     QVERIFY(open(window));
     QCOMPARE(window.windowTitle(), k.caption);
     QVERIFY(window.fromDate()->isChecked() && window.toDate()->isChecked());
+    QVERIFY(window.fromDate()->dateEdit()->isEnabled() && window.toDate()->dateEdit()->isEnabled());
     QCOMPARE(window.fromDate()->date(), QDate(2026, 12, 1));
     QCOMPARE(window.toDate()->date(), QDate(2026, 12, 11));
     QCOMPARE(window.refreshCount(), 1);
