@@ -488,12 +488,15 @@ def sales_document(width, with_prices, paper):
                   text("TotalRest", qty_at + widths[5], 0, width - qty_at - widths[5], 7, "", sides="ltrb")]
     signatures = [text("Sign%d" % i, i * width / 4, 9, width / 4, 6, caption, 10)
                   for i, caption in enumerate(["制单：[F_operName]", "发货：[F_FHemp]", "收货：", "审核："])]
+    # The document's head sits in the lines' heading band, which every page repeats; a group
+    # header would print it on the first page only.
+    headings = heading_cells("Line", columns, widths)
+    for cell in headings:
+        cell["top"] = num(38)
     bands = [
-        band("groupHeader", "GroupHeader1", 38, head, data_band="MasterData1", condition="F_code",
-             new_page=True),
+        band("groupHeader", "GroupHeader1", 0, [], data_band="MasterData1", condition="F_code", new_page=True),
         band("masterData", "MasterData1", 0, [], dataset="frxDM"),
-        band("header", "Header1", 7, heading_cells("Line", columns, widths), data_band="DetailData1",
-             repeat=True),
+        band("header", "Header1", 45, head + headings, data_band="DetailData1", repeat=True),
         band("detailData", "DetailData1", 6, row_cells("Line", columns, widths), dataset="frxDD",
              master="MasterData1", master_key="F_code", detail_key="F_code", rows="PageMaxRow"),
         band("footer", "Footer1", 16, footer + signatures, data_band="DetailData1"),

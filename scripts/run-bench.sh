@@ -10,3 +10,4 @@ build=${1:-build}
 "$build/bench/bench_clienteditor"
 "$build/bench/bench_recordmanagers"
 "$build/bench/bench_reportpdf"
+"$build/bench/bench_salesdocument"

@@ -250,20 +250,16 @@ void ClientEditor::productEnter(const QModelIndex &index)
     if (code.isEmpty() || index.column() != ProductCodeColumn)
         return;
     QTableView *view = m_productGrid->view();
-    QSqlQuery goods(context().database().connection());
-    if (!context().data().OpenQuery(
-            goods, QStringLiteral("SELECT F_name, F_type, F_spec, F_unit, F_price FROM t_goods WHERE F_code = ?"),
-            {code}))
+    const GoodsPick::CodeLookup goods = GoodsPick::lookupCode(context().data(), code);
+    if (goods.readFailed)
         return;
-    if (!goods.next()) {
-        context().prompter().ShowMess(tr("商品\"") + code + tr("\"不存在，请检查输入？"), MessageKind::Information);
+    if (!goods.found) {
+        context().prompter().ShowMess(GoodsPick::unknownCodeMessage(code), MessageKind::Information);
         view->setCurrentIndex(m_productModel->index(row, ProductCodeColumn));
         return;
     }
-    const QStringList fields {QStringLiteral("F_GDname"), QStringLiteral("F_type"), QStringLiteral("F_spec"),
-                              QStringLiteral("F_unit"), QStringLiteral("F_price")};
-    for (int i = 0; i < fields.size(); ++i)
-        m_productModel->setFieldValue(row, fields.at(i), goods.value(i));
+    for (auto it = goods.line.cbegin(); it != goods.line.cend(); ++it)
+        m_productModel->setFieldValue(row, it.key(), it.value());
     view->setCurrentIndex(m_productModel->index(row, ProductPriceColumn));
 }
 

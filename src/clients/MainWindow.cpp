@@ -9,6 +9,8 @@
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
 #include "ReportManagerDialog.h"
+#include "sales/SalesDocumentWindow.h"
+#include "sales/SalesQueryWindow.h"
 
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
@@ -66,6 +68,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     createWorkspace();
     connectGridCommands();
     connectClientCommands();
+    connectSalesManager();
 
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
@@ -207,7 +210,7 @@ void MainWindow::createActions()
     connect(c.viewToolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    for (QAction *unbuilt : {c.about, c.quickCall, c.salesManager})
+    for (QAction *unbuilt : {c.about, c.quickCall})
         setNotBuilt(unbuilt);
 
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
@@ -227,6 +230,24 @@ void MainWindow::createActions()
     c.contracts->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
     c.salesManager->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
     c.quickCall->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
+}
+
+void MainWindow::connectSalesManager()
+{
+    // "销售管理" on the tool bar: the day's sales documents, from today.
+    connect(m_commands.salesManager, &QAction::triggered, this, [this] {
+        SalesDocumentWindow window(m_context, this);
+        window.setBrowseDate(m_context.clock().today());
+        window.exec();
+    });
+    // The menu's "销售管理": the sales query over every client's documents.
+    QAction *query = governed(214);
+    enableCommand(query);
+    connect(query, &QAction::triggered, this, [this] {
+        SalesQueryWindow window(m_context, this);
+        DispFormPos(&window, FormPosition::List, this);
+        window.exec();
+    });
 }
 
 void MainWindow::enableCommand(QAction *command)
@@ -519,7 +540,7 @@ void MainWindow::createWorkspace()
         if (m_commands.editClient->isVisible())
             m_commands.editClient->trigger();
     });
-    // "新增" and "修改" of the pages; the sales documents have a window of their own, not built yet.
+    // "新增" and "修改" of the pages.
     m_records = new RecordCommands(m_context, *m_clients, *m_related, this);
     connect(c.newRecord, &QAction::triggered, m_records, &RecordCommands::newRecord);
     connect(c.editRecord, &QAction::triggered, this, [this] {

@@ -105,6 +105,7 @@ private:
     void createWorkspace();
     void connectGridCommands();
     void connectClientCommands();
+    void connectSalesManager();
     void exportGrid(DataGrid *grid, const QString &title);
     void saveLayout(DataGrid *grid, const QString &name);
     QAction *addCommand(const QString &name, const QString &caption);

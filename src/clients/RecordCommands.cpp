@@ -7,6 +7,7 @@
 #include "RelatedRecordsPanel.h"
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
+#include "sales/SalesEntryDialog.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
@@ -28,7 +29,7 @@ RecordCommands::~RecordCommands() = default;
 
 bool RecordCommands::hasEditor(int kind)
 {
-    return RecordForms::forKind(kind) != nullptr;
+    return kind == RelatedKinds::Sales || RecordForms::forKind(kind) != nullptr;
 }
 
 std::unique_ptr<ClientRecordEditor> RecordCommands::editorFor(EditMode mode)
@@ -72,11 +73,49 @@ void RecordCommands::editRecord()
 
 void RecordCommands::run(EditMode mode)
 {
+    if (m_related.currentKind() == RelatedKinds::Sales) {
+        runSales(mode);
+        return;
+    }
     const std::unique_ptr<ClientRecordEditor> editor = editorFor(mode);
     if (!editor)
         return;
     DispFormPos(editor.get(), FormPosition::Editor, m_window);
     editor->exec();
+}
+
+std::unique_ptr<SalesEntryDialog> RecordCommands::salesEntryFor(EditMode mode)
+{
+    const int kind = RelatedKinds::Sales;
+    const RelatedKind &related = RelatedKinds::kind(kind);
+    Prompter &prompter = m_context.prompter();
+    const QVariantMap current = mode == EditMode::Change ? m_related.currentRecord() : QVariantMap();
+    if (mode == EditMode::Change && current.isEmpty()) {
+        prompter.ShowMess(related.emptyMessage, MessageKind::Error);
+        return nullptr;
+    }
+    if (m_clients.isEmpty()) {
+        prompter.ShowMess(related.noClientMessage, MessageKind::Information);
+        m_clients.grid()->view()->setFocus();
+        return nullptr;
+    }
+    const qint64 clientId = recordValue(m_clients.currentClient(), QStringLiteral("F_ID")).toLongLong();
+    m_cursor = std::make_unique<GridCursor>(*m_related.grid(kind));
+    auto entry = std::make_unique<SalesEntryDialog>(m_context, m_cursor.get(), m_window);
+    connect(entry.get(), &SalesEntryDialog::documentSaved, this,
+            [this, kind](qint64 id) { showSaved(kind, id, m_clients.currentClientNumber()); });
+    if (!entry->prepare(mode == EditMode::Change ? EditMode::Change : EditMode::New, clientId, current))
+        return nullptr;
+    return entry;
+}
+
+void RecordCommands::runSales(EditMode mode)
+{
+    const std::unique_ptr<SalesEntryDialog> entry = salesEntryFor(mode);
+    if (!entry)
+        return;
+    DispFormPos(entry.get(), FormPosition::Editor, m_window);
+    entry->exec();
 }
 
 void RecordCommands::showSaved(int kind, qint64 id, qint64 clientNumber)

@@ -11,6 +11,7 @@ class ClientListPanel;
 class ClientRecordEditor;
 class GridCursor;
 class RelatedRecordsPanel;
+class SalesEntryDialog;
 class QWidget;
 
 // "新增" and "修改" of the main window's record pages: the current page's editor for the selected
@@ -23,7 +24,7 @@ public:
     RecordCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related, QWidget *window);
     ~RecordCommands() override;
 
-    // Whether the kind's records are edited here (the sales documents have a window of their own).
+    // Whether the kind's records are edited here.
     static bool hasEditor(int kind);
 
     void newRecord();
@@ -32,9 +33,12 @@ public:
     // The editor the command would run on the current page, prepared; nothing when there is none
     // or the command said why not (no client, an empty page).
     std::unique_ptr<ClientRecordEditor> editorFor(EditMode mode);
+    // The same for the sales page: the entry of a sales document of the selected client.
+    std::unique_ptr<SalesEntryDialog> salesEntryFor(EditMode mode);
 
 private:
     void run(EditMode mode);
+    void runSales(EditMode mode);
     void showSaved(int kind, qint64 id, qint64 clientNumber);
 
     AppContext &m_context;

@@ -519,6 +519,19 @@ const TableDef *table(const QString &name)
     return nullptr;
 }
 
+QVariantMap spelledAsSchema(const QString &tableName, const QVariantMap &row)
+{
+    const TableDef *t = table(tableName);
+    if (!t)
+        return row;
+    QVariantMap spelled;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const ColumnDef *c = t->column(it.key());
+        spelled.insert(c ? c->name : it.key(), it.value());
+    }
+    return spelled;
+}
+
 int textSize(const QString &tableName, const QString &columnName)
 {
     const TableDef *t = table(tableName);

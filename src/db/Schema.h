@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 // The logical column types of the database; SqlDialect turns them into each engine's DDL.
 enum class ColumnType { Counter, Long, Text, Memo, Date, YesNo, Double, Currency, Blob };
@@ -80,6 +81,10 @@ const QList<TextSearchDef> &textSearches();
 const TextSearchDef *textSearchOf(const QString &table, const QString &column);
 // Case-insensitive, as the program's statements spell names freely.
 const TableDef *table(const QString &name);
+
+// The row with the fields that are columns of `tableName` named as the schema spells them
+// (PostgreSQL reports names in lower case); other fields keep their names.
+QVariantMap spelledAsSchema(const QString &tableName, const QVariantMap &row);
 
 // Size of a text column, so editors can limit input; 0 for columns without a limit.
 int textSize(const QString &tableName, const QString &columnName);

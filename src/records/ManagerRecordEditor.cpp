@@ -1,5 +1,6 @@
 #include "ManagerRecordEditor.h"
 
+#include "ClientPicker.h"
 #include "core/AppContext.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
@@ -15,12 +16,6 @@
 #include <QToolButton>
 
 namespace {
-
-ManagerRecordEditor::ClientPickFunction &clientPicker()
-{
-    static ManagerRecordEditor::ClientPickFunction pick;
-    return pick;
-}
 
 const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
 
@@ -72,11 +67,6 @@ QList<RecordForm> buildForms()
 }
 
 } // namespace
-
-void ManagerRecordEditor::setClientPicker(ClientPickFunction pick)
-{
-    clientPicker() = std::move(pick);
-}
 
 const RecordForm &ManagerRecordEditor::formOf(const RecordManagerKind &kind)
 {
@@ -136,10 +126,6 @@ QGroupBox *ManagerRecordEditor::buildClientGroup()
             pick->setObjectName(QStringLiteral("btnCLTcode"));
             pick->setText(QStringLiteral("..."));
             pick->setFocusPolicy(Qt::NoFocus);
-            if (!clientPicker()) {
-                pick->setEnabled(false);
-                pick->setToolTip(tr("尚未提供"));
-            }
             connect(pick, &QToolButton::clicked, this, &ManagerRecordEditor::pickClient);
             auto *withButton = new QWidget(group);
             auto *row = new QHBoxLayout(withButton);
@@ -220,9 +206,7 @@ bool ManagerRecordEditor::showClient(const QVariantMap &row)
 
 void ManagerRecordEditor::pickClient()
 {
-    if (!clientPicker())
-        return;
-    if (const auto chosen = clientPicker()(context(), m_kind.pickTarget, this))
+    if (const auto chosen = ClientPicker::PickClient(context(), PickTarget(m_kind.pickTarget), this))
         setClient(*chosen);
 }
 

@@ -3,9 +3,6 @@
 #include "RecordManagerKinds.h"
 #include "clients/ClientRecordEditor.h"
 
-#include <functional>
-#include <optional>
-
 class QGroupBox;
 class QLineEdit;
 
@@ -16,12 +13,6 @@ class ManagerRecordEditor : public ClientRecordEditor
 {
     Q_OBJECT
 public:
-    // Opens the client picker for a target window; the chosen t_client row or nothing.
-    using ClientPickFunction
-        = std::function<std::optional<QVariantMap>(AppContext &context, int target, QWidget *parent)>;
-    // The picker the editors use; none (the button disabled) until one is given.
-    static void setClientPicker(ClientPickFunction pick);
-
     ManagerRecordEditor(AppContext &context, const RecordManagerKind &kind, RecordCursor *cursor = nullptr,
                         QWidget *parent = nullptr);
 
@@ -32,7 +23,7 @@ public:
     const RecordManagerKind &managerKind() const { return m_kind; }
     // The client boxes from a t_client row (every column by its name); an empty row clears them.
     void setClient(const QVariantMap &client);
-    // The button of 档案编号.
+    // The button of 档案编号: the client picker.
     void pickClient();
     QLineEdit *clientBox(const QString &objectName) const;
 

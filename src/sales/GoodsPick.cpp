@@ -1,9 +1,13 @@
 #include "GoodsPick.h"
 
+#include "core/DataServices.h"
+#include "db/Database.h"
 #include "db/RecordValues.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "widgets/GridColumn.h"
+
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -65,6 +69,31 @@ QList<GridColumn> designedColumns()
     columns[5].displayFormat = QStringLiteral("#,##0.00");
     columns[5].alignment = 2;
     return columns;
+}
+
+CodeLookup lookupCode(DataServices &data, const QString &code)
+{
+    CodeLookup result;
+    QSqlQuery goods(data.database().connection());
+    if (!data.OpenQuery(goods,
+                        QStringLiteral("SELECT F_name, F_type, F_spec, F_unit, F_price FROM t_goods WHERE F_code = ?"),
+                        {code.trimmed()})) {
+        result.readFailed = true;
+        return result;
+    }
+    if (!goods.next())
+        return result;
+    result.found = true;
+    const QStringList fields {QStringLiteral("F_GDname"), QStringLiteral("F_type"), QStringLiteral("F_spec"),
+                              QStringLiteral("F_unit"), QStringLiteral("F_price")};
+    for (int i = 0; i < fields.size(); ++i)
+        result.line.insert(fields.at(i), goods.value(i));
+    return result;
+}
+
+QString unknownCodeMessage(const QString &code)
+{
+    return QStringLiteral("商品\"") + code + QStringLiteral("\"不存在，请检查输入？");
 }
 
 } // namespace GoodsPick

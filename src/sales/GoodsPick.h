@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class DataServices;
 class SqlDialect;
 struct GridColumn;
 
@@ -31,5 +32,17 @@ QVariantMap lineValues(GoodsPickMode mode, const QVariantMap &goods);
 double roundPrice(double price);
 
 QList<GridColumn> designedColumns();
+
+// A goods code typed into a line: the catalogue's name, type, 规格, unit and price as the line's
+// fields (F_GDname, F_type, F_spec, F_unit, F_price).
+struct CodeLookup
+{
+    bool readFailed = false; // already reported
+    bool found = false;
+    QVariantMap line;
+};
+CodeLookup lookupCode(DataServices &data, const QString &code);
+// "商品"<code>"不存在，请检查输入？"
+QString unknownCodeMessage(const QString &code);
 
 } // namespace GoodsPick

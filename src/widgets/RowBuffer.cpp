@@ -333,6 +333,8 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
             return false;
     }
 
+    QSqlQuery insert(transaction.database().connection());
+    QString preparedInsert;
     for (Row &row : m_rows) {
         if (row.state != State::New)
             continue;
@@ -346,9 +348,30 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
             names.append(column->name);
             params.append(row.values.at(i));
         }
-        QSqlQuery insert(transaction.database().connection());
-        if (!insertReturningId(insert, def->name, names, params, &row.insertedId, error))
-            return false;
+        if (names.isEmpty()) {
+            QSqlQuery empty(transaction.database().connection());
+            if (!insertReturningId(empty, def->name, names, params, &row.insertedId, error))
+                return false;
+            continue;
+        }
+        // Rows with the same fields share one prepared statement: a thousand lines are one
+        // preparation, not a thousand.
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING F_ID")
+                                .arg(def->name, names.join(QStringLiteral(", ")), placeholders(names.size()));
+        if (sql != preparedInsert) {
+            preparedInsert.clear();
+            if (!insert.prepare(sql))
+                return fail(error, insert.lastError().text());
+            preparedInsert = sql;
+        }
+        for (const QVariant &value : std::as_const(params))
+            insert.addBindValue(value);
+        if (!insert.exec())
+            return fail(error, insert.lastError().text());
+        row.insertedId = insert.next() ? insert.value(0).toLongLong() : 0;
+        insert.finish();
+        if (row.insertedId <= 0)
+            return fail(error, QStringLiteral("%1: the new row has no F_ID").arg(def->name));
     }
     return true;
 }

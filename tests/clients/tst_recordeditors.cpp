@@ -645,12 +645,6 @@ void TestRecordEditors::commandsOfThePages()
     QStringList expected;
     for (const RelatedKind &kind : RelatedKinds::all()) {
         related.chooseKind(kind.number);
-        if (kind.number == RelatedKinds::Sales) {
-            QVERIFY(!newRecord->isEnabled());
-            QVERIFY(!editRecord->isEnabled());
-            QCOMPARE(newRecord->toolTip(), MainWindow::notBuiltTip());
-            continue;
-        }
         QVERIFY(newRecord->isEnabled());
         newRecord->trigger();
         editRecord->trigger();

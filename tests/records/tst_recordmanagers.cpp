@@ -117,12 +117,10 @@ void TestRecordManagers::init()
     VARNEL_REQUIRE(*m_db);
     m_db->context().session().CurOperName = QStringLiteral("系统管理员");
     QVERIFY(insertClients(*m_db));
-    ManagerRecordEditor::setClientPicker({});
 }
 
 void TestRecordManagers::cleanup()
 {
-    ManagerRecordEditor::setClientPicker({});
     m_db.reset();
 }
 
@@ -164,14 +162,7 @@ void TestRecordManagers::addChangeDelete()
     const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind(kind));
     QVERIFY(insertRecords(*m_db, k));
     TestDatabase &db = *m_db;
-    const QVariantMap picked = clientRow(db, 2);
     int picks = 0;
-    ManagerRecordEditor::setClientPicker([&](AppContext &, int target, QWidget *) -> std::optional<QVariantMap> {
-        ++picks;
-        if (target != k.pickTarget)
-            return std::nullopt;
-        return picked;
-    });
     RecordManagerWindow window(db.context(), ManagerKind(kind));
     QVERIFY(open(window));
 
@@ -184,6 +175,16 @@ void TestRecordManagers::addChangeDelete()
         editor->okButton()->click();
         QVERIFY(db.prompter().saw(QStringLiteral("客户名称不能为空！")));
         QVERIFY(editor->isVisible());
+        // The picker, narrowed to the client by its name.
+        onModal(editor, [&](QWidget *picker) {
+            QCOMPARE(picker->objectName(), QStringLiteral("DLGcltRecXZ"));
+            ++picks;
+            picker->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("恒泰"));
+            auto *grid = picker->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+            QVERIFY(grid && grid->model()->rowCount() == 1);
+            grid->view()->setCurrentIndex(grid->model()->index(0, 0));
+            picker->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))->click();
+        });
         editor->findChild<QToolButton *>(QStringLiteral("btnCLTcode"))->click();
         QCOMPARE(editor->clientBox(QStringLiteral("edtCLTname"))->text(), QStringLiteral("恒泰贸易"));
         QCOMPARE(editor->clientBox(QStringLiteral("edtEmpname"))->text(), QStringLiteral("李四"));

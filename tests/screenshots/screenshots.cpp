@@ -11,6 +11,7 @@
 #include "clients/ReportManagerDialog.h"
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
+#include "records/ClientPicker.h"
 #include "records/ManagerRecordEditor.h"
 #include "records/RecordManagerWindow.h"
 #include "reference/CategoryTreeWindow.h"
@@ -25,6 +26,11 @@
 #include "reports/ReportPreview.h"
 #include "reports/ShowTemplate.h"
 #include "sales/GoodsPicker.h"
+#include "sales/SalesDocument.h"
+#include "sales/SalesDocumentPrint.h"
+#include "sales/SalesDocumentWindow.h"
+#include "sales/SalesEntryDialog.h"
+#include "sales/SalesQueryWindow.h"
 #include "support/ClientGenerator.h"
 #include "support/ReportSamples.h"
 #include "support/ScriptedPrompter.h"
@@ -38,6 +44,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -248,6 +255,57 @@ int main(int argc, char *argv[])
     designer.canvas()->selectBand(3);
     ok &= save(designer, folder, QStringLiteral("report-designer-band"));
     designer.hide();
+
+    // A sales document of the first client: the window, the entry from the client, its printed form.
+    {
+        SalesDocument sale(context.database(), context.session(), SalesDocument::Form::EntryDialog);
+        QSqlQuery first(context.database().connection());
+        first.exec(QStringLiteral("SELECT F_ID, F_cltID FROM t_client ORDER BY F_ID"));
+        first.next();
+        const qint64 saleClientId = first.value(0).toLongLong();
+        sale.startNew(clock.today(), first.value(1).toLongLong());
+        first.finish();
+        sale.header().shipper = QStringLiteral("张三");
+        sale.header().receiver = QStringLiteral("李经理");
+        sale.header().address = QStringLiteral("上海市浦东新区张江路88号");
+        for (int i = 0; i < 6; ++i) {
+            RowBuffer &lines = sale.lines();
+            const int row = lines.appendRow(SalesDocument::newLineValues());
+            lines.setValue(row, QStringLiteral("F_GDcode"), QStringLiteral("00000%1").arg(i + 1));
+            lines.setValue(row, QStringLiteral("F_GDname"), QStringLiteral("精密轴承%1型").arg(i + 1));
+            lines.setValue(row, QStringLiteral("F_unit"), QStringLiteral("套"));
+            lines.setValue(row, QStringLiteral("F_amount"), double(i + 2));
+            lines.setValue(row, QStringLiteral("F_price"), 128.5 + 10 * i);
+            lines.setValue(row, QStringLiteral("F_rate"), i == 2 ? 0.9 : 1.0);
+            sale.updateLineAmount(row);
+        }
+        ok &= sale.save(clock.today()).ok;
+        SalesDocumentWindow sales(context);
+        sales.resize(1100, 680);
+        ok &= save(sales, folder, QStringLiteral("sales-document-window"));
+        sales.hide();
+        SalesEntryDialog entry(context);
+        entry.prepare(EditMode::Change, saleClientId, {{QStringLiteral("F_ID"), sale.header().id}});
+        ok &= save(entry, folder, QStringLiteral("sales-entry"));
+        entry.hide();
+        sale.load(sale.header().id); // with its client, as the window shows it
+        Report printed;
+        prepareTemplate(printed, context, SalesDocumentPrint::templateFile(SalesDocumentPrint::Form::Standard),
+                        SalesDocumentPrint::inputs(context, sale.header(), sale.lines()));
+        ReportPreview salesPreview(printed, context);
+        salesPreview.resize(1000, 760);
+        ok &= save(salesPreview, folder, QStringLiteral("sales-document-preview"));
+        salesPreview.hide();
+
+        SalesQueryWindow query(context);
+        query.resize(1000, 600);
+        query.runQuery();
+        ok &= save(query, folder, QStringLiteral("sales-query"));
+        query.hide();
+        ClientPicker clients(context, PickTarget::SalesDocument);
+        ok &= save(clients, folder, QStringLiteral("client-picker"));
+        clients.hide();
+    }
 
     // Qt's own file dialog, as the start-up recovery shows it.
     QFileDialog files(nullptr, QStringLiteral("连接网络数据库"), home.path(),

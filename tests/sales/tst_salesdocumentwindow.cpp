@@ -1,0 +1,266 @@
+#include "clients/MainWindow.h"
+#include "core/Session.h"
+#include "sales/GoodsPicker.h"
+#include "sales/SalesDocumentWindow.h"
+#include "sales/SalesLinesGrid.h"
+#include "support/MainWindowFixture.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/RowBufferModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace {
+
+template<typename T> void whenShown(std::function<void(T &)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.data().GetIntValue(sql, params).value_or(-1);
+}
+
+QToolButton *button(SalesDocumentWindow &window, const char *name)
+{
+    return window.findChild<QToolButton *>(QString::fromLatin1(name));
+}
+
+QString shown(SalesDocumentWindow &window, const char *name)
+{
+    return window.findChild<QLineEdit *>(QString::fromLatin1(name))->text();
+}
+
+const QVariantMap Client {{QStringLiteral("F_cltID"), 1},
+                          {QStringLiteral("F_code"), QStringLiteral("HX")},
+                          {QStringLiteral("F_name"), QStringLiteral("华信科技")}};
+
+// Two documents of 2026-12-11 and the catalogue's one goods.
+bool addFixture(TestDatabase &db)
+{
+    bool ok = db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_empName, F_country) "
+                                              "VALUES (1, 'HX', '华信科技', '张三', '中国'), "
+                                              "(2, 'HT', '恒泰贸易', '李四', '中国')"))
+        && db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) "
+                                           "VALUES ('000001', '螺丝', '五金', 'M8', '个', 12.5)"));
+    for (int i = 1; i <= 2; ++i) {
+        const QString code = QStringLiteral("XS2026121100%1").arg(i);
+        ok = ok
+            && db.data().RunSQL(
+                QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_FHdate, F_SHdate, "
+                               "F_operName, F_date, F_totalPrice) VALUES (?, ?, '李四', ?, ?, '甲', ?, 2)"),
+                {i, code, QDate(2026, 12, 11), QDate(1900, 8, 14), QDate(2026, 12, 11)})
+            && db.data().RunSQL(
+                QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDcode, F_GDname, F_price, "
+                               "F_amount, F_rate, F_totalPrice) VALUES (?, '000001', '螺丝', 1, 2, 1, 2)"),
+                {code});
+    }
+    return ok;
+}
+
+} // namespace
+
+class TestSalesDocumentWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void browseAndMove();
+    void changeAndSave();
+    void newDocumentWithPickedGoods();
+    void deleteAndEmptyDay();
+    void restrictedSalesmanSeesHisClients();
+    void toolButtonOpensIt();
+};
+
+void TestSalesDocumentWindow::browseAndMove()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.setDocumentToLocate(QStringLiteral("XS20261211001"));
+    window.show();
+    QCOMPARE(window.objectName(), QStringLiteral("FrmOutXiaoshouDeptGl"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("客户货品销售管理"));
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211001"));
+    QCOMPARE(shown(window, "edtCLTname"), QStringLiteral("华信科技"));
+    QVERIFY(!window.findChild<CheckedDateEdit *>(QStringLiteral("dtpSHdate"))->isChecked());
+    QVERIFY(!button(window, "tbSave")->isEnabled());
+    QVERIFY(!button(window, "tbFirst")->isEnabled());
+    QVERIFY(button(window, "tbNext")->isEnabled());
+    QCOMPARE(window.document().lines().rowCount(), 1);
+
+    button(window, "tbLast")->click();
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211002"));
+    QVERIFY(!button(window, "tbNext")->isEnabled());
+    QVERIFY(button(window, "tbPrior")->isEnabled());
+    button(window, "tbPrior")->click();
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211001"));
+    // Lines are never changed while browsing.
+    window.findChild<QAction *>(QStringLiteral("actDel"))->trigger();
+    QCOMPARE(window.document().lines().rowCount(), 1);
+    QVERIFY(db.prompter().messages.isEmpty());
+}
+
+void TestSalesDocumentWindow::changeAndSave()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    QVERIFY(button(window, "tbSave")->isEnabled());
+    QVERIFY(!button(window, "tbNew")->isEnabled());
+    RowBufferModel *model = window.lines()->model();
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 3));
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), 12.5));
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_rate"))), 0.9));
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 33.75);
+    // F9 adds a line at rate 1; F10 asks before removing it.
+    QAction *addLine = window.findChild<QAction *>(QStringLiteral("actAdd"));
+    QAction *deleteLine = window.findChild<QAction *>(QStringLiteral("actDel"));
+    QCOMPARE(addLine->shortcut(), QKeySequence(Qt::Key_F9));
+    QCOMPARE(deleteLine->shortcut(), QKeySequence(Qt::Key_F10));
+    addLine->trigger();
+    QCOMPARE(window.document().lines().rowCount(), 2);
+    QCOMPARE(window.document().lines().value(1, QStringLiteral("F_rate")).toDouble(), 1.0);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    deleteLine->trigger();
+    QCOMPARE(db.prompter().messageTexts().value(0), QStringLiteral("真的要删除当前商品 \"\" 吗？"));
+    QCOMPARE(window.document().lines().rowCount(), 1);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window.isEditing());
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211002"));
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_code = 'XS20261211002' AND "
+                                  "F_totalPrice = 33.75 AND F_operName = '甲' AND F_cltID = 2")),
+             1);
+
+    // Cancel drops what was typed.
+    button(window, "tbEdit")->click();
+    QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 7));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isEditing());
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_amount")).toDouble(), 3.0);
+    QVERIFY(window.isVisible());
+}
+
+void TestSalesDocumentWindow::newDocumentWithPickedGoods()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    db.context().session().CurOperName = QStringLiteral("王五");
+    SalesDocumentWindow window(db.context());
+    window.show();
+    QCOMPARE(window.day().size(), 2);
+    button(window, "tbNew")->click();
+    QVERIFY(window.isEditing());
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211003"));
+    QCOMPARE(shown(window, "edtOperName"), QStringLiteral("王五"));
+    QCOMPARE(window.document().lines().rowCount(), 1);
+    QVERIFY(!window.saveDocument());
+    QCOMPARE(db.prompter().messageTexts().value(0), QStringLiteral("销售客户不能为空！"));
+
+    window.setClient(Client);
+    whenShown<GoodsPicker>([](GoodsPicker &picker) { QVERIFY(picker.pick()); });
+    window.pickGoods();
+    // The empty line being typed is dropped; the picked one is written at rate 1.
+    QCOMPARE(window.document().lines().rowCount(), 2);
+    QCOMPARE(window.document().lines().value(1, QStringLiteral("F_rate")).toDouble(), 1.0);
+    QCOMPARE(window.document().lines().value(1, QStringLiteral("F_totalPrice")).toDouble(), 12.5);
+    window.lines()->grid()->view()->setCurrentIndex(window.lines()->model()->index(0, 0));
+    QVERIFY(window.saveDocument());
+    QCOMPARE(window.position(), 2);
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211003"));
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_code = 'XS20261211003' AND "
+                                  "F_operName = '王五' AND F_cltID = 1 AND F_totalPrice = 12.5")),
+             1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = 'XS20261211003'")), 1);
+}
+
+void TestSalesDocumentWindow::deleteAndEmptyDay()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.show();
+    db.prompter().answers.enqueue(Prompter::No);
+    button(window, "tbDel")->click();
+    QCOMPARE(db.prompter().messageTexts().value(0), QStringLiteral("真的要删除当前销售出库单 XS20261211002吗？"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 2);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = 'XS20261211002'")), 0);
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211001"));
+
+    // A day without documents: the next free number, nothing to change.
+    db.prompter().clear();
+    window.findChild<QDateEdit *>(QStringLiteral("dtpXzDate"))->setDate(QDate(2026, 12, 10));
+    QCOMPARE(window.day().size(), 0);
+    QCOMPARE(shown(window, "edtCode"), QStringLiteral("XS20261211002"));
+    QVERIFY(!window.isEditing());
+    button(window, "tbEdit")->click();
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("此表为空，没有记录需要修改！")});
+}
+
+void TestSalesDocumentWindow::restrictedSalesmanSeesHisClients()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    Session &session = db.context().session();
+    session.CurEmpFlag = 1;
+    session.CurOperName = QStringLiteral("张三");
+    SalesDocumentWindow window(db.context());
+    window.show();
+    QCOMPARE(window.day().size(), 1);
+    QCOMPARE(shown(window, "edtCLTname"), QStringLiteral("华信科技"));
+    // His shipper box is fixed to him.
+    button(window, "tbNew")->click();
+    auto *shipper = window.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
+    QVERIFY(!shipper->isEnabled());
+    QCOMPARE(shipper->currentText(), QStringLiteral("张三"));
+}
+
+void TestSalesDocumentWindow::toolButtonOpensIt()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    QAction *command = f.window->action(QStringLiteral("tbXSgl"));
+    QVERIFY(command->isEnabled());
+    bool ran = false;
+    whenShown<SalesDocumentWindow>([&ran](SalesDocumentWindow &window) {
+        ran = true;
+        QCOMPARE(window.findChild<QDateEdit *>(QStringLiteral("dtpXzDate"))->date(), QDate(2026, 12, 11));
+    });
+    command->trigger();
+    QVERIFY(ran);
+    f.close();
+}
+
+QTEST_MAIN(TestSalesDocumentWindow)
+#include "tst_salesdocumentwindow.moc"

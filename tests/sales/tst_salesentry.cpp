@@ -1,0 +1,177 @@
+#include "clients/RelatedRecordsPanel.h"
+#include "core/Session.h"
+#include "db/RecordValues.h"
+#include "sales/SalesEntryDialog.h"
+#include "sales/SalesLinesGrid.h"
+#include "support/MainWindowFixture.h"
+#include "widgets/RowBufferModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+template<typename T> void whenShown(std::function<void(T &)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        act(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.data().GetIntValue(sql, params).value_or(-1);
+}
+
+void setCell(SalesEntryDialog &entry, int row, int column, const QVariant &value)
+{
+    RowBufferModel *model = entry.lines()->model();
+    QVERIFY(model->setData(model->index(row, column), value));
+}
+
+QVariant field(SalesEntryDialog &entry, int row, const QString &name)
+{
+    return entry.document().lines().value(row, name);
+}
+
+} // namespace
+
+class TestSalesEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newDocumentsInARow();
+    void changeKeepsNumberClientAndEntryPerson();
+};
+
+void TestSalesEntry::newDocumentsInARow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    TestDatabase &db = f.db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
+                                            "VALUES (1, 'HX', '华信科技', '中国')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) "
+                                            "VALUES ('000001', '螺丝', '五金', 'M8', '个', 12.5)")));
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    f.window->related()->chooseKind(RelatedKinds::Sales);
+    QVERIFY(f.window->commands().newRecord->isEnabled());
+    db.context().session().CurOperName = QStringLiteral("王五");
+
+    bool ran = false;
+    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
+        ran = true;
+        QCOMPARE(entry.objectName(), QStringLiteral("frmXiaoShouEdit"));
+        QCOMPARE(entry.windowTitle(), QStringLiteral("销售管理 - 新增"));
+        QVERIFY(entry.summary()->toPlainText().contains(QStringLiteral("华信科技")));
+        QCOMPARE(entry.findChild<QLineEdit *>(QStringLiteral("edtOperName"))->text(), QStringLiteral("王五"));
+        QCOMPARE(entry.findChild<QLineEdit *>(QStringLiteral("edtCode"))->text(), QStringLiteral("XS20261211001"));
+
+        // A code typed into a new line fills it from the catalogue with one of the goods.
+        entry.findChild<QPushButton *>(QStringLiteral("Button5"))->click();
+        QCOMPARE(field(entry, 0, QStringLiteral("F_rate")).toDouble(), 1.0);
+        setCell(entry, 0, SalesEntryDialog::CodeColumn, QStringLiteral("000001"));
+        entry.lineEnter(entry.lines()->model()->index(0, SalesEntryDialog::CodeColumn));
+        QCOMPARE(field(entry, 0, QStringLiteral("F_GDname")).toString(), QStringLiteral("螺丝"));
+        QCOMPARE(field(entry, 0, QStringLiteral("F_totalPrice")).toDouble(), 12.5);
+        setCell(entry, 0, SalesEntryDialog::QuantityColumn, 3);
+        setCell(entry, 0, entry.lines()->columnOf(QStringLiteral("F_rate")), 0.9);
+        QCOMPARE(field(entry, 0, QStringLiteral("F_totalPrice")).toDouble(), 33.75);
+        // Enter on the price starts the next line; an unknown code is said and left as typed.
+        entry.lineEnter(entry.lines()->model()->index(0, SalesEntryDialog::PriceColumn));
+        QCOMPARE(entry.document().lines().rowCount(), 2);
+        setCell(entry, 1, SalesEntryDialog::CodeColumn, QStringLiteral("999"));
+        entry.lineEnter(entry.lines()->model()->index(1, SalesEntryDialog::CodeColumn));
+        QCOMPARE(db.prompter().messageTexts().value(0), QStringLiteral("商品\"999\"不存在，请检查输入？"));
+        entry.lines()->model()->removeRows(1, 1);
+
+        // The shipper is required.
+        QVERIFY(!entry.confirm());
+        QCOMPARE(db.prompter().messageTexts().value(1), QStringLiteral("发货人不能为空！"));
+        auto *shipper = entry.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
+        for (int i = 0; i < 3; ++i) {
+            shipper->setEditText(QStringLiteral("李四"));
+            QVERIFY(entry.confirm());
+            QVERIFY(entry.isVisible());
+            QCOMPARE(entry.windowTitle(), QStringLiteral("销售管理 - 新增"));
+            QCOMPARE(entry.document().lines().rowCount(), 0);
+        }
+    });
+    f.window->commands().newRecord->trigger();
+    QVERIFY(ran);
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_cltID = 1 AND F_operName = ? AND "
+                                  "F_code IN ('XS20261211001', 'XS20261211002', 'XS20261211003')"),
+                   {QStringLiteral("王五")}),
+             3);
+    QCOMPARE(db.data()
+                 .GetFloatValue(QStringLiteral("SELECT F_totalPrice FROM t_XSrec WHERE F_code = ?"),
+                                {QStringLiteral("XS20261211001")})
+                 .value_or(-1),
+             33.75);
+    // The page shows the documents, on the last one saved.
+    QCOMPARE(f.window->related()->model(RelatedKinds::Sales)->rowCount(), 3);
+    QCOMPARE(recordValue(f.window->related()->currentRecord(), QStringLiteral("F_code")).toString(),
+             QStringLiteral("XS20261211003"));
+    f.close();
+}
+
+void TestSalesEntry::changeKeepsNumberClientAndEntryPerson()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    TestDatabase &db = f.db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
+                                            "VALUES (1, 'HX', '华信科技', '中国')")));
+    for (const char *code : {"XS20261201001", "XS20261201002"}) {
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_operName, F_date, "
+                                                "F_totalPrice) VALUES (1, ?, '李四', '原录入人', ?, 2)"),
+                                 {QString::fromLatin1(code), QDate(2026, 12, 1)}));
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDname, F_price, F_amount, "
+                                                "F_rate, F_totalPrice) VALUES (?, '螺丝', 1, 2, 1, 2)"),
+                                 {QString::fromLatin1(code)}));
+    }
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    RelatedRecordsPanel &related = *f.window->related();
+    related.chooseKind(RelatedKinds::Sales);
+    QCOMPARE(related.model(RelatedKinds::Sales)->rowCount(), 2);
+    related.grid(RelatedKinds::Sales)->view()->setCurrentIndex(related.model(RelatedKinds::Sales)->index(0, 0));
+
+    bool ran = false;
+    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
+        ran = true;
+        QCOMPARE(entry.windowTitle(), QStringLiteral("销售管理 - 修改"));
+        QCOMPARE(entry.findChild<QLineEdit *>(QStringLiteral("edtCode"))->text(), QStringLiteral("XS20261201001"));
+        // The navigator walks the client's documents.
+        QVERIFY(entry.navigate(2));
+        QCOMPARE(entry.findChild<QLineEdit *>(QStringLiteral("edtCode"))->text(), QStringLiteral("XS20261201002"));
+        QCOMPARE(entry.document().lines().rowCount(), 1);
+        setCell(entry, 0, SalesEntryDialog::QuantityColumn, 5);
+        QVERIFY(entry.confirm());
+        QVERIFY(!entry.isVisible());
+    });
+    f.window->commands().editRecord->trigger();
+    QVERIFY(ran);
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_code = 'XS20261201002' AND F_cltID = 1 "
+                                  "AND F_operName = '原录入人' AND F_totalPrice = 5")),
+             1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = 'XS20261201002'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 2);
+    f.close();
+}
+
+QTEST_MAIN(TestSalesEntry)
+#include "tst_salesentry.moc"
