@@ -10,6 +10,7 @@
 #include "reports/ShowTemplate.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
 #include "widgets/GridExport.h"
@@ -109,6 +110,7 @@ RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, 
     statusPanel(3)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusPanel(3)->setText(AppInfo::MakerName + QStringLiteral("  "));
     resize(720, 500);
+    new EnterAsTab(this);
 }
 
 RecordManagerWindow::~RecordManagerWindow() = default;
