@@ -68,11 +68,17 @@ GridColumn column(const char *field, const char16_t *title)
     return {QString::fromLatin1(field), text(title)};
 }
 
-GridColumn summed(const char *field, const char16_t *title, const char *format = "#,##0.00")
+GridColumn number(const char *field, const char16_t *title, const char *format = "#,##0.00")
 {
     GridColumn c = column(field, title);
     c.alignment = 2;
     c.displayFormat = QString::fromLatin1(format);
+    return c;
+}
+
+GridColumn summed(const char *field, const char16_t *title, const char *format = "#,##0.00")
+{
+    GridColumn c = number(field, title, format);
     c.footerType = FooterType::Sum;
     return c;
 }
@@ -149,10 +155,8 @@ QList<RecordManagerKind> build()
     bj.columns = clientColumns(true, u"需要")
         << column("F_date", u"报价日期") << column("F_billcode", u"报价单号") << column("F_GDcode", u"商品编号")
         << column("F_GDname", u"商品名称") << column("F_type", u"类型") << column("F_spec", u"规格")
-        << column("F_unit", u"单位") << summed("F_price", u"单价") << summed("F_amount", u"数量", "#,##0.##")
+        << column("F_unit", u"单位") << number("F_price", u"单价") << summed("F_amount", u"数量", "#,##0.##")
         << summed("F_totalprice", u"金额") << column("F_mem", u"备注");
-    // A unit price has no meaningful total.
-    bj.columns[bj.columns.size() - 4].footerType = FooterType::None;
     bj.textFields = textFields(
         bj.alias,
         {{u"报价单号", "F_billcode"}, {u"商品编号", "F_GDcode"}, {u"商品名称", "F_GDname"}, {u"备    注", "F_mem"}});
@@ -197,14 +201,9 @@ QList<RecordManagerKind> build()
     ts.formKind = 7;
     ts.editorObjectName = QStringLiteral("FrmTouSuEdit1");
     ts.editorCaption = text(u"客户投诉反馈记录");
-    ts.editorWindowTitle = text(u"投诉反馈记录");
     ts.recordGroupTitle = text(u"  投诉反馈记录  ");
     ts.pickTarget = 5;
 
-    for (RecordManagerKind &k : kinds) {
-        if (k.editorWindowTitle.isEmpty())
-            k.editorWindowTitle = k.editorCaption;
-    }
     return kinds;
 }
 

@@ -45,7 +45,6 @@ struct RecordManagerKind
     int formKind = 0; // the client-side record form whose fields the editor shows
     QString editorObjectName;
     QString editorCaption; // "<caption> - 新增 / 修改"
-    QString editorWindowTitle;
     QString recordGroupTitle;
     int pickTarget = 1;
 

@@ -99,6 +99,7 @@ private slots:
     void printPreviewShowsThePeriod();
     void sortingAndListKinds();
     void salesmanSeesOwnClientsOnly();
+    void footerSumsTheWholeList();
     void quotationTotalFollowsPriceAndQuantity();
     void complaintWithoutHandlingDate();
     void changeOfADeletedRecord();
@@ -318,6 +319,24 @@ void TestRecordManagers::salesmanSeesOwnClientsOnly()
     window.fromDate()->setChecked(false);
     QCOMPARE(window.model()->rowCount(), 1);
     QCOMPARE(window.model()->value(0, QStringLiteral("F_name")).toString(), QStringLiteral("恒泰贸易"));
+}
+
+void TestRecordManagers::footerSumsTheWholeList()
+{
+    TestDatabase &db = *m_db;
+    for (const auto &[day, price] : {std::pair {2, 100.5}, std::pair {5, 200.0}, std::pair {30, 7.0}})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_HTprice) VALUES (1, ?, ?)"),
+                                 {QDate(2026, day == 30 ? 11 : 12, day), price}));
+    RecordManagerWindow window(db.context(), ManagerKind::Contracts);
+    QVERIFY(open(window));
+    int column = -1;
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).fieldName.compare(QStringLiteral("F_HTprice"), Qt::CaseInsensitive) == 0)
+            column = int(i);
+    QVERIFY(column >= 0);
+    QTRY_VERIFY(window.model()->totalsKnown());
+    QCOMPARE(window.model()->footerText(column), QStringLiteral("300.50"));
 }
 
 void TestRecordManagers::quotationTotalFollowsPriceAndQuantity()
