@@ -379,7 +379,9 @@ void ClientRecordEditor::pickGoods()
     // The picker answers the text it was given when nothing is picked.
     const QString picked = picker.pickCode(m_form.clearMissingGoods ? current : QString()).trimmed();
     code->setFocus();
-    if (picked.isEmpty() || picked == current)
+    // The same goods again, in other letters, keeps the fields; a client product compares exactly.
+    const Qt::CaseSensitivity sameness = m_form.clearMissingGoods ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (picked.isEmpty() || picked.compare(current, sameness) == 0)
         return;
     QVariantMap goods;
     QString error;

@@ -3,6 +3,7 @@
 #include "records/RecordManagerWindow.h"
 #include "reports/Report.h"
 #include "reports/ReportPreview.h"
+#include "sales/GoodsPicker.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 #include "widgets/CheckedDateEdit.h"
@@ -101,6 +102,7 @@ private slots:
     void salesmanSeesOwnClientsOnly();
     void footerSumsTheWholeList();
     void quotationTotalFollowsPriceAndQuantity();
+    void sameGoodsInOtherLettersKeepsTheFields();
     void complaintWithoutHandlingDate();
     void changeOfADeletedRecord();
     void fixedSalesmanInTheEditor();
@@ -354,6 +356,31 @@ void TestRecordManagers::quotationTotalFollowsPriceAndQuantity()
     QCOMPARE(money("F_totalPrice")->value(), 9.0);
     money("F_amount")->setValue(2);
     QCOMPARE(money("F_totalPrice")->value(), 5.0);
+}
+
+void TestRecordManagers::sameGoodsInOtherLettersKeepsTheFields()
+{
+    TestDatabase &db = *m_db;
+    QVERIFY(db.data().RunSQL(QStringLiteral(
+        "INSERT INTO t_goods (F_code, F_name, F_price) VALUES ('AB01', '新名称', 3), ('CD02', '轴承', 8)")));
+    ManagerRecordEditor editor(db.context(), RecordManagerKinds::of(ManagerKind::Quotations));
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setFieldValue(QStringLiteral("F_GDcode"), QStringLiteral("ab01"));
+    editor.setFieldValue(QStringLiteral("F_GDname"), QStringLiteral("旧名称"));
+    const auto pick = [&editor](int row) {
+        onModal(&editor, [row](QWidget *dialog) {
+            auto *picker = qobject_cast<GoodsPicker *>(dialog);
+            QVERIFY(picker);
+            picker->grid()->view()->setCurrentIndex(picker->model()->index(row, 0));
+            picker->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        });
+        editor.findChild<QToolButton *>(QStringLiteral("btnGDcode"))->click();
+    };
+    pick(0); // AB01
+    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("旧名称"));
+    pick(1); // CD02
+    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("轴承"));
+    QCOMPARE(qobject_cast<MoneyEdit *>(editor.control(QStringLiteral("F_totalPrice")))->value(), 0.0);
 }
 
 void TestRecordManagers::complaintWithoutHandlingDate()
