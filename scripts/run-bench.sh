@@ -8,5 +8,6 @@ build=${1:-build}
 "$build/bench/bench_clientsearch"
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
+"$build/bench/bench_recordmanagers"
 "$build/bench/bench_reportpdf"
 "$build/bench/bench_salesdocument"

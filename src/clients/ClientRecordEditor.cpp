@@ -87,6 +87,7 @@ ClientRecordEditor::ClientRecordEditor(AppContext &context, const RecordForm &fo
     m_summary->setFixedWidth(230);
 
     auto *fields = new QWidget(body());
+    m_fields = fields;
     auto *grid = new QGridLayout(fields);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
@@ -250,7 +251,7 @@ bool ClientRecordEditor::prepare(EditMode mode, qint64 clientId, const QVariantM
     m_clientId = clientId;
     setMode(mode == EditMode::Change ? EditMode::Change : EditMode::New);
     showEmployees();
-    if (!showSummary())
+    if (!showClient(current))
         return false;
     if (mode == EditMode::Change) {
         if (!showFields(recordValue(current, QStringLiteral("F_ID")).toLongLong()))
@@ -264,7 +265,7 @@ bool ClientRecordEditor::prepare(EditMode mode, qint64 clientId, const QVariantM
     return true;
 }
 
-bool ClientRecordEditor::showSummary()
+bool ClientRecordEditor::showClient(const QVariantMap &)
 {
     QString error;
     const auto client = m_store.readClient(m_clientId, &error);
@@ -342,14 +343,14 @@ void ClientRecordEditor::clearFields()
 
 void ClientRecordEditor::showRecord(const QVariantMap &values)
 {
-    if (showSummary())
+    if (showClient(values))
         showFields(recordValue(values, QStringLiteral("F_ID")).toLongLong());
 }
 
 SaveOutcome ClientRecordEditor::saveRecord(const QVariantMap &values)
 {
     const ClientRecordStore::Saved saved
-        = m_store.save(m_form, mode(), m_id, m_clientId, values, context().clock().now());
+        = m_store.save(m_form, mode(), m_id, m_clientId, values, context().clock().now(), m_followsClient);
     if (!saved.outcome.ok)
         return saved.outcome;
     m_savedId = saved.id;
@@ -362,7 +363,7 @@ SaveOutcome ClientRecordEditor::saveRecord(const QVariantMap &values)
 void ClientRecordEditor::prepareNext()
 {
     setMode(EditMode::New);
-    showSummary();
+    showClient({});
     clearFields();
     if (QWidget *first = control(m_form.firstColumn()))
         first->setFocus();
@@ -378,7 +379,9 @@ void ClientRecordEditor::pickGoods()
     // The picker answers the text it was given when nothing is picked.
     const QString picked = picker.pickCode(m_form.clearMissingGoods ? current : QString()).trimmed();
     code->setFocus();
-    if (picked.isEmpty() || picked == current)
+    // The same goods again, in other letters, keeps the fields; a client product compares exactly.
+    const Qt::CaseSensitivity sameness = m_form.clearMissingGoods ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (picked.isEmpty() || picked.compare(current, sameness) == 0)
         return;
     QVariantMap goods;
     QString error;

@@ -40,13 +40,22 @@ signals:
     void recordSaved(qint64 id, qint64 clientNumber);
 
 protected:
+    // Shows the client the record belongs to; `row` is the caller's row (empty after a save with
+    // "连续新增"). Here: the summary of the client m_clientId, read anew. False when it is gone (told).
+    virtual bool showClient(const QVariantMap &row);
+    qint64 clientId() const { return m_clientId; }
+    void setClientId(qint64 clientId) { m_clientId = clientId; }
+    // The fields of the form, beside the summary.
+    QWidget *fieldsPanel() const { return m_fields; }
+    // A changed record moves to the client shown (editors where the client is chosen).
+    void setRecordFollowsClient(bool follows) { m_followsClient = follows; }
+
     SaveOutcome saveRecord(const QVariantMap &values) override;
     void prepareNext() override;
     void showRecord(const QVariantMap &values) override;
 
 private:
     QWidget *buildControl(const RecordField &field, QWidget *parent, QWidget **bound);
-    bool showSummary();
     bool showFields(qint64 id);
     void clearFields();
     void showEmployees();
@@ -58,5 +67,7 @@ private:
     qint64 m_id = 0;
     qint64 m_savedId = 0;
     QPlainTextEdit *m_summary;
+    QWidget *m_fields = nullptr;
+    bool m_followsClient = false;
     bool m_employeeFixed = false;
 };

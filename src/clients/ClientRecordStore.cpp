@@ -112,7 +112,7 @@ QVariant ClientRecordStore::columnValue(const RecordField &field, const QVariant
 
 std::optional<SaveOutcome> ClientRecordStore::validate(const RecordForm &form, const QVariantMap &values)
 {
-    if (recordValue(values, form.required).toString().trimmed().isEmpty())
+    if (!form.required.isEmpty() && recordValue(values, form.required).toString().trimmed().isEmpty())
         return SaveOutcome::refused(form.requiredMessage, form.required);
     for (const RecordField &field : form.fields) {
         const int size = Schema::textSize(form.table, field.column);
@@ -127,7 +127,7 @@ std::optional<SaveOutcome> ClientRecordStore::validate(const RecordForm &form, c
 }
 
 ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMode mode, qint64 id, qint64 clientId,
-                                                 const QVariantMap &values, const QDateTime &now)
+                                                 const QVariantMap &values, const QDateTime &now, bool moveToClient)
 {
     const auto refused
         = [](const QString &message, MessageKind kind = MessageKind::Warning, const QString &field = {}) {
@@ -152,7 +152,8 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
         return refused(QStringLiteral("此客户资料已被删除，不能保存！"));
     qint64 number = query.value(0).toLongLong();
     query.finish();
-    if (number <= 0 && mode != EditMode::Change) {
+    const bool writesClient = mode != EditMode::Change || moveToClient;
+    if (number <= 0 && writesClient) {
         number = Numbering::NextClientNumber(transaction);
         if (number <= 0
             || !execBound(query, QStringLiteral("UPDATE t_client SET F_cltID = ? WHERE F_ID = ?"), {number, clientId}))
@@ -178,6 +179,10 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
         written.insert(field.column, value);
     }
 
+    if (mode == EditMode::Change && moveToClient) {
+        columns.prepend(QStringLiteral("F_cltID"));
+        params.prepend(number);
+    }
     if (mode == EditMode::Change) {
         QStringList assignments;
         for (const QString &column : std::as_const(columns))

@@ -44,8 +44,9 @@ public:
     static std::optional<SaveOutcome> validate(const RecordForm &form, const QVariantMap &values);
 
     // Writes the record: `values` by column as the editor shows them; in change mode `id` is the
-    // row changed, in new mode the row is added to the client `clientId` (F_ID). On success the
-    // row's F_ID and the client's number.
+    // row changed, in new mode the row is added to the client `clientId` (F_ID); with
+    // `moveToClient` a changed row is given to that client too. On success the row's F_ID and the
+    // client's number.
     struct Saved
     {
         SaveOutcome outcome;
@@ -53,7 +54,7 @@ public:
         qint64 clientNumber = 0;
     };
     Saved save(const RecordForm &form, EditMode mode, qint64 id, qint64 clientId, const QVariantMap &values,
-               const QDateTime &now);
+               const QDateTime &now, bool moveToClient = false);
 
 private:
     std::optional<QVariantMap> readRow(const QString &sql, qint64 id, const QString &goneMessage, QString *error);

@@ -21,6 +21,7 @@
 #include "core/ConnectionRecovery.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "records/RecordManagerCommands.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -176,6 +177,12 @@ void MainWindow::createActions()
     });
     enableCommand(c.industries);
     connect(c.industries, &QAction::triggered, this, &MainWindow::editIndustries);
+    connectRecordManagers(m_context, this,
+                          {{governed(211), ManagerKind::Activities},
+                           {governed(212), ManagerKind::Quotations},
+                           {governed(213), ManagerKind::Contracts},
+                           {governed(215), ManagerKind::Visits},
+                           {governed(216), ManagerKind::Complaints}});
     enableCommand(c.goods);
     connect(c.goods, &QAction::triggered, this, [this] {
         GoodsCatalogueWindow window(m_context, this);

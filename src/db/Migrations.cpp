@@ -110,6 +110,18 @@ bool addListIndexes(Transaction &transaction, QString *error)
     return true;
 }
 
+// Indexes for the record managers' date ranges at a million records.
+bool addRecordManagerIndexes(Transaction &transaction, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    for (const IndexDef &index : Schema::indexes()) {
+        if (index.version == 4 && !execBound(query, dialect.createIndex(index), {}, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -177,6 +189,7 @@ const QList<Migration> &steps()
         {1, "tables, indexes and reference rows", createSchema},
         {2, "display formats of the designed number columns", formatDesignedNumberColumns},
         {3, "indexes for searching and sorting the client list", addListIndexes},
+        {4, "indexes for the date ranges of the record managers", addRecordManagerIndexes},
     };
     return all;
 }

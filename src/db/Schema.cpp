@@ -445,6 +445,17 @@ QList<IndexDef> buildIndexes()
         added({QStringLiteral("ix_t_client_sort_%1").arg(name.toLower()), client, {name, QStringLiteral("F_ID")}},
               IndexDef::Order::Chinese);
     }
+
+    // Step 4: the record managers at a million records. Their lists read a date range in the order
+    // of date and row; with the client number beside them, counting a range reads no record rows.
+    for (const char *table : {"t_LXrec", "t_BJrec", "t_HTrec", "t_HFrec", "t_TSrec"}) {
+        const QString name = QString::fromLatin1(table);
+        IndexDef index {QStringLiteral("ix_%1_f_date_id_cltid").arg(name.toLower()),
+                        name,
+                        {QStringLiteral("F_date"), QStringLiteral("F_ID"), QStringLiteral("F_cltID")}};
+        index.version = 4;
+        list.append(std::move(index));
+    }
     return list;
 }
 

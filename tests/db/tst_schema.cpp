@@ -240,7 +240,7 @@ void TestSchema::listIndexesReachExistingClients()
     TestDatabase db(TestDatabase::Start::Opened);
     VARNEL_REQUIRE(db);
     Database &d = db.database();
-    QCOMPARE(Migrations::steps().size(), 3);
+    QCOMPARE(Migrations::steps().at(2).version, 3);
     QString error;
     {
         Transaction transaction(d);

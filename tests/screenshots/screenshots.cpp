@@ -12,6 +12,8 @@
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
 #include "records/ClientPicker.h"
+#include "records/ManagerRecordEditor.h"
+#include "records/RecordManagerWindow.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -33,7 +35,9 @@
 #include "support/ReportSamples.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
+#include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridCursor.h"
 #include "widgets/PrintPreview.h"
 #include "widgets/SqlListModel.h"
 
@@ -170,6 +174,21 @@ int main(int argc, char *argv[])
         recordEditor.prepare(record.isEmpty() ? EditMode::New : EditMode::Change, clientId, record);
         ok &= save(recordEditor, folder, QStringLiteral("record-editor-%1-%2").arg(form.kind).arg(form.objectName));
         recordEditor.hide();
+    }
+
+    // The record managers over every date, each with its editor on its first row.
+    for (const RecordManagerKind &kind : RecordManagerKinds::all()) {
+        RecordManagerWindow manager(context, kind.kind);
+        manager.show();
+        ok &= QTest::qWaitForWindowExposed(&manager);
+        manager.fromDate()->setChecked(false);
+        manager.grid()->view()->setCurrentIndex(manager.model()->index(0, 1));
+        ok &= save(manager, folder, QStringLiteral("record-manager-%1").arg(kind.layoutName));
+        ManagerRecordEditor managerEditor(context, kind, manager.cursor(), &manager);
+        managerEditor.prepare(EditMode::Change, manager.cursor()->current());
+        ok &= save(managerEditor, folder, QStringLiteral("record-manager-editor-%1").arg(kind.editorObjectName));
+        managerEditor.hide();
+        manager.hide();
     }
 
     // A goods list in the report preview, and the same with a broken expression.

@@ -1,0 +1,213 @@
+// The five record managers at 1,000,000 records each (50,000 clients): the first screen of the
+// real window after a filter change (date range and a text in the client's name set), and the
+// count and sums of the list, each beside the same statement run directly through the SQLite C
+// API, with the query plans.
+#include "core/AppContext.h"
+#include "db/Transaction.h"
+#include "records/RecordManagerWindow.h"
+#include "support/ClientGenerator.h"
+#include "support/ScriptedPrompter.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/SqlListModel.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "BenchTools.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+using BenchTools::medianMs;
+using BenchTools::rawRun;
+
+constexpr double Limit = 50;
+
+// The limit is the first screen's; the count and sums come afterwards on the background reader.
+void report(const QString &what, qint64 rows, double ours, double raw, bool limited = true)
+{
+    std::printf("| %-34s | %8lld | %8.2f | %8.2f | %6.2f | %s |\n", qPrintable(what), static_cast<long long>(rows),
+                ours, raw, ours / std::max(raw, 0.001),
+                !limited            ? "bg  "
+                    : ours <= Limit ? "ok  "
+                                    : "OVER");
+}
+
+// Dates are bound as their text, as the driver writes them.
+QVariantList rawParams(const QVariantList &params)
+{
+    QVariantList converted;
+    for (const QVariant &value : params)
+        converted.append(value.metaType().id() == QMetaType::QDate
+                             ? QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")))
+                             : value);
+    return converted;
+}
+
+void printPlan(sqlite3 *raw, const QString &title, const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(raw, QString(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8().constData(), -1,
+                           &statement, nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "plan: %s\n", sqlite3_errmsg(raw));
+        return;
+    }
+    const QVariantList bound = rawParams(params);
+    for (int i = 0; i < int(bound.size()); ++i) {
+        const QByteArray text = bound.at(i).toString().toUtf8();
+        if (bound.at(i).metaType().id() == QMetaType::QString)
+            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(statement, i + 1, bound.at(i).toLongLong());
+    }
+    std::printf("  plan of %s:\n", qPrintable(title));
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        std::printf("    %s\n", reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
+    sqlite3_finalize(statement);
+}
+
+// `count` records of the kind for clients 1..clients over three years, with the texts its
+// columns hold, in one transaction through one prepared insert.
+bool generateRecords(Database &database, const RecordManagerKind &kind, qint64 count, qint64 clients)
+{
+    const QStringList texts {"上门拜访，介绍新产品", "电话沟通报价", "客户反馈质量问题", "合同续签", "发货延迟",
+                             "售后回访满意",         "样品寄送",     "价格谈判"};
+    Transaction transaction(database);
+    QSqlQuery query(database.connection());
+    QString sql;
+    switch (kind.kind) {
+    case ManagerKind::Activities:
+        sql = QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption, F_empName, F_mem, F_mode) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
+        break;
+    case ManagerKind::Contracts:
+        sql = QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_HTname, F_empName, F_mem, F_HTprice, "
+                             "F_YFprice) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        break;
+    case ManagerKind::Quotations:
+        sql = QStringLiteral("INSERT INTO t_BJrec (F_cltID, F_date, F_GDname, F_billcode, F_mem, F_amount, "
+                             "F_totalprice) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        break;
+    case ManagerKind::Visits:
+        sql = QStringLiteral("INSERT INTO t_HFrec (F_cltID, F_date, F_mem1, F_empName, F_mem2) VALUES (?, ?, ?, ?, ?)");
+        break;
+    case ManagerKind::Complaints:
+        sql = QStringLiteral("INSERT INTO t_TSrec (F_cltID, F_date, F_mem1, F_EmpName, F_mem2, F_CLdate) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
+        break;
+    }
+    if (!query.prepare(sql))
+        return false;
+    QRandomGenerator random(20261211);
+    const QDate first(2024, 1, 1);
+    for (qint64 i = 0; i < count; ++i) {
+        query.bindValue(0, qint64(random.bounded(quint32(clients))) + 1);
+        query.bindValue(1, first.addDays(random.bounded(1096)));
+        query.bindValue(2, texts.at(qsizetype(i % texts.size())));
+        query.bindValue(3, QStringLiteral("员工%1").arg(i % 40));
+        query.bindValue(4, texts.at(qsizetype((i / 3) % texts.size())));
+        if (kind.kind == ManagerKind::Activities)
+            query.bindValue(5, QStringLiteral("电话"));
+        else if (kind.kind == ManagerKind::Complaints)
+            query.bindValue(5, QDate(1900, 8, 14));
+        else if (kind.kind != ManagerKind::Visits) {
+            query.bindValue(5, double(i % 1000) + 0.5);
+            query.bindValue(6, double(i % 5000) * 1.25);
+        }
+        if (!query.exec())
+            return false;
+    }
+    query.finish();
+    return transaction.commit();
+}
+
+QString totalsStatement(const RecordManagerKind &kind, const QString &list)
+{
+    QStringList aggregates {QStringLiteral("count(*)")};
+    for (const GridColumn &column : kind.columns)
+        if (column.footerType == FooterType::Sum)
+            aggregates.append(QStringLiteral("sum(%1)").arg(column.fieldName));
+    return QStringLiteral("SELECT %1 FROM (%2) AS list_rows").arg(aggregates.join(QStringLiteral(", ")), list);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
+    const qint64 clients = 50000;
+
+    QTemporaryDir home;
+    ScriptedPrompter prompter;
+    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
+    AppContext context(home.path(), prompter, clock);
+    QString error;
+    if (!context.connect(&error) || !generateClients(context.database(), clients, 20261211, &error)) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    context.session().CurOperName = QStringLiteral("系统管理员");
+    sqlite3 *raw = nullptr;
+    const QString file = context.database().settings().sqliteFile;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw connection failed\n");
+        return 1;
+    }
+
+    std::printf("| %-34s | %8s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "records", "ours ms", "raw ms", "ratio",
+                Limit);
+    std::printf("|------------------------------------|----------|----------|----------|--------|--------|\n");
+    for (const RecordManagerKind &kind : RecordManagerKinds::all()) {
+        if (!generateRecords(context.database(), kind, size, clients)) {
+            std::fprintf(stderr, "generating %s failed\n", qPrintable(kind.table));
+            return 1;
+        }
+        QSqlQuery analyze(context.database().connection());
+        analyze.exec(QStringLiteral("ANALYZE"));
+
+        RecordManagerWindow window(context, kind.kind);
+        window.show();
+        QApplication::processEvents();
+        window.fieldBox()->setCurrentIndex(0); // 客户名称
+        window.textBox()->setText(QStringLiteral("科技"));
+        QDateEdit *to = window.toDate()->dateEdit();
+        QTableView *view = window.grid()->view();
+
+        // A filter change: the list runs and the grid paints its first screen.
+        int day = 10;
+        const double first = medianMs([&] {
+            day = day == 10 ? 11 : 10;
+            to->setDate(QDate(2026, 12, day));
+            view->viewport()->repaint();
+        });
+        SqlListModel *model = window.model();
+        const QString statement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
+        QVariantList params = rawParams(model->parameters());
+        params << SqlListModel::PageSize << 0;
+        report(kind.caption + QStringLiteral(" 首屏"), size, first, medianMs([&] { rawRun(raw, statement, params); }));
+
+        const double totals = medianMs([&] { model->refreshTotals(); });
+        const QString sums = totalsStatement(kind, model->statement());
+        const QVariantList sumParams = rawParams(model->parameters());
+        report(kind.caption + QStringLiteral(" 记录数/合计"), model->totalCount(), totals,
+               medianMs([&] { rawRun(raw, sums, sumParams); }), false);
+        printPlan(raw, kind.caption + QStringLiteral(" first screen"), statement, params);
+        printPlan(raw, kind.caption + QStringLiteral(" count/sums"), sums, sumParams);
+        window.close();
+    }
+    sqlite3_close(raw);
+    return 0;
+}

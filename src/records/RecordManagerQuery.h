@@ -1,0 +1,41 @@
+#pragma once
+
+#include "RecordManagerKinds.h"
+#include "core/SalesmanRestriction.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <optional>
+
+class SqlDialect;
+struct Session;
+
+// What narrows a record manager's list: the date range (a missing bound is no bound), a text
+// looked for anywhere in the chosen field, and one value of the chosen value list.
+struct RecordManagerFilter
+{
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    int textField = -1; // index into the kind's textFields; -1: none
+    QString text; // trimmed by the statement
+    int listKind = 0; // index into the kind's listKinds
+    QString listValue; // empty: "全部"
+};
+
+namespace RecordManagerQuery {
+
+// Any date before this one is the stored "no date" (1900-08-14).
+QDate firstRealDate();
+
+// The list: every record of the kind joined to its client (a record whose client is gone is kept,
+// its client columns empty), only the clients of the operator's salesmen, and the filter. Every
+// value is bound. The statement is a plain select of uniquely named columns, so the list may sort
+// and page it by any of them; its own order is the record date.
+SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
+                         const RecordManagerFilter &filter);
+
+// The statement of the values the value list offers for a list kind (one column, in order).
+SqlCondition valueListSource(const Session &session, const RecordManagerKind &kind, int listKind);
+
+} // namespace RecordManagerQuery

@@ -1,0 +1,363 @@
+#include "RecordManagerWindow.h"
+
+#include "ManagerRecordEditor.h"
+#include "core/AppContext.h"
+#include "core/AppInfo.h"
+#include "core/DataServices.h"
+#include "core/DateRangeText.h"
+#include "core/Prompter.h"
+#include "reports/ReportDesigner.h"
+#include "reports/ShowTemplate.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/EnterAsTab.h"
+#include "widgets/FormPlacement.h"
+#include "widgets/GridCursor.h"
+#include "widgets/GridExport.h"
+#include "widgets/SqlListModel.h"
+#include "widgets/ValueListPanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Move { First = 0, Prior, Next, Last };
+
+} // namespace
+
+RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, QWidget *parent)
+    : ListWindow(context, parent)
+    , m_kind(RecordManagerKinds::of(kind))
+{
+    setObjectName(m_kind.objectName);
+    setWindowTitle(m_kind.caption);
+
+    QToolButton *add = addButton(QStringLiteral("tbNew"), tr("新增"));
+    QToolButton *edit = addButton(QStringLiteral("tbEdit"), tr("修改"));
+    QToolButton *remove = addButton(QStringLiteral("tbDel"), tr("删除"));
+    addSeparator();
+    const QList<std::pair<const char *, QString>> moves {
+        {"tbFirst", tr("首项")}, {"tbPrior", tr("前项")}, {"tbNext", tr("后项")}, {"tbLast", tr("末项")}};
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        QToolButton *move = addButton(QString::fromLatin1(moves.at(i).first), moves.at(i).second);
+        connect(move, &QToolButton::clicked, this, [this, i] { navigate(int(i)); });
+    }
+    addSeparator();
+    QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
+    QToolButton *design = addButton(QStringLiteral("tbset"), tr("设置"));
+    QToolButton *exportButton = addButton(QStringLiteral("tbExport"), tr("导出"));
+    addSeparator();
+    QToolButton *exitButton = addButton(QStringLiteral("tbExit"), tr("退出"));
+    setRoleButton(Role::New, add);
+    setRoleButton(Role::Change, edit);
+    setRoleButton(Role::Delete, remove);
+    connect(add, &QToolButton::clicked, this, &RecordManagerWindow::addRecord);
+    connect(edit, &QToolButton::clicked, this, &RecordManagerWindow::editRecord);
+    connect(remove, &QToolButton::clicked, this, &RecordManagerWindow::deleteRecord);
+    connect(print, &QToolButton::clicked, this, &RecordManagerWindow::printList);
+    connect(design, &QToolButton::clicked, this, &RecordManagerWindow::designPrintout);
+    connect(exportButton, &QToolButton::clicked, this, &RecordManagerWindow::exportList);
+    connect(exitButton, &QToolButton::clicked, this, &QDialog::reject);
+
+    m_model = new SqlListModel(context.database(), this);
+    m_model->setTable(m_kind.table);
+    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
+    grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid()->view()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
+    grid()->setDesignedColumns(m_kind.columns);
+    grid()->setModel(m_model);
+    m_cursor = std::make_unique<GridCursor>(*grid());
+    connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("tbEdit"))); });
+    connect(grid(), &DataGrid::currentRecordChanged, this, &RecordManagerWindow::updateNavigation);
+    connect(m_model, &SqlListModel::totalsChanged, this, &RecordManagerWindow::showCount);
+
+    QTableView *view = grid()->view();
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *columns = new QAction(tr("显示字段列表"), view);
+    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
+    auto *save = new QAction(tr("保存当前设置"), view);
+    connect(save, &QAction::triggered, this, &RecordManagerWindow::saveLayout);
+    view->addAction(columns);
+    view->addAction(save);
+
+    buildFilterBar();
+    // The value panel sits left of the grid, behind a splitter.
+    auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
+    const int at = layout->indexOf(grid());
+    layout->removeWidget(grid());
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->setHandleWidth(4);
+    splitter->addWidget(buildValuePanel());
+    splitter->addWidget(grid());
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({135, 585});
+    layout->insertWidget(at, splitter, 1);
+
+    setStatusPanels({150, 150, 100, 50});
+    statusPanel(3)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusPanel(3)->setText(AppInfo::MakerName + QStringLiteral("  "));
+    resize(720, 500);
+    new EnterAsTab(this);
+}
+
+RecordManagerWindow::~RecordManagerWindow() = default;
+
+void RecordManagerWindow::buildFilterBar()
+{
+    auto *bar = new QHBoxLayout(filterPanel());
+    bar->setContentsMargins(4, 4, 4, 4);
+    auto *toggle = new QToolButton(filterPanel());
+    toggle->setObjectName(QStringLiteral("SpeedButton2"));
+    toggle->setText(QStringLiteral("◀"));
+    toggle->setAutoRaise(true);
+    toggle->setFocusPolicy(Qt::NoFocus);
+    connect(toggle, &QToolButton::clicked, this, [this, toggle] {
+        m_panel->setVisible(!m_panel->isVisible());
+        toggle->setText(m_panel->isVisible() ? QStringLiteral("◀") : QStringLiteral("▶"));
+    });
+
+    m_field = new QComboBox(filterPanel());
+    m_field->setObjectName(QStringLiteral("ComboBox1"));
+    m_field->setEditable(true);
+    m_field->setInsertPolicy(QComboBox::NoInsert);
+    for (const ManagerTextField &field : m_kind.textFields)
+        m_field->addItem(field.caption);
+    m_field->setCurrentIndex(-1);
+    m_text = new QLineEdit(filterPanel());
+    m_text->setObjectName(QStringLiteral("Edit1"));
+    m_from = new CheckedDateEdit(filterPanel());
+    m_from->setObjectName(QStringLiteral("dtpFromDate"));
+    m_to = new CheckedDateEdit(filterPanel());
+    m_to->setObjectName(QStringLiteral("dtpToDate"));
+    auto *find = new QToolButton(filterPanel());
+    find->setObjectName(QStringLiteral("SpeedButton1"));
+    find->setText(tr("查询"));
+
+    bar->addWidget(toggle);
+    bar->addWidget(new QLabel(tr("查询类型："), filterPanel()));
+    bar->addWidget(m_field);
+    bar->addWidget(new QLabel(tr("查询内容："), filterPanel()));
+    bar->addWidget(m_text, 1);
+    bar->addWidget(new QLabel(m_kind.dateLabel, filterPanel()));
+    bar->addWidget(m_from);
+    bar->addWidget(new QLabel(tr("至"), filterPanel()));
+    bar->addWidget(m_to);
+    bar->addWidget(find);
+
+    // A new field kind empties the text; the change of the text runs the list, an empty text
+    // staying empty runs nothing.
+    connect(m_field, &QComboBox::currentIndexChanged, m_text, &QLineEdit::clear);
+    connect(m_text, &QLineEdit::textChanged, this, &RecordManagerWindow::RefreshList);
+    for (CheckedDateEdit *date : {m_from, m_to}) {
+        connect(date->checkBox(), &QCheckBox::toggled, this, &RecordManagerWindow::RefreshList);
+        connect(date->dateEdit(), &QDateEdit::dateChanged, this, [this, date] {
+            if (date->isChecked())
+                RefreshList();
+        });
+    }
+    connect(find, &QToolButton::clicked, this, &RecordManagerWindow::RefreshList);
+}
+
+QWidget *RecordManagerWindow::buildValuePanel()
+{
+    m_panel = new ValueListPanel(context().data(), this);
+    m_panel->setObjectName(QStringLiteral("Panel3"));
+    m_panel->setMinimumWidth(135);
+    m_panel->kindBox()->setEditable(true);
+    m_panel->kindBox()->setInsertPolicy(QComboBox::NoInsert);
+    QList<ValueListKind> kinds;
+    for (int i = 0; i < m_kind.listKinds.size(); ++i) {
+        const SqlCondition source = RecordManagerQuery::valueListSource(context().session(), m_kind, i);
+        kinds.append({m_kind.listKinds.at(i).caption, m_kind.listKinds.at(i).title, source.sql, source.params});
+    }
+    m_panel->setKinds(kinds);
+    // Before the window is shown the list does not run; showing it loads the first kind.
+    connect(m_panel, &ValueListPanel::changed, this, &RecordManagerWindow::RefreshList);
+    return m_panel;
+}
+
+void RecordManagerWindow::showEvent(QShowEvent *event)
+{
+    ListWindow::showEvent(event);
+    if (m_shown)
+        return;
+    // This month from its first day to today; the list runs once, from LoadValueList (it does not
+    // run before m_shown).
+    const QDate today = context().clock().today();
+    for (CheckedDateEdit *date : {m_from, m_to})
+        date->setToday(today);
+    m_from->setValue(QDate(today.year(), today.month(), 1));
+    m_to->setValue(today);
+    grid()->loadLayout(context().data(), m_kind.layoutName);
+    m_shown = true;
+    LoadValueList(0);
+}
+
+RecordManagerFilter RecordManagerWindow::filter() const
+{
+    RecordManagerFilter filter;
+    if (m_from->isChecked())
+        filter.from = m_from->date();
+    if (m_to->isChecked())
+        filter.to = m_to->date();
+    // A typed text that names no field kind is none.
+    filter.textField = m_field->findText(m_field->currentText(), Qt::MatchExactly);
+    filter.text = m_text->text();
+    filter.listKind = m_panel->kind();
+    if (filter.listKind >= 0)
+        filter.listValue = m_panel->selectedValue();
+    return filter;
+}
+
+bool RecordManagerWindow::RefreshList()
+{
+    if (!m_shown)
+        return false;
+    const SqlCondition list
+        = RecordManagerQuery::RefreshList(context().database().dialect(), context().session(), m_kind, filter());
+    m_model->setStatement(list.sql, list.params);
+    // Back in date order, as every run of the list is.
+    m_model->setSort({{QStringLiteral("F_date"), true}});
+    ++m_refreshes;
+    const bool ok = grid()->refresh();
+    if (!ok)
+        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    else
+        showCount();
+    updateNavigation();
+    emit listRefreshed();
+    return ok;
+}
+
+void RecordManagerWindow::LoadValueList(int listKind)
+{
+    const QSignalBlocker blocker(m_panel->kindBox());
+    m_panel->kindBox()->setCurrentIndex(listKind);
+    m_panel->loadKind(listKind);
+}
+
+void RecordManagerWindow::showCount()
+{
+    if (m_model->totalsKnown())
+        statusPanel(2)->setText(tr("记录数：") + QString::number(m_model->totalCount()));
+}
+
+void RecordManagerWindow::updateNavigation()
+{
+    const int position = m_cursor->position();
+    const int count = m_cursor->count();
+    for (const char *name : {"tbFirst", "tbPrior"})
+        button(QString::fromLatin1(name))->setEnabled(position > 0);
+    for (const char *name : {"tbNext", "tbLast"})
+        button(QString::fromLatin1(name))->setEnabled(count > 0 && position < count - 1);
+}
+
+void RecordManagerWindow::navigate(int where)
+{
+    const int count = m_cursor->count();
+    if (count == 0)
+        return;
+    const int position = std::max(0, m_cursor->position());
+    switch (where) {
+    case First:
+        m_cursor->moveTo(0);
+        break;
+    case Prior:
+        m_cursor->moveTo(std::max(0, position - 1));
+        break;
+    case Next:
+        m_cursor->moveTo(std::min(count - 1, position + 1));
+        break;
+    default:
+        m_cursor->moveTo(count - 1);
+        break;
+    }
+    updateNavigation();
+}
+
+void RecordManagerWindow::openEditor(EditMode mode)
+{
+    ManagerRecordEditor editor(context(), m_kind, m_cursor.get(), this);
+    DispFormPos(&editor, FormPosition::Editor, this);
+    connect(&editor, &ManagerRecordEditor::recordSaved, this, [this](qint64 id) {
+        RefreshList();
+        // The saved record becomes the current one when the filter shows it.
+        grid()->selectIds({id}, id);
+    });
+    editor.OpenEditor(mode, mode == EditMode::Change ? m_cursor->current() : QVariantMap());
+    updateNavigation();
+}
+
+void RecordManagerWindow::addRecord()
+{
+    openEditor(EditMode::New);
+}
+
+void RecordManagerWindow::editRecord()
+{
+    if (m_model->rowCount() == 0 || m_cursor->position() < 0) {
+        context().prompter().ShowMess(tr("此表为空，没有记录需要修改！"), MessageKind::Error);
+        return;
+    }
+    openEditor(EditMode::Change);
+}
+
+void RecordManagerWindow::deleteRecord()
+{
+    const QVariantMap current = m_cursor->current();
+    if (m_model->rowCount() == 0 || current.isEmpty())
+        return;
+    if (context().prompter().ShowMess(m_kind.deleteQuestion(current), MessageKind::Question) == Prompter::No)
+        return;
+    if (context().data().DeleteRecord(m_kind.table, grid()->currentId()))
+        RefreshList();
+}
+
+QString RecordManagerWindow::dateRangeText() const
+{
+    const RecordManagerFilter shown = filter();
+    return MakeDateRangeText(shown.from, shown.to);
+}
+
+bool RecordManagerWindow::printList()
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    TemplateInputs inputs;
+    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    inputs.memos.insert(QStringLiteral("MemoDate"), dateRangeText());
+    ShowTemplate(context(), this, m_kind.templateFile, inputs);
+    return true;
+}
+
+void RecordManagerWindow::designPrintout()
+{
+    ReportRenderer::Datasets datasets;
+    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    DesignTemplate(context(), templatePath(context(), m_kind.templateFile), datasets, this);
+}
+
+void RecordManagerWindow::exportList()
+{
+    if (const auto source = grid()->makeSource())
+        ExportGridToExcel(this, *source, m_kind.exportTitle, context());
+}
+
+void RecordManagerWindow::saveLayout()
+{
+    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+        grid()->saveLayout(context().data(), m_kind.layoutName);
+}

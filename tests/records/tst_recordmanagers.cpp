@@ -1,0 +1,497 @@
+#include "core/Session.h"
+#include "records/ManagerRecordEditor.h"
+#include "records/RecordManagerWindow.h"
+#include "reports/Report.h"
+#include "reports/ReportPreview.h"
+#include "sales/GoodsPicker.h"
+#include "support/MainWindowFixture.h"
+#include "support/TestDatabase.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/GridColumn.h"
+#include "widgets/GridCursor.h"
+#include "widgets/MoneyEdit.h"
+#include "widgets/SqlListModel.h"
+#include "widgets/ValueListPanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Two clients of two salesmen; client 2 is the one picked in the editors.
+bool insertClients(TestDatabase &db)
+{
+    return db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_empName) "
+                                           "VALUES (1, 'C001', '华信科技', '重点客户', '张三')"))
+        && db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_empName) "
+                                           "VALUES (2, 'C002', '恒泰贸易', '潜在客户', '李四')"));
+}
+
+// One record this month for client 1 and one of last month for client 2.
+bool insertRecords(TestDatabase &db, const RecordManagerKind &kind)
+{
+    return db.data().RunSQL(QStringLiteral("INSERT INTO %1 (F_cltID, F_date) VALUES (1, ?)").arg(kind.table),
+                            {QDate(2026, 12, 3)})
+        && db.data().RunSQL(QStringLiteral("INSERT INTO %1 (F_cltID, F_date) VALUES (2, ?)").arg(kind.table),
+                            {QDate(2026, 11, 20)});
+}
+
+QVariantMap clientRow(TestDatabase &db, int number)
+{
+    QSqlQuery query(db.database().connection());
+    query.prepare(QStringLiteral("SELECT * FROM t_client WHERE F_cltID = ?"));
+    query.addBindValue(number);
+    QVariantMap row;
+    if (query.exec() && query.next()) {
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            row.insert(record.fieldName(i), query.value(i));
+    }
+    return row;
+}
+
+qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.data().GetIntValue(sql, params).value_or(-1);
+}
+
+// Runs `work` on the modal dialog the next statement opens.
+void onModal(QObject *context, std::function<void(QWidget *)> work)
+{
+    QTimer::singleShot(0, context, [work = std::move(work)] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog);
+        work(dialog);
+    });
+}
+
+bool open(RecordManagerWindow &window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
+} // namespace
+
+class TestRecordManagers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void opensWithThisMonth_data();
+    void opensWithThisMonth();
+    void addChangeDelete_data();
+    void addChangeDelete();
+    void printPreviewShowsThePeriod();
+    void sortingAndListKinds();
+    void salesmanSeesOwnClientsOnly();
+    void footerSumsTheWholeList();
+    void quotationTotalFollowsPriceAndQuantity();
+    void sameGoodsInOtherLettersKeepsTheFields();
+    void complaintWithoutHandlingDate();
+    void changeOfADeletedRecord();
+    void fixedSalesmanInTheEditor();
+    void continuousNewClearsTheClient();
+    void mainWindowOpensTheManagers_data();
+    void mainWindowOpensTheManagers();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+};
+
+void TestRecordManagers::init()
+{
+    m_db = std::make_unique<TestDatabase>();
+    VARNEL_REQUIRE(*m_db);
+    m_db->context().session().CurOperName = QStringLiteral("系统管理员");
+    QVERIFY(insertClients(*m_db));
+}
+
+void TestRecordManagers::cleanup()
+{
+    m_db.reset();
+}
+
+void TestRecordManagers::opensWithThisMonth_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const RecordManagerKind &kind : RecordManagerKinds::all())
+        QTest::newRow(qPrintable(kind.objectName)) << int(kind.kind);
+}
+
+void TestRecordManagers::opensWithThisMonth()
+{
+    QFETCH(int, kind);
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind(kind));
+    QVERIFY(insertRecords(*m_db, k));
+    RecordManagerWindow window(m_db->context(), ManagerKind(kind));
+    QVERIFY(open(window));
+    QCOMPARE(window.windowTitle(), k.caption);
+    QVERIFY(window.fromDate()->isChecked() && window.toDate()->isChecked());
+    QVERIFY(window.fromDate()->dateEdit()->isEnabled() && window.toDate()->dateEdit()->isEnabled());
+    QCOMPARE(window.fromDate()->date(), QDate(2026, 12, 1));
+    QCOMPARE(window.toDate()->date(), QDate(2026, 12, 11));
+    QCOMPARE(window.refreshCount(), 1);
+    QCOMPARE(window.model()->rowCount(), 1);
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数：1"));
+    // Unticking the start lists last month's record too.
+    window.fromDate()->setChecked(false);
+    QCOMPARE(window.model()->rowCount(), 2);
+}
+
+void TestRecordManagers::addChangeDelete_data()
+{
+    opensWithThisMonth_data();
+}
+
+void TestRecordManagers::addChangeDelete()
+{
+    QFETCH(int, kind);
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind(kind));
+    QVERIFY(insertRecords(*m_db, k));
+    TestDatabase &db = *m_db;
+    int picks = 0;
+    RecordManagerWindow window(db.context(), ManagerKind(kind));
+    QVERIFY(open(window));
+
+    // 新增: refused without a client, saved once one is picked; the new row becomes current.
+    onModal(&window, [&](QWidget *dialog) {
+        auto *editor = qobject_cast<ManagerRecordEditor *>(dialog);
+        QVERIFY(editor);
+        QCOMPARE(editor->objectName(), k.editorObjectName);
+        QCOMPARE(editor->windowTitle(), k.editorCaption + QStringLiteral(" - 新增"));
+        editor->okButton()->click();
+        QVERIFY(db.prompter().saw(QStringLiteral("客户名称不能为空！")));
+        QVERIFY(editor->isVisible());
+        // The picker, narrowed to the client by its name.
+        onModal(editor, [&](QWidget *picker) {
+            QCOMPARE(picker->objectName(), QStringLiteral("DLGcltRecXZ"));
+            ++picks;
+            picker->findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("恒泰"));
+            auto *grid = picker->findChild<DataGrid *>(QStringLiteral("DBGridEh1"));
+            QVERIFY(grid && grid->model()->rowCount() == 1);
+            grid->view()->setCurrentIndex(grid->model()->index(0, 0));
+            picker->findChild<QAbstractButton *>(QStringLiteral("BitBtn1"))->click();
+        });
+        editor->findChild<QToolButton *>(QStringLiteral("btnCLTcode"))->click();
+        QCOMPARE(editor->clientBox(QStringLiteral("edtCLTname"))->text(), QStringLiteral("恒泰贸易"));
+        QCOMPARE(editor->clientBox(QStringLiteral("edtEmpname"))->text(), QStringLiteral("李四"));
+        editor->okButton()->click();
+    });
+    window.button(QStringLiteral("tbNew"))->click();
+    QCOMPARE(picks, 1);
+    const QString table = k.table;
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE F_cltID = 2").arg(table)), 2);
+    QCOMPARE(window.model()->rowCount(), 2);
+    const qint64 added = count(db, QStringLiteral("SELECT max(F_ID) FROM %1").arg(table));
+    QCOMPARE(window.grid()->currentId(), added);
+
+    // 修改: the record moves to another date and stays current.
+    onModal(&window, [&](QWidget *dialog) {
+        auto *editor = qobject_cast<ManagerRecordEditor *>(dialog);
+        QVERIFY(editor);
+        QCOMPARE(editor->clientBox(QStringLiteral("cbeCLTcode"))->text(), QStringLiteral("C002"));
+        qobject_cast<QDateEdit *>(editor->control(QStringLiteral("F_date")))->setDate(QDate(2026, 12, 9));
+        editor->okButton()->click();
+        QVERIFY(!editor->isVisible());
+    });
+    window.button(QStringLiteral("tbEdit"))->click();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE F_ID = ? AND F_date = ?").arg(table),
+                   {added, QDate(2026, 12, 9)}),
+             1);
+    QCOMPARE(window.grid()->currentId(), added);
+
+    // 删除 asks its question; No keeps the record, Yes deletes it.
+    db.prompter().clear();
+    window.button(QStringLiteral("tbDel"))->click();
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QCOMPARE(db.prompter().messages.first().text, k.deleteQuestion(window.cursor()->current()));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE F_ID = ?").arg(table), {added}), 1);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    window.button(QStringLiteral("tbDel"))->click();
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE F_ID = ?").arg(table), {added}), 0);
+    QCOMPARE(window.model()->rowCount(), 1);
+}
+
+void TestRecordManagers::printPreviewShowsThePeriod()
+{
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Activities);
+    QVERIFY(insertRecords(*m_db, k));
+    RecordManagerWindow window(m_db->context(), k.kind);
+    QVERIFY(open(window));
+    window.toDate()->setChecked(false);
+    QStringList period;
+    QString file;
+    onModal(&window, [&](QWidget *dialog) {
+        auto *preview = qobject_cast<ReportPreview *>(dialog);
+        QVERIFY(preview);
+        file = preview->report().fileName();
+        period = preview->report().pages().textsOf(QStringLiteral("MemoDate"));
+        preview->reject();
+    });
+    QVERIFY(window.printList());
+    QVERIFY(file.endsWith(QStringLiteral("/Qr/frActivityMan.fr3")));
+    QVERIFY(!period.isEmpty());
+    QCOMPARE(period.first(), QStringLiteral("统计日期：自 2026年12月01日 至 记帐最后一天"));
+}
+
+void TestRecordManagers::sortingAndListKinds()
+{
+    TestDatabase &db = *m_db;
+    for (const auto &[client, day, memo] : {std::tuple {1, 2, "b"}, std::tuple {2, 5, "c"}, std::tuple {1, 9, "a"}})
+        QVERIFY(db.data().RunSQL(
+            QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_mem, F_caption) VALUES (?, ?, ?, '拜访')"),
+            {client, QDate(2026, 12, day), QString::fromLatin1(memo)}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('clttype', '重点客户')")));
+    RecordManagerWindow window(db.context(), ManagerKind::Activities);
+    QVERIFY(open(window));
+    const auto days = [&window] {
+        QList<int> list;
+        for (int row = 0; row < window.model()->rowCount(); ++row)
+            list.append(window.model()->value(row, QStringLiteral("F_date")).toDate().day());
+        return list;
+    };
+    const auto columnOf = [&window](const QString &field) {
+        const QList<GridColumn> columns = window.model()->gridColumns();
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    QCOMPARE(days(), (QList<int> {2, 5, 9}));
+    QHeaderView *header = window.grid()->view()->horizontalHeader();
+    const int date = columnOf(QStringLiteral("F_date"));
+    QVERIFY(date >= 0);
+    for (const QList<int> &expected : {QList<int> {2, 5, 9}, QList<int> {9, 5, 2}, QList<int> {2, 5, 9}}) {
+        header->sectionClicked(date);
+        QCOMPARE(days(), expected);
+    }
+    header->sectionClicked(date);
+    // A memo title only changes its mark.
+    header->sectionClicked(columnOf(QStringLiteral("F_mem")));
+    QCOMPARE(days(), (QList<int> {9, 5, 2}));
+
+    // Another list kind shows everything under it, running the list once; a value narrows it.
+    ValueListPanel *panel = window.valuePanel();
+    const int before = window.refreshCount();
+    panel->kindBox()->setCurrentIndex(6); // 联系主题
+    QCOMPARE(window.refreshCount(), before + 1);
+    QCOMPARE(window.model()->rowCount(), 3);
+    panel->kindBox()->setCurrentIndex(0); // 客户类型
+    const QList<QTableWidgetItem *> found = panel->list()->findItems(QStringLiteral("重点客户"), Qt::MatchExactly);
+    QVERIFY(!found.isEmpty());
+    panel->list()->setCurrentCell(found.first()->row(), 1);
+    QCOMPARE(days(), (QList<int> {2, 9}));
+
+    // A field kind with an empty text waits for the next run; a typed apostrophe is only text.
+    const int runs = window.refreshCount();
+    window.fieldBox()->setCurrentIndex(0);
+    QCOMPARE(window.refreshCount(), runs);
+    window.textBox()->setText(QStringLiteral("华'信"));
+    QCOMPARE(window.model()->rowCount(), 0);
+    QVERIFY(db.prompter().messages.isEmpty());
+    window.textBox()->setText(QStringLiteral("华信"));
+    QCOMPARE(window.model()->rowCount(), 2);
+}
+
+void TestRecordManagers::salesmanSeesOwnClientsOnly()
+{
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Contracts);
+    QVERIFY(insertRecords(*m_db, k));
+    Session &session = m_db->context().session();
+    session.CurEmpFlag = 1;
+    session.CurOperName = QStringLiteral("李四");
+    RecordManagerWindow window(m_db->context(), k.kind);
+    QVERIFY(open(window));
+    window.fromDate()->setChecked(false);
+    QCOMPARE(window.model()->rowCount(), 1);
+    QCOMPARE(window.model()->value(0, QStringLiteral("F_name")).toString(), QStringLiteral("恒泰贸易"));
+}
+
+void TestRecordManagers::footerSumsTheWholeList()
+{
+    TestDatabase &db = *m_db;
+    for (const auto &[day, price] : {std::pair {2, 100.5}, std::pair {5, 200.0}, std::pair {30, 7.0}})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_HTprice) VALUES (1, ?, ?)"),
+                                 {QDate(2026, day == 30 ? 11 : 12, day), price}));
+    RecordManagerWindow window(db.context(), ManagerKind::Contracts);
+    QVERIFY(open(window));
+    int column = -1;
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).fieldName.compare(QStringLiteral("F_HTprice"), Qt::CaseInsensitive) == 0)
+            column = int(i);
+    QVERIFY(column >= 0);
+    QTRY_VERIFY(window.model()->totalsKnown());
+    QCOMPARE(window.model()->footerText(column), QStringLiteral("300.50"));
+}
+
+void TestRecordManagers::quotationTotalFollowsPriceAndQuantity()
+{
+    ManagerRecordEditor editor(m_db->context(), RecordManagerKinds::of(ManagerKind::Quotations));
+    QVERIFY(editor.prepare(EditMode::New));
+    auto money = [&editor](const char *column) {
+        return qobject_cast<MoneyEdit *>(editor.control(QString::fromLatin1(column)));
+    };
+    money("F_price")->setValue(2.5);
+    money("F_amount")->setValue(4);
+    QCOMPARE(money("F_totalPrice")->value(), 10.0);
+    // A total typed by hand stays until price or quantity change again.
+    money("F_totalPrice")->setValue(9);
+    QCOMPARE(money("F_totalPrice")->value(), 9.0);
+    money("F_amount")->setValue(2);
+    QCOMPARE(money("F_totalPrice")->value(), 5.0);
+}
+
+void TestRecordManagers::sameGoodsInOtherLettersKeepsTheFields()
+{
+    TestDatabase &db = *m_db;
+    QVERIFY(db.data().RunSQL(QStringLiteral(
+        "INSERT INTO t_goods (F_code, F_name, F_price) VALUES ('AB01', '新名称', 3), ('CD02', '轴承', 8)")));
+    ManagerRecordEditor editor(db.context(), RecordManagerKinds::of(ManagerKind::Quotations));
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setFieldValue(QStringLiteral("F_GDcode"), QStringLiteral("ab01"));
+    editor.setFieldValue(QStringLiteral("F_GDname"), QStringLiteral("旧名称"));
+    const auto pick = [&editor](int row) {
+        onModal(&editor, [row](QWidget *dialog) {
+            auto *picker = qobject_cast<GoodsPicker *>(dialog);
+            QVERIFY(picker);
+            picker->grid()->view()->setCurrentIndex(picker->model()->index(row, 0));
+            picker->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+        });
+        editor.findChild<QToolButton *>(QStringLiteral("btnGDcode"))->click();
+    };
+    pick(0); // AB01
+    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("旧名称"));
+    pick(1); // CD02
+    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("轴承"));
+    QCOMPARE(qobject_cast<MoneyEdit *>(editor.control(QStringLiteral("F_totalPrice")))->value(), 0.0);
+}
+
+void TestRecordManagers::complaintWithoutHandlingDate()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Complaints);
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    connect(&editor, &ClientRecordEditor::recordSaved, &window, [&window] { window.RefreshList(); });
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setClient(clientRow(db, 1));
+    auto *handled = qobject_cast<CheckedDateEdit *>(editor.control(QStringLiteral("F_CLdate")));
+    QVERIFY(handled && !handled->isChecked());
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_TSrec WHERE F_CLdate = ?"), {QDate(1900, 8, 14)}), 1);
+    QCOMPARE(window.model()->rowCount(), 1);
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (columns.at(i).fieldName == QStringLiteral("F_CLdate"))
+            QCOMPARE(window.model()->data(window.model()->index(0, int(i)), Qt::DisplayRole).toString(), QString());
+    }
+}
+
+void TestRecordManagers::changeOfADeletedRecord()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Activities);
+    QVERIFY(insertRecords(db, k));
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    QVERIFY(editor.prepare(EditMode::Change, window.cursor()->current()));
+    // Another copy of the program deletes it meanwhile: the save says so and keeps the input.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_LXrec")));
+    qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_caption")))->setEditText(QStringLiteral("回访"));
+    QVERIFY(!editor.confirm());
+    QVERIFY(db.prompter().saw(QStringLiteral("此记录已被删除，不能保存修改！")));
+    QCOMPARE(qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_caption")))->currentText(),
+             QStringLiteral("回访"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
+}
+
+void TestRecordManagers::fixedSalesmanInTheEditor()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Contracts);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_empName) VALUES (2, ?, '王五')"),
+                             {QDate(2026, 12, 3)}));
+    db.context().session().CurEmpFlag = 1;
+    db.context().session().CurOperName = QStringLiteral("李四");
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    QVERIFY(editor.prepare(EditMode::Change, window.cursor()->current()));
+    auto *person = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_empName")));
+    QCOMPARE(person->currentText(), QStringLiteral("李四"));
+    QVERIFY(!person->isEnabled());
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HTrec WHERE F_empName = '李四'")), 1);
+}
+
+void TestRecordManagers::continuousNewClearsTheClient()
+{
+    TestDatabase &db = *m_db;
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Visits);
+    ManagerRecordEditor editor(db.context(), k);
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.continuousBox()->setChecked(true);
+    editor.setClient(clientRow(db, 1));
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HFrec WHERE F_cltID = 1")), 1);
+    // Cleared for the next record, its client too: saving again is refused.
+    QVERIFY(editor.clientBox(QStringLiteral("edtCLTname"))->text().isEmpty());
+    QCOMPARE(qobject_cast<QDateEdit *>(editor.control(QStringLiteral("F_date")))->date(), QDate(2026, 12, 11));
+    QVERIFY(!editor.confirm());
+    QVERIFY(db.prompter().saw(QStringLiteral("客户名称不能为空！")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HFrec")), 1);
+}
+
+void TestRecordManagers::mainWindowOpensTheManagers_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("业务活动") << "Action211" << int(ManagerKind::Activities);
+    QTest::newRow("商品报价") << "Action212" << int(ManagerKind::Quotations);
+    QTest::newRow("合同管理") << "Action213" << int(ManagerKind::Contracts);
+    QTest::newRow("售后回访") << "Action215" << int(ManagerKind::Visits);
+    QTest::newRow("投诉反馈") << "Action216" << int(ManagerKind::Complaints);
+}
+
+void TestRecordManagers::mainWindowOpensTheManagers()
+{
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    m_db.reset();
+    MainWindowFixture main;
+    QVERIFY(main.open());
+    QAction *command = main.window->action(action);
+    QVERIFY(command && command->isEnabled() && command->toolTip() != MainWindow::notBuiltTip());
+    QString opened;
+    onModal(main.window.get(), [&](QWidget *dialog) {
+        opened = dialog->objectName();
+        dialog->close();
+    });
+    command->trigger();
+    QCOMPARE(opened, RecordManagerKinds::of(ManagerKind(kind)).objectName);
+    main.close();
+}
+
+QTEST_MAIN(TestRecordManagers)
+#include "tst_recordmanagers.moc"
