@@ -267,6 +267,18 @@ void TestSchema::listIndexesReachExistingClients()
              (QStringList {"北京恒泰贸易有限公司", "广州华信电子", "上海华信科技有限公司"}));
     if (d.engine() == Engine::Sqlite)
         QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('integrity-check')")));
+
+    // The next step gives the same database the record managers' date indexes.
+    QCOMPARE(Migrations::steps().at(3).version, 4);
+    {
+        Transaction transaction(d);
+        QVERIFY2(Migrations::steps().at(3).apply(transaction, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+    }
+    const QString indexes = d.engine() == Engine::Sqlite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix_t_%_f_date_id_cltid'")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE indexname LIKE 'ix_t_%_f_date_id_cltid'");
+    QCOMPARE(column(d, indexes).size(), 5);
 }
 
 void TestSchema::clientListColumnsHaveSortIndexes()
