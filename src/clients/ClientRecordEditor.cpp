@@ -420,28 +420,8 @@ void ClientRecordEditor::openFile()
     QLineEdit *path = edit(FieldKind::FilePath);
     if (!path)
         return;
-    const AttachedFile::Target target = AttachedFile::resolve(path->text());
-    Desktop *desktop = context().desktop();
-    Prompter &prompter = context().prompter();
-    switch (target.kind) {
-    case AttachedFile::Kind::Empty:
-        return;
-    case AttachedFile::Kind::WebPage:
-        if (!desktop || !desktop->openUrl(target.location))
-            prompter.ShowMess(tr("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
-        return;
-    case AttachedFile::Kind::LocalFile:
-        if (!desktop || !desktop->openFile(target.location))
-            prompter.ShowMess(tr("没有找到可以打开此文件的程序！"), MessageKind::Warning);
-        return;
-    case AttachedFile::Kind::Missing:
-        prompter.ShowMess(tr("文件不存在：") + target.location, MessageKind::Warning);
-        break;
-    case AttachedFile::Kind::Program:
-        prompter.ShowMess(tr("不能打开可执行程序：") + target.location, MessageKind::Warning);
-        break;
-    }
-    path->setFocus();
+    if (!AttachedFile::open(context(), path->text()))
+        path->setFocus();
 }
 
 void ClientRecordEditor::sendMail()

@@ -1,5 +1,8 @@
 #include "AttachedFile.h"
 
+#include "AppContext.h"
+#include "Desktop.h"
+#include "Prompter.h"
 #include "WebAddress.h"
 
 #include <QFileInfo>
@@ -28,6 +31,32 @@ Target resolve(const QString &text)
         || suffix == QStringLiteral("bat") || suffix == QStringLiteral("cmd") || suffix == QStringLiteral("com"))
         return {Kind::Program, file.absoluteFilePath()};
     return {Kind::LocalFile, file.absoluteFilePath()};
+}
+
+bool open(AppContext &context, const QString &text)
+{
+    const Target target = resolve(text);
+    Desktop *desktop = context.desktop();
+    Prompter &prompter = context.prompter();
+    switch (target.kind) {
+    case Kind::Empty:
+        return true;
+    case Kind::WebPage:
+        if (!desktop || !desktop->openUrl(target.location))
+            prompter.ShowMess(QStringLiteral("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
+        return true;
+    case Kind::LocalFile:
+        if (!desktop || !desktop->openFile(target.location))
+            prompter.ShowMess(QStringLiteral("没有找到可以打开此文件的程序！"), MessageKind::Warning);
+        return true;
+    case Kind::Missing:
+        prompter.ShowMess(QStringLiteral("文件不存在：") + target.location, MessageKind::Warning);
+        return false;
+    case Kind::Program:
+        prompter.ShowMess(QStringLiteral("不能打开可执行程序：") + target.location, MessageKind::Warning);
+        return false;
+    }
+    return true;
 }
 
 } // namespace AttachedFile

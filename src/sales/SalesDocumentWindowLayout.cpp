@@ -1,6 +1,7 @@
 // The controls of the sales document window.
 #include "SalesDocumentWindow.h"
 #include "SalesFileBox.h"
+#include "SalesHeaderControls.h"
 #include "SalesLinesGrid.h"
 #include "core/AppContext.h"
 #include "db/Schema.h"
@@ -23,35 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
-
-QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &column, bool readOnly = false)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    const int size = Schema::textSize(QStringLiteral("t_XSrec"), column);
-    if (size > 0)
-        edit->setMaxLength(size);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-        edit->setStyleSheet(Aqua);
-    }
-    return edit;
-}
-
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *date = new QDateEdit(parent);
-    date->setObjectName(name);
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return date;
-}
-
-} // namespace
+using SalesHeaderControls::dateEdit;
+using SalesHeaderControls::lineEdit;
 
 SalesDocumentWindow::SalesDocumentWindow(AppContext &context, QWidget *parent)
     : QDialog(parent)

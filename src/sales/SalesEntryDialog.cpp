@@ -1,6 +1,7 @@
 #include "SalesEntryDialog.h"
 
 #include "SalesFileBox.h"
+#include "SalesHeaderControls.h"
 #include "SalesLinesGrid.h"
 #include "clients/ClientSummary.h"
 #include "core/AppContext.h"
@@ -29,35 +30,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-namespace {
-
-const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
-
-QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &column, bool readOnly = false)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    const int size = Schema::textSize(QStringLiteral("t_XSrec"), column);
-    if (size > 0)
-        edit->setMaxLength(size);
-    if (readOnly) {
-        edit->setReadOnly(true);
-        edit->setFocusPolicy(Qt::NoFocus);
-        edit->setStyleSheet(Aqua);
-    }
-    return edit;
-}
-
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *date = new QDateEdit(parent);
-    date->setObjectName(name);
-    date->setCalendarPopup(true);
-    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return date;
-}
-
-} // namespace
+using SalesHeaderControls::dateEdit;
+using SalesHeaderControls::lineEdit;
 
 SalesEntryDialog::SalesEntryDialog(AppContext &context, RecordCursor *cursor, QWidget *parent)
     : RecordEditor(context, tr("销售管理"), parent)

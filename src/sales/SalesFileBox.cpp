@@ -49,25 +49,5 @@ void SalesFileBox::chooseFile()
 
 void SalesFileBox::openFile()
 {
-    const AttachedFile::Target target = AttachedFile::resolve(m_edit->text());
-    Desktop *desktop = m_context.desktop();
-    Prompter &prompter = m_context.prompter();
-    switch (target.kind) {
-    case AttachedFile::Kind::Empty:
-        return;
-    case AttachedFile::Kind::WebPage:
-        if (!desktop || !desktop->openUrl(target.location))
-            prompter.ShowMess(tr("没有找到可以打开网址的浏览器！"), MessageKind::Warning);
-        return;
-    case AttachedFile::Kind::LocalFile:
-        if (!desktop || !desktop->openFile(target.location))
-            prompter.ShowMess(tr("没有找到可以打开此文件的程序！"), MessageKind::Warning);
-        return;
-    case AttachedFile::Kind::Missing:
-        prompter.ShowMess(tr("文件不存在：") + target.location, MessageKind::Warning);
-        return;
-    case AttachedFile::Kind::Program:
-        prompter.ShowMess(tr("不能打开可执行程序：") + target.location, MessageKind::Warning);
-        return;
-    }
+    AttachedFile::open(m_context, m_edit->text());
 }
