@@ -5,6 +5,7 @@
 #include "support/ClientGenerator.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -57,6 +58,41 @@ inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params =
     while (sqlite3_step(statement) == SQLITE_ROW)
         for (int c = 0; c < columns; ++c)
             sqlite3_column_text(statement, c);
+    sqlite3_finalize(statement);
+}
+
+// Dates bound as their text, as the driver writes them, for the C API yardstick.
+inline QVariantList rawParams(const QVariantList &params)
+{
+    QVariantList converted;
+    for (const QVariant &value : params)
+        converted.append(value.metaType().id() == QMetaType::QDate
+                             ? QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")))
+                             : value);
+    return converted;
+}
+
+// Prints SQLite's plan of a statement with its bound values.
+inline void printPlan(sqlite3 *raw, const QString &title, const QString &sql, const QVariantList &params)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(raw, QString(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8().constData(), -1,
+                           &statement, nullptr)
+        != SQLITE_OK) {
+        std::fprintf(stderr, "plan: %s\n", sqlite3_errmsg(raw));
+        return;
+    }
+    const QVariantList bound = rawParams(params);
+    for (int i = 0; i < int(bound.size()); ++i) {
+        const QByteArray text = bound.at(i).toString().toUtf8();
+        if (bound.at(i).metaType().id() == QMetaType::QString)
+            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(statement, i + 1, bound.at(i).toLongLong());
+    }
+    std::printf("  plan of %s:\n", qPrintable(title));
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        std::printf("    %s\n", reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
     sqlite3_finalize(statement);
 }
 

@@ -29,6 +29,8 @@
 namespace {
 
 using BenchTools::medianMs;
+using BenchTools::printPlan;
+using BenchTools::rawParams;
 using BenchTools::rawRun;
 
 constexpr double Limit = 50;
@@ -41,40 +43,6 @@ void report(const QString &what, qint64 rows, double ours, double raw, bool limi
                 !limited            ? "bg  "
                     : ours <= Limit ? "ok  "
                                     : "OVER");
-}
-
-// Dates are bound as their text, as the driver writes them.
-QVariantList rawParams(const QVariantList &params)
-{
-    QVariantList converted;
-    for (const QVariant &value : params)
-        converted.append(value.metaType().id() == QMetaType::QDate
-                             ? QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")))
-                             : value);
-    return converted;
-}
-
-void printPlan(sqlite3 *raw, const QString &title, const QString &sql, const QVariantList &params)
-{
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(raw, QString(QStringLiteral("EXPLAIN QUERY PLAN ") + sql).toUtf8().constData(), -1,
-                           &statement, nullptr)
-        != SQLITE_OK) {
-        std::fprintf(stderr, "plan: %s\n", sqlite3_errmsg(raw));
-        return;
-    }
-    const QVariantList bound = rawParams(params);
-    for (int i = 0; i < int(bound.size()); ++i) {
-        const QByteArray text = bound.at(i).toString().toUtf8();
-        if (bound.at(i).metaType().id() == QMetaType::QString)
-            sqlite3_bind_text(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_int64(statement, i + 1, bound.at(i).toLongLong());
-    }
-    std::printf("  plan of %s:\n", qPrintable(title));
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        std::printf("    %s\n", reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
-    sqlite3_finalize(statement);
 }
 
 // `count` records of the kind for clients 1..clients over three years, with the texts its

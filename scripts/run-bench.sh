@@ -11,3 +11,4 @@ build=${1:-build}
 "$build/bench/bench_recordmanagers"
 "$build/bench/bench_reportpdf"
 "$build/bench/bench_salesdocument"
+"$build/bench/bench_salesquery"

@@ -110,16 +110,27 @@ bool addListIndexes(Transaction &transaction, QString *error)
     return true;
 }
 
-// Indexes for the record managers' date ranges at a million records.
-bool addRecordManagerIndexes(Transaction &transaction, QString *error)
+// The indexes the schema adds at `version`.
+bool addIndexesOf(int version, Transaction &transaction, QString *error)
 {
     const SqlDialect &dialect = transaction.database().dialect();
     QSqlQuery query(transaction.database().connection());
     for (const IndexDef &index : Schema::indexes()) {
-        if (index.version == 4 && !execBound(query, dialect.createIndex(index), {}, error))
+        if (index.version == version && !execBound(query, dialect.createIndex(index), {}, error))
             return false;
     }
     return true;
+}
+
+// Indexes for the record managers' date ranges at a million records.
+bool addRecordManagerIndexes(Transaction &transaction, QString *error)
+{
+    return addIndexesOf(4, transaction, error);
+}
+
+bool addSalesQueryIndexes(Transaction &transaction, QString *error)
+{
+    return addIndexesOf(5, transaction, error);
 }
 
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
@@ -190,6 +201,7 @@ const QList<Migration> &steps()
         {2, "display formats of the designed number columns", formatDesignedNumberColumns},
         {3, "indexes for searching and sorting the client list", addListIndexes},
         {4, "indexes for the date ranges of the record managers", addRecordManagerIndexes},
+        {5, "index for the shipping dates of the sales query", addSalesQueryIndexes},
     };
     return all;
 }

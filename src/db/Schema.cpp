@@ -456,6 +456,11 @@ QList<IndexDef> buildIndexes()
         index.version = 4;
         list.append(std::move(index));
     }
+
+    // Step 5: the sales query's default range, this month's shipping dates.
+    IndexDef shipped {QStringLiteral("ix_t_xsrec_f_fhdate"), QStringLiteral("t_XSrec"), {QStringLiteral("F_FHdate")}};
+    shipped.version = 5;
+    list.append(std::move(shipped));
     return list;
 }
 

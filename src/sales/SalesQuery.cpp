@@ -16,11 +16,14 @@ const QDate FirstRealDay(1901, 8, 14);
 SqlCondition statement(const SqlDialect &dialect, const Session &session, const SalesQueryFilter &filter)
 {
     // Wrapped, so the list may sort and page by the names it returns (F_code is also the client's).
+    // Number 0 is nobody's: such documents join no client (and the join can use the unique index
+    // of the numbers given).
     SqlCondition statement {
         QStringLiteral("select * from (select xs.F_ID,xs.F_cltID,xs.F_code,xs.F_OLDcode,xs.F_FHemp,xs.F_FHdate,"
                        "xs.F_SHemp,xs.F_SHdate,xs.F_SHaddress,xs.F_SHphone,xs.F_FHfilePath,xs.F_memo1,"
                        "xs.F_operName,xs.F_totalPrice,xs.F_date,c.F_code as F_CLTcode,c.F_name as F_CLTname "
-                       "from t_XSrec as xs left join t_client as c on xs.F_cltID = c.F_cltID where (1=1) "),
+                       "from t_XSrec as xs left join t_client as c on xs.F_cltID = c.F_cltID and c.F_cltID <> 0 "
+                       "where (1=1) "),
         {}};
     auto append = [&statement](const QString &sql, const QVariantList &params) {
         statement.sql += sql;
@@ -54,7 +57,9 @@ SqlCondition statement(const SqlDialect &dialect, const Session &session, const 
 
     if (!filter.goodsCode.trimmed().isEmpty() || !filter.goodsName.trimmed().isEmpty()
         || !filter.goodsType.trimmed().isEmpty()) {
-        append(QStringLiteral("and xs.F_code in (select d.F_code from t_XSdetail as d where (1=1) "), {});
+        // Per document through the lines' index on their number: the documents of a date range are
+        // looked at, not every line of every document.
+        append(QStringLiteral("and exists (select 1 from t_XSdetail as d where d.F_code = xs.F_code "), {});
         like(QStringLiteral("d.F_GDcode"), filter.goodsCode, false);
         like(QStringLiteral("d.F_GDname"), filter.goodsName, true);
         like(QStringLiteral("d.F_type"), filter.goodsType, false);

@@ -279,6 +279,18 @@ void TestSchema::listIndexesReachExistingClients()
         ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix_t_%_f_date_id_cltid'")
         : QStringLiteral("SELECT indexname FROM pg_indexes WHERE indexname LIKE 'ix_t_%_f_date_id_cltid'");
     QCOMPARE(column(d, indexes).size(), 5);
+
+    // And the next one the sales query's index of shipping dates.
+    QCOMPARE(Migrations::steps().at(4).version, 5);
+    {
+        Transaction transaction(d);
+        QVERIFY2(Migrations::steps().at(4).apply(transaction, &error), qPrintable(error));
+        QVERIFY(transaction.commit());
+    }
+    const QString shipped = d.engine() == Engine::Sqlite
+        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'ix_t_xsrec_f_fhdate'")
+        : QStringLiteral("SELECT indexname FROM pg_indexes WHERE indexname = 'ix_t_xsrec_f_fhdate'");
+    QCOMPARE(column(d, shipped).size(), 1);
 }
 
 void TestSchema::clientListColumnsHaveSortIndexes()
