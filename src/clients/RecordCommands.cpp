@@ -32,25 +32,38 @@ bool RecordCommands::hasEditor(int kind)
     return kind == RelatedKinds::Sales || RecordForms::forKind(kind) != nullptr;
 }
 
+std::optional<RecordCommands::Target> RecordCommands::target(int kind, EditMode mode)
+{
+    const RelatedKind &related = RelatedKinds::kind(kind);
+    Prompter &prompter = m_context.prompter();
+    Target chosen;
+    if (mode == EditMode::Change) {
+        chosen.current = m_related.currentRecord();
+        if (chosen.current.isEmpty()) {
+            prompter.ShowMess(related.emptyMessage, MessageKind::Error);
+            return std::nullopt;
+        }
+    }
+    if (m_clients.isEmpty()) {
+        prompter.ShowMess(related.noClientMessage, MessageKind::Information);
+        m_clients.grid()->view()->setFocus();
+        return std::nullopt;
+    }
+    chosen.clientId = recordValue(m_clients.currentClient(), QStringLiteral("F_ID")).toLongLong();
+    return chosen;
+}
+
 std::unique_ptr<ClientRecordEditor> RecordCommands::editorFor(EditMode mode)
 {
     const int kind = m_related.currentKind();
     const RecordForm *form = RecordForms::forKind(kind);
     if (!form)
         return nullptr;
-    const RelatedKind &related = RelatedKinds::kind(kind);
-    Prompter &prompter = m_context.prompter();
-    const QVariantMap current = mode == EditMode::Change ? m_related.currentRecord() : QVariantMap();
-    if (mode == EditMode::Change && current.isEmpty()) {
-        prompter.ShowMess(related.emptyMessage, MessageKind::Error);
+    const std::optional<Target> chosen = target(kind, mode);
+    if (!chosen)
         return nullptr;
-    }
-    if (m_clients.isEmpty()) {
-        prompter.ShowMess(related.noClientMessage, MessageKind::Information);
-        m_clients.grid()->view()->setFocus();
-        return nullptr;
-    }
-    const qint64 clientId = recordValue(m_clients.currentClient(), QStringLiteral("F_ID")).toLongLong();
+    const qint64 clientId = chosen->clientId;
+    const QVariantMap &current = chosen->current;
 
     m_cursor = std::make_unique<GridCursor>(*m_related.grid(kind));
     auto editor = std::make_unique<ClientRecordEditor>(m_context, *form, m_cursor.get(), m_window);
@@ -87,19 +100,11 @@ void RecordCommands::run(EditMode mode)
 std::unique_ptr<SalesEntryDialog> RecordCommands::salesEntryFor(EditMode mode)
 {
     const int kind = RelatedKinds::Sales;
-    const RelatedKind &related = RelatedKinds::kind(kind);
-    Prompter &prompter = m_context.prompter();
-    const QVariantMap current = mode == EditMode::Change ? m_related.currentRecord() : QVariantMap();
-    if (mode == EditMode::Change && current.isEmpty()) {
-        prompter.ShowMess(related.emptyMessage, MessageKind::Error);
+    const std::optional<Target> chosen = target(kind, mode);
+    if (!chosen)
         return nullptr;
-    }
-    if (m_clients.isEmpty()) {
-        prompter.ShowMess(related.noClientMessage, MessageKind::Information);
-        m_clients.grid()->view()->setFocus();
-        return nullptr;
-    }
-    const qint64 clientId = recordValue(m_clients.currentClient(), QStringLiteral("F_ID")).toLongLong();
+    const qint64 clientId = chosen->clientId;
+    const QVariantMap &current = chosen->current;
     m_cursor = std::make_unique<GridCursor>(*m_related.grid(kind));
     auto entry = std::make_unique<SalesEntryDialog>(m_context, m_cursor.get(), m_window);
     connect(entry.get(), &SalesEntryDialog::documentSaved, this,

@@ -3,8 +3,10 @@
 #include "core/EditMode.h"
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 class AppContext;
 class ClientListPanel;
@@ -37,6 +39,14 @@ public:
     std::unique_ptr<SalesEntryDialog> salesEntryFor(EditMode mode);
 
 private:
+    // What an editor of `kind` opens on: the selected client's F_ID and, when changing, the page's
+    // current record. Nothing, after telling why, when the page is empty or no client is selected.
+    struct Target
+    {
+        qint64 clientId = 0;
+        QVariantMap current;
+    };
+    std::optional<Target> target(int kind, EditMode mode);
     void run(EditMode mode);
     void runSales(EditMode mode);
     void showSaved(int kind, qint64 id, qint64 clientNumber);
