@@ -96,6 +96,12 @@ inline void printPlan(sqlite3 *raw, const QString &title, const QString &sql, co
     sqlite3_finalize(statement);
 }
 
+// The same for a statement without values, titled by itself.
+inline void printPlan(sqlite3 *raw, const QString &sql)
+{
+    printPlan(raw, sql, sql, {});
+}
+
 // A new SQLite database at `file` with `clients` generated clients, and a read-only connection to
 // it through the C API for the yardstick. Nothing (the reason printed) when it cannot be made.
 inline sqlite3 *makeClientDatabase(Database &database, const QString &file, qint64 clients)

@@ -38,6 +38,7 @@ namespace {
 
 using BenchTools::dropPageCache;
 using BenchTools::medianMs;
+using BenchTools::printPlan;
 using BenchTools::rawRun;
 using BenchTools::settle;
 
@@ -46,20 +47,6 @@ void report(const char *what, qint64 clients, double ours, double raw, const cha
     std::printf("| %-36s | %9lld | %9.2f | %9.2f | %6.2f | %-9s %-4s |\n", what, static_cast<long long>(clients), ours,
                 raw, ours / std::max(raw, 0.001), target, met ? "ok" : "OVER");
     std::fflush(stdout);
-}
-
-void printPlan(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + sql;
-    if (sqlite3_prepare_v2(db, explain.constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        std::printf("  %s: %s\n", sql, sqlite3_errmsg(db));
-        return;
-    }
-    std::printf("  %s\n", sql);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        std::printf("      %s\n", reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
-    sqlite3_finalize(statement);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 namespace {
 
 using BenchTools::medianMs;
+using BenchTools::printPlan;
 using BenchTools::settle;
 
 constexpr int Lines = 1000;
@@ -41,20 +42,6 @@ void report(const char *what, double ours, double raw, double limit)
     std::printf("| %-40s | %9.2f | %9.2f | %6.2f | <=%5.0fms | %5.2f %-4s |\n", what, ours, raw,
                 ours / std::max(raw, 0.001), limit, ours / limit, ours <= limit ? "ok" : "OVER");
     std::fflush(stdout);
-}
-
-void printPlan(sqlite3 *db, const char *sql)
-{
-    sqlite3_stmt *statement = nullptr;
-    const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + sql;
-    if (sqlite3_prepare_v2(db, explain.constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        std::printf("  %s: %s\n", sql, sqlite3_errmsg(db));
-        return;
-    }
-    std::printf("  %s\n", sql);
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        std::printf("      %s\n", reinterpret_cast<const char *>(sqlite3_column_text(statement, 3)));
-    sqlite3_finalize(statement);
 }
 
 void fillLines(RowBuffer &lines, RowBufferModel &model)

@@ -8,6 +8,7 @@
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
 #include "sales/GoodsPicker.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
@@ -134,18 +135,6 @@ QStringList enterOrder(ClientRecordEditor &editor, const RecordForm &form)
         QTest::keyClick(focus, qobject_cast<QPlainTextEdit *>(focus) ? Qt::Key_Tab : Qt::Key_Return);
     }
     return order;
-}
-
-// Runs `act` on the modal window the next command shows, then closes it if it is still open.
-template<typename Window> void whenShown(std::function<void(Window &)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        act(*window);
-        if (window->isVisible())
-            window->reject();
-    });
 }
 
 struct Workspace

@@ -5,6 +5,7 @@
 #include "reports/ReportPreview.h"
 #include "sales/GoodsPicker.h"
 #include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
@@ -67,16 +68,6 @@ QVariantMap clientRow(TestDatabase &db, int number)
 qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
 {
     return db.data().GetIntValue(sql, params).value_or(-1);
-}
-
-// Runs `work` on the modal dialog the next statement opens.
-void onModal(QObject *context, std::function<void(QWidget *)> work)
-{
-    QTimer::singleShot(0, context, [work = std::move(work)] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
-        work(dialog);
-    });
 }
 
 bool open(RecordManagerWindow &window)

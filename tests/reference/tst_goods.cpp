@@ -5,6 +5,7 @@
 #include "reference/GoodsEditor.h"
 #include "reports/Report.h"
 #include "reports/ReportPreview.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MoneyEdit.h"
@@ -52,16 +53,6 @@ GoodsItem item(const QString &name, double price)
     goods.name = name;
     goods.price = price;
     return goods;
-}
-
-// Runs `work` on the modal dialog the next statement opens.
-void onModal(QObject *context, std::function<void(QWidget *)> work)
-{
-    QTimer::singleShot(0, context, [work = std::move(work)] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        QVERIFY(dialog);
-        work(dialog);
-    });
 }
 
 template<typename T> T *child(QWidget *parent, const char *name)

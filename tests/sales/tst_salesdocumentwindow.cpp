@@ -10,6 +10,7 @@
 #include "sales/SalesDocumentWindow.h"
 #include "sales/SalesLinesGrid.h"
 #include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBufferModel.h"
@@ -27,17 +28,6 @@
 #include <functional>
 
 namespace {
-
-template<typename T> void whenShown(std::function<void(T &)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
 {

@@ -4,6 +4,7 @@
 #include "sales/SalesEntryDialog.h"
 #include "sales/SalesLinesGrid.h"
 #include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
 #include "widgets/RowBufferModel.h"
 
 #include <QApplication>
@@ -16,17 +17,6 @@
 #include <functional>
 
 namespace {
-
-template<typename T> void whenShown(std::function<void(T &)> act)
-{
-    QTimer::singleShot(0, [act] {
-        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        act(*dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-}
 
 qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
 {
