@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/Session.h"
+#include "maintenance/ImportCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
 
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,7 @@ struct Options
 {
     QString home;
     bool init = false;
+    std::optional<ImportCommandLine::Request> import;
 };
 
 // The command line is read before any window system is touched, so --help and --init work on a
@@ -37,13 +40,24 @@ Options parseOptions(const QStringList &arguments)
     const QCommandLineOption initOption(QStringLiteral("init"),
                                         QStringLiteral("建立程序目录和数据库（含全部基础数据）后退出，不打开窗口；"
                                                        "已有的程序目录保持不变。"));
+    const QCommandLineOption importOption(QStringLiteral("import"),
+                                          QStringLiteral("按保存的字段对应导入客户资料（.xlsx、.xls、.csv）后退出。"),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入的工作表（默认第一个）。"),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"), QStringLiteral("只试运行导入，不写入任何资料。"));
     parser.addOption(homeOption);
     parser.addOption(initOption);
+    parser.addOptions({importOption, sheetOption, dryRunOption});
     parser.process(arguments);
-    return {parser.value(homeOption), parser.isSet(initOption)};
+    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt};
+    if (parser.isSet(importOption))
+        options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
+                                                     parser.isSet(dryRunOption)};
+    return options;
 }
 
-int provision(const QString &home)
+int provision(const QString &home, const std::optional<ImportCommandLine::Request> &import = std::nullopt)
 {
     ConsolePrompter prompter;
     SystemClock clock;
@@ -54,6 +68,8 @@ int provision(const QString &home)
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    if (import)
+        return ImportCommandLine::run(context, *import);
     std::fprintf(stdout, "%s\n",
                  QStringLiteral("程序目录已就绪：%1")
                      .arg(QDir::toNativeSeparators(context.home().folder()))
@@ -75,8 +91,8 @@ int main(int argc, char *argv[])
         options = parseOptions(QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
-        if (options.init)
-            return provision(home);
+        if (options.init || options.import)
+            return provision(home, options.import);
     }
 
     QApplication app(argc, argv);
