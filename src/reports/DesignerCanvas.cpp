@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 
 DesignerCanvas::DesignerCanvas(DesignerModel &model, QWidget *parent)
     : QGraphicsView(parent)
@@ -25,8 +26,26 @@ DesignerCanvas::DesignerCanvas(DesignerModel &model, QWidget *parent)
     rebuild();
 }
 
+void DesignerCanvas::fitPageWidth()
+{
+    m_fitWidth = true;
+    const double sceneWidth = m_model.report().page.printableWidth() + 10; // the scene's margins
+    const double available = std::max(100, viewport()->width() - 4);
+    m_zoom = std::clamp(available / (sceneWidth * logicalDpiX() / 25.4), 0.25, 4.0);
+    const double pixelsPerMm = logicalDpiX() / 25.4 * m_zoom;
+    setTransform(QTransform::fromScale(pixelsPerMm, pixelsPerMm));
+}
+
+void DesignerCanvas::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (m_fitWidth)
+        fitPageWidth();
+}
+
 void DesignerCanvas::setZoom(double zoom)
 {
+    m_fitWidth = false;
     m_zoom = std::clamp(zoom, 0.25, 4.0);
     const double pixelsPerMm = logicalDpiX() / 25.4 * m_zoom;
     setTransform(QTransform::fromScale(pixelsPerMm, pixelsPerMm));

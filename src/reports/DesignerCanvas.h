@@ -28,6 +28,8 @@ public:
 
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
+    // The zoom at which the page's width fills the view; kept as the view is resized.
+    void fitPageWidth();
 
     // Where a band's area starts in the scene; the band under a scene point (-1: none).
     double bandTop(int band) const;
@@ -43,6 +45,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -57,5 +60,6 @@ private:
     QList<double> m_bandTops;
     ObjectRef m_object;
     int m_band = -1;
+    bool m_fitWidth = false;
     double m_zoom = 1.0;
 };

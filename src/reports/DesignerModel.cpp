@@ -156,6 +156,43 @@ ObjectRef DesignerModel::addObject(int band, ReportObject object)
     return {band, int(m_report.bands[band].objects.size()) - 1};
 }
 
+ObjectRef DesignerModel::placeObject(int band, ReportObject object, QPointF at)
+{
+    if (band < 0 || band >= m_report.bands.size())
+        return {};
+    const Band target = m_report.bands[band];
+    if (at.x() >= 0) {
+        object.left = at.x();
+        object.top = std::max(0.0, at.y());
+    } else {
+        double rowTop = 0;
+        double bottom = 0;
+        for (const ReportObject &other : target.objects) {
+            rowTop = std::max(rowTop, other.top);
+            bottom = std::max(bottom, other.top + std::max(0.0, other.height));
+        }
+        object.left = 0;
+        object.top = rowTop;
+        for (const ReportObject &other : target.objects)
+            if (std::abs(other.top - rowTop) < 0.01)
+                object.left = std::max(object.left, other.left + std::max(0.0, other.width));
+        if (object.left + object.width > m_report.page.printableWidth()) {
+            object.left = 0;
+            object.top = bottom;
+        }
+    }
+    m_undo.beginMacro(tr("添加对象"));
+    const double needed = snap(object.top) + snap(std::max(0.0, object.height));
+    if (target.height < needed) {
+        Band grown = target;
+        grown.height = needed;
+        setBand(band, grown);
+    }
+    const ObjectRef ref = addObject(band, object);
+    m_undo.endMacro();
+    return ref;
+}
+
 ObjectRef DesignerModel::moveObject(ObjectRef ref, int band, double left, double top)
 {
     if (!isValid(ref))
@@ -316,18 +353,8 @@ ObjectRef DesignerModel::insertField(const QString &alias, const QString &field,
     object.kind = ObjectKind::Text;
     object.text = fieldText(alias, field, m_report.bands[band]);
     object.width = 30;
-    object.height = std::min(6.0, m_report.bands[band].height);
-    if (at.x() >= 0) {
-        object.left = at.x();
-        object.top = at.y();
-    } else {
-        // Beside the band's rightmost object, on a new line when the row is full.
-        for (const ReportObject &other : m_report.bands[band].objects)
-            object.left = std::max(object.left, other.left + other.width);
-        if (object.left + object.width > m_report.page.printableWidth())
-            object.left = 0;
-    }
-    const ObjectRef ref = addObject(band, object);
+    object.height = 6;
+    const ObjectRef ref = placeObject(band, object, at);
     m_undo.endMacro();
     return ref;
 }

@@ -39,6 +39,10 @@ public:
 
     // The new object's name is made unique when empty or taken; its place is snapped.
     ObjectRef addObject(int band, ReportObject object);
+    // A new object at `at` (millimetres from the band's corner), or with none given beside the
+    // objects of the band's lowest row, below that row when it is full; the band grows to hold
+    // it, so it is seen at its own size. One undo step.
+    ObjectRef placeObject(int band, ReportObject object, QPointF at = {-1, -1});
     // Moves the object to (left, top) of `band`, which may be another band; returns where it is now.
     ObjectRef moveObject(ObjectRef ref, int band, double left, double top);
     void resizeObject(ObjectRef ref, const QRectF &geometry);

@@ -76,7 +76,11 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
     splitter->addWidget(m_canvas);
     splitter->addWidget(m_properties);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 640, 280});
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(2, 0);
+    // The page takes the room; the field list and the properties only what they need.
+    m_properties->setMaximumWidth(300);
+    splitter->setSizes({150, 800, 220});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -104,14 +108,21 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     };
     QAction *saveAction = add(tr("保存"), "actSave", [this] { save(); });
     saveAction->setShortcut(QKeySequence::Save);
-    QAction *undo = m_model.undoStack()->createUndoAction(this, tr("撤销"));
-    undo->setObjectName(QStringLiteral("actUndo"));
+    // Undo and redo keep their short captions, so the buttons after them never move; what they
+    // would undo shows in the tooltip.
+    QUndoStack *stack = m_model.undoStack();
+    QAction *undo = add(tr("撤销"), "actUndo", [stack] { stack->undo(); });
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = m_model.undoStack()->createRedoAction(this, tr("重做"));
-    redo->setObjectName(QStringLiteral("actRedo"));
+    undo->setEnabled(stack->canUndo());
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::undoTextChanged, undo,
+            [undo](const QString &text) { undo->setToolTip(tr("撤销 %1").arg(text)); });
+    QAction *redo = add(tr("重做"), "actRedo", [stack] { stack->redo(); });
     redo->setShortcut(QKeySequence::Redo);
-    toolBar->addAction(undo);
-    toolBar->addAction(redo);
+    redo->setEnabled(stack->canRedo());
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::redoTextChanged, redo,
+            [redo](const QString &text) { redo->setToolTip(tr("重做 %1").arg(text)); });
     add(tr("页面设置"), "actPageSetup", [this] { pageSetup(); });
     toolBar->addSeparator();
 
@@ -169,11 +180,18 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     toolBar->addWidget(new QLabel(tr(" 显示比例："), toolBar));
     auto *zoom = new QComboBox(toolBar);
     zoom->setObjectName(QStringLiteral("cbbZoom"));
+    zoom->addItem(tr("适合页宽"), 0.0);
     for (int percent : {50, 75, 100, 150, 200})
         zoom->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
-    zoom->setCurrentIndex(2);
-    connect(zoom, &QComboBox::currentIndexChanged, this,
-            [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
+    zoom->setCurrentIndex(0);
+    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] {
+        const double factor = zoom->currentData().toDouble();
+        if (factor > 0)
+            m_canvas->setZoom(factor);
+        else
+            m_canvas->fitPageWidth();
+    });
+    m_canvas->fitPageWidth();
     toolBar->addWidget(zoom);
     toolBar->addSeparator();
     add(tr("关闭"), "actClose", [this] { reject(); });
@@ -214,7 +232,12 @@ int ReportDesigner::targetBand()
 {
     if (m_canvas->selectedBand() >= 0)
         return m_canvas->selectedBand();
-    if (!m_model.report().bands.isEmpty())
+    // Nothing selected: the first data band, where a list's fields go; else the first band.
+    const QList<Band> &bands = m_model.report().bands;
+    for (int i = 0; i < bands.size(); ++i)
+        if (bands.at(i).type == BandType::MasterData || bands.at(i).type == BandType::DetailData)
+            return i;
+    if (!bands.isEmpty())
         return 0;
     return m_model.addBand(BandType::ReportHeader);
 }
@@ -261,13 +284,7 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
     }
     m_model.undoStack()->beginMacro(tr("添加对象"));
     const int band = targetBand();
-    const Band &target = m_model.report().bands[band];
-    object.height = std::min(object.height, target.height);
-    for (const ReportObject &other : target.objects)
-        object.left = std::max(object.left, other.left + std::max(0.0, other.width));
-    if (object.left + object.width > m_model.report().page.printableWidth())
-        object.left = 0;
-    const ObjectRef ref = m_model.addObject(band, object);
+    const ObjectRef ref = m_model.placeObject(band, object);
     m_model.undoStack()->endMacro();
     m_canvas->selectObject(ref);
     return ref;

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 
 using namespace ReportFixtures;
 
@@ -60,6 +62,7 @@ private slots:
     void unsavedCloseAsks();
     void keysAndPropertiesChangeTheSelectedObject();
     void dragsMoveAndResizeWithTheMouse();
+    void newObjectsAreSeenAndTheToolBarStays();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -500,6 +503,55 @@ void TestReportDesigner::dragsMoveAndResizeWithTheMouse()
     QCOMPARE(designer.model().report().bands[4].objects[0].height, 7.0); // taller than the band: it keeps its size
     m_prompter->answers.enqueue(Prompter::No);
     designer.reject();
+}
+
+// A clerk adds objects without typing sizes: each lands where it is seen, at its size, never on top
+// of another; the band grows to hold it; the tool bar's buttons stay where they were.
+void TestReportDesigner::newObjectsAreSeenAndTheToolBarStays()
+{
+    ReportDesigner designer(*m_context, ReportTemplate(), {{QStringLiteral("frxDM"), goods(1)->fieldNames()}});
+    designer.resize(1000, 700);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto *toolBar = designer.findChild<QToolBar *>(QStringLiteral("tlbDesigner"));
+    QAction *close = designer.findChild<QAction *>(QStringLiteral("actClose"));
+    QAction *undo = designer.findChild<QAction *>(QStringLiteral("actUndo"));
+    const int closeX = toolBar->widgetForAction(close)->x();
+
+    const ObjectRef title = designer.addObject(ObjectKind::Text);
+    const Band &band = designer.model().report().bands.at(title.band);
+    QVERIFY(band.height >= 6);
+    QCOMPARE(designer.model().object(title)->height, 6.0);
+    // The second beside the first, not on top of it.
+    const ObjectRef second = designer.addObject(ObjectKind::Text);
+    QCOMPARE(second.band, title.band);
+    QVERIFY(designer.model().object(second)->left
+            >= designer.model().object(title)->left + designer.model().object(title)->width);
+    // A row that is full continues below, and the band grows for it.
+    for (int i = 0; i < 6; ++i)
+        designer.addObject(ObjectKind::Text);
+    const ReportObject &last = designer.model().report().bands.at(title.band).objects.last();
+    QVERIFY(last.top >= 6);
+    QVERIFY(designer.model().report().bands.at(title.band).height >= last.top + last.height);
+    const QList<ReportObject> &objects = designer.model().report().bands.at(title.band).objects;
+    for (int a = 0; a < objects.size(); ++a)
+        for (int b = a + 1; b < objects.size(); ++b)
+            QVERIFY(!QRectF(objects[a].left, objects[a].top, objects[a].width, objects[a].height)
+                         .intersects(QRectF(objects[b].left, objects[b].top, objects[b].width, objects[b].height)));
+
+    // With nothing selected, a double-clicked field goes to a data band of its own, at a visible height.
+    designer.canvas()->selectBand(-1);
+    QTreeWidget *fields = designer.findChild<QTreeWidget *>(QStringLiteral("treFields"));
+    QTreeWidgetItem *field = fields->topLevelItem(0)->child(0);
+    const QRect cell = fields->visualItemRect(field);
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, cell.center());
+    const Band &data = designer.model().report().bands.last();
+    QCOMPARE(data.type, BandType::MasterData);
+    QVERIFY(data.height >= 6);
+
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    QVERIFY(undo->toolTip().startsWith(QStringLiteral("撤销 ")));
+    QCOMPARE(toolBar->widgetForAction(close)->x(), closeX);
 }
 
 QTEST_MAIN(TestReportDesigner)
