@@ -270,6 +270,94 @@ void DesignerModel::removeObject(ObjectRef ref)
     change(tr("删除 %1").arg(object.name), after);
 }
 
+void DesignerModel::moveObjects(const QList<ObjectRef> &refs, double right, double down)
+{
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : refs) {
+        if (!isValid(ref))
+            continue;
+        ReportObject &object = after.bands[ref.band].objects[ref.index];
+        object.left = snap(object.left + right);
+        object.top = snap(object.top + down);
+        clampToBand(object, after.bands[ref.band]);
+    }
+    if (!(after == m_report))
+        change(tr("移动 %1 个对象").arg(refs.size()), after);
+}
+
+void DesignerModel::removeObjects(QList<ObjectRef> refs)
+{
+    // From the back, so the places of the others stay right.
+    std::sort(refs.begin(), refs.end(),
+              [](ObjectRef a, ObjectRef b) { return a.band != b.band ? a.band > b.band : a.index > b.index; });
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : std::as_const(refs))
+        if (isValid(ref))
+            after.bands[ref.band].objects.removeAt(ref.index);
+    if (!(after == m_report))
+        change(tr("删除 %1 个对象").arg(refs.size()), after);
+}
+
+void DesignerModel::alignObjects(const QList<ObjectRef> &refs, Align how)
+{
+    if (refs.size() < 2 || !isValid(refs.constFirst()))
+        return;
+    const ReportObject first = *object(refs.constFirst());
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : refs) {
+        if (!isValid(ref))
+            continue;
+        ReportObject &target = after.bands[ref.band].objects[ref.index];
+        switch (how) {
+        case Align::Left:
+            target.left = first.left;
+            break;
+        case Align::Right:
+            target.left = first.left + first.width - target.width;
+            break;
+        case Align::Top:
+            target.top = first.top;
+            break;
+        case Align::SameWidth:
+            target.width = first.width;
+            break;
+        }
+        clampToBand(target, after.bands[ref.band]);
+    }
+    if (!(after == m_report))
+        change(tr("对齐 %1 个对象").arg(refs.size()), after);
+}
+
+QList<ObjectRef> DesignerModel::pasteObjects(int band, const QList<ReportObject> &objects)
+{
+    if (band < 0 || band >= m_report.bands.size() || objects.isEmpty())
+        return {};
+    ReportTemplate after = m_report;
+    Band &target = after.bands[band];
+    double bottom = 0;
+    for (const ReportObject &other : std::as_const(target.objects))
+        bottom = std::max(bottom, other.top + std::max(0.0, other.height));
+    double top = objects.constFirst().top;
+    for (const ReportObject &object : objects)
+        top = std::min(top, object.top);
+    QList<ObjectRef> result;
+    for (ReportObject object : objects) {
+        object.top = snap(object.top - top + bottom);
+        object.name.clear();
+        // Unique among the objects pasted so far, too.
+        const QString prefix = uniqueObjectName(object.kind);
+        object.name = prefix;
+        for (int n = 1; after.findObject(object.name); ++n)
+            object.name = prefix + u'_' + QString::number(n);
+        target.height = std::max(target.height, object.top + std::max(0.0, object.height));
+        clampToBand(object, target);
+        target.objects.append(object);
+        result.append({band, int(target.objects.size()) - 1});
+    }
+    change(tr("粘贴 %1 个对象").arg(objects.size()), after);
+    return result;
+}
+
 int DesignerModel::addBand(BandType type, const QString &dataset)
 {
     Band band;

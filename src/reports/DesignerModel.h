@@ -52,6 +52,16 @@ public:
     void setObject(ObjectRef ref, const ReportObject &object);
     void removeObject(ObjectRef ref);
 
+    // Several objects at once, each one undo step. Each stays in its own band.
+    void moveObjects(const QList<ObjectRef> &refs, double right, double down);
+    void removeObjects(QList<ObjectRef> refs);
+    // Lines the objects up with the first of them.
+    enum class Align { Left, Right, Top, SameWidth };
+    void alignObjects(const QList<ObjectRef> &refs, Align how);
+    // Copies of the objects pasted into `band` below what it holds, keeping their places to each
+    // other, with names of their own; the band grows to hold them. Returns where they are.
+    QList<ObjectRef> pasteObjects(int band, const QList<ReportObject> &objects);
+
     // Inserted where its type prints (a page header above the data, a footer below), with a
     // unique name. Returns its index.
     int addBand(BandType type, const QString &dataset = {});

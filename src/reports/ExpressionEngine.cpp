@@ -207,7 +207,7 @@ QVariant ExpressionEngine::run(const Program &program, int index, QString *error
                 *error = tr("表达式的结果过长");
                 return {};
             }
-            return QVariant(a + b);
+            return QVariant(QString(a + b));
         }
         return numberOf(left) + numberOf(right);
     case Op::Subtract:

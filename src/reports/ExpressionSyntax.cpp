@@ -367,7 +367,7 @@ private:
         if (c.isDigit() || (c == u'.' && m_pos + 1 < m_source.size() && m_source.at(m_pos + 1).isDigit()))
             return number();
         if (!isIdentifierStart(c))
-            return failed(Tr::tr("表达式中不能使用“%1”").arg(c));
+            return failed(Tr::tr("表达式有语法错误：此处不能是“%1”").arg(c));
 
         const qsizetype start = m_pos;
         while (m_pos < m_source.size() && isIdentifierPart(m_source.at(m_pos)))

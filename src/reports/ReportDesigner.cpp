@@ -97,6 +97,7 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
             insertField(item->parent()->text(0), item->text(0));
     });
     updateTitle();
+    updateActions();
 }
 
 void ReportDesigner::buildToolBar(QToolBar *toolBar)
@@ -126,11 +127,45 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     add(tr("页面设置"), "actPageSetup", [this] { pageSetup(); });
     toolBar->addSeparator();
 
-    add(tr("文本"), "actAddText", [this] { addObject(ObjectKind::Text); });
-    add(tr("直线"), "actAddLine", [this] { addObject(ObjectKind::Line); });
-    add(tr("矩形"), "actAddRect", [this] { addObject(ObjectKind::Rectangle); });
-    add(tr("图片"), "actAddImage", [this] { addObject(ObjectKind::Image); });
-    add(tr("复选框"), "actAddCheckBox", [this] { addObject(ObjectKind::CheckBox); });
+    const QString placeTip = tr("先选中一栏则加在该栏中；否则在页面上单击要放的位置（Esc 取消）");
+    add(tr("文本"), "actAddText", [this] { addOrPlace(ObjectKind::Text); })->setToolTip(placeTip);
+    add(tr("直线"), "actAddLine", [this] { addOrPlace(ObjectKind::Line); })->setToolTip(placeTip);
+    add(tr("矩形"), "actAddRect", [this] { addOrPlace(ObjectKind::Rectangle); })->setToolTip(placeTip);
+    add(tr("图片"), "actAddImage", [this] { addOrPlace(ObjectKind::Image); })->setToolTip(placeTip);
+    add(tr("复选框"), "actAddCheckBox", [this] { addOrPlace(ObjectKind::CheckBox); })->setToolTip(placeTip);
+
+    // Several objects (Ctrl+click or a rubber band): lined up with the first selected.
+    auto *alignMenu = new QMenu(this);
+    alignMenu->setObjectName(QStringLiteral("mnuAlign"));
+    const std::pair<DesignerModel::Align, std::pair<QString, const char *>> aligns[]
+        = {{DesignerModel::Align::Left, {tr("左对齐"), "actAlignLeft"}},
+           {DesignerModel::Align::Right, {tr("右对齐"), "actAlignRight"}},
+           {DesignerModel::Align::Top, {tr("顶端对齐"), "actAlignTop"}},
+           {DesignerModel::Align::SameWidth, {tr("同宽"), "actSameWidth"}}};
+    for (const auto &[how, caption] : aligns) {
+        QAction *action = alignMenu->addAction(caption.first, this, [this, how] {
+            const QList<ObjectRef> selected = m_canvas->selectedObjects();
+            m_model.alignObjects(selected, how);
+            m_canvas->selectObjects(selected);
+        });
+        action->setObjectName(QLatin1String(caption.second));
+        m_alignActions.append(action);
+    }
+    auto *alignButton = new QToolButton(toolBar);
+    alignButton->setObjectName(QStringLiteral("btnAlign"));
+    alignButton->setText(tr("对齐"));
+    alignButton->setToolTip(tr("按第一个选中的对象对齐（Ctrl+单击或拖框选中多个对象）"));
+    alignButton->setMenu(alignMenu);
+    alignButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addWidget(alignButton);
+    m_copy = add(tr("复制"), "actCopy", [this] {
+        m_canvas->copySelection();
+        updateActions();
+    });
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut); // the canvas handles Ctrl+C itself
+    m_paste = add(tr("粘贴"), "actPaste", [this] { m_canvas->paste(); });
+    m_paste->setShortcutContext(Qt::WidgetShortcut);
 
     auto *bandMenu = new QMenu(this);
     bandMenu->setObjectName(QStringLiteral("mnuAddBand"));
@@ -157,7 +192,11 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     toolBar->addWidget(bandButton);
 
     add(tr("删除"), "actDelete", [this] {
-        if (m_canvas->selectedObject().isValid()) {
+        if (m_canvas->selectedObjects().size() > 1) {
+            const QList<ObjectRef> refs = m_canvas->selectedObjects();
+            m_canvas->selectBand(refs.constFirst().band);
+            m_model.removeObjects(refs);
+        } else if (m_canvas->selectedObject().isValid()) {
             const ObjectRef ref = m_canvas->selectedObject();
             m_canvas->selectBand(ref.band);
             m_model.removeObject(ref);
@@ -210,6 +249,7 @@ void ReportDesigner::fillFieldList(const QMap<QString, QStringList> &fields)
 
 void ReportDesigner::selectionChanged()
 {
+    updateActions();
     if (m_canvas->selectedObject().isValid())
         m_properties->showObject(m_canvas->selectedObject());
     else if (m_canvas->selectedBand() >= 0)
@@ -242,7 +282,39 @@ int ReportDesigner::targetBand()
     return m_model.addBand(BandType::ReportHeader);
 }
 
-ObjectRef ReportDesigner::addObject(ObjectKind kind)
+void ReportDesigner::addOrPlace(ObjectKind kind)
+{
+    if (m_canvas->selectedBand() >= 0 || m_model.report().bands.isEmpty()) {
+        addObject(kind);
+        return;
+    }
+    m_canvas->armPlacement([this, kind](int band, QPointF at) { addObject(kind, band, at); });
+}
+
+void ReportDesigner::updateActions()
+{
+    const qsizetype selected = m_canvas->selectedObjects().size();
+    for (QAction *action : std::as_const(m_alignActions))
+        action->setEnabled(selected > 1);
+    m_copy->setEnabled(selected > 0);
+    m_paste->setEnabled(m_canvas->canPaste());
+}
+
+ObjectRef ReportDesigner::addObject(ObjectKind kind, int band, QPointF at)
+{
+    const std::optional<ReportObject> made = newObject(kind);
+    if (!made)
+        return {};
+    m_model.undoStack()->beginMacro(tr("添加对象"));
+    if (band < 0 || band >= m_model.report().bands.size())
+        band = targetBand();
+    const ObjectRef ref = m_model.placeObject(band, *made, at);
+    m_model.undoStack()->endMacro();
+    m_canvas->selectObject(ref);
+    return ref;
+}
+
+std::optional<ReportObject> ReportDesigner::newObject(ObjectKind kind)
 {
     ReportObject object;
     object.kind = kind;
@@ -265,12 +337,12 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
         const QString file = m_context.prompter().chooseOpenFile(tr("选择图片"), QString(),
                                                                  tr("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif)"));
         if (file.isEmpty())
-            return {};
+            return std::nullopt;
         object.image = QImage(file);
         if (object.image.isNull()) {
             m_context.prompter().ShowMess(tr("无法读取图片 %1。").arg(QFileInfo(file).fileName()),
                                           MessageKind::Warning);
-            return {};
+            return std::nullopt;
         }
         object.width = 30;
         object.height = std::max(1.0, std::round(30.0 * object.image.height() / std::max(1, object.image.width())));
@@ -282,12 +354,7 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
         object.height = 5;
         break;
     }
-    m_model.undoStack()->beginMacro(tr("添加对象"));
-    const int band = targetBand();
-    const ObjectRef ref = m_model.placeObject(band, object);
-    m_model.undoStack()->endMacro();
-    m_canvas->selectObject(ref);
-    return ref;
+    return object;
 }
 
 ObjectRef ReportDesigner::insertField(const QString &alias, const QString &field)

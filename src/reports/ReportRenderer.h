@@ -42,7 +42,7 @@ public:
     struct Limits
     {
         qint64 milliseconds = 60000;
-        qint64 outputBytes = qint64(384) << 20; // the pages' texts and primitives, roughly
+        qint64 outputBytes = qint64(256) << 20; // the pages' texts and primitives, roughly
     };
     void setLimits(const Limits &limits) { m_limits = limits; }
 

@@ -281,7 +281,7 @@ void TestReportExport::dataOfShippedTemplates()
         const QJsonArray cells = rows.at(r).toArray();
         for (int c = 0; c < cells.size(); ++c) {
             const QString text = cells.at(c).toArray().at(1).toString();
-            if (text == QLatin1String("金额"))
+            if (text == QStringLiteral("金额"))
                 money = c;
             if (text == codeHeader)
                 code = c;
@@ -291,7 +291,7 @@ void TestReportExport::dataOfShippedTemplates()
             break;
         }
     }
-    QVERIFY2(headerRow >= 0, "no header row");
+    QVERIFY2(headerRow >= 0, QJsonDocument(rows).toJson(QJsonDocument::Compact).left(1500).constData());
 
     int headers = 0;
     int codes = 0;
@@ -304,8 +304,8 @@ void TestReportExport::dataOfShippedTemplates()
         const QString first = cells.at(0).toArray().at(1).toString();
         if (codeCell.at(1).toString() == codeHeader)
             ++headers;
-        QVERIFY2(!first.startsWith(QLatin1String("第")), "a page footer was exported");
-        if (first.startsWith(QLatin1String("合计"))) {
+        QVERIFY2(!first.startsWith(QStringLiteral("第")), "a page footer was exported");
+        if (first.startsWith(QStringLiteral("合计"))) {
             // A footer: its total is the sum of the rows above it.
             QCOMPARE(moneyCell.at(0).toString(), QStringLiteral("n"));
             QCOMPARE(moneyCell.at(1).toDouble(), sum);
