@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -338,6 +339,17 @@ std::optional<ReportObject> ReportDesigner::newObject(ObjectKind kind)
                                                                  tr("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif)"));
         if (file.isEmpty())
             return std::nullopt;
+        // A picture the template could not load again is refused here already.
+        const QSize size = QImageReader(file).size();
+        if (qint64(size.width()) * size.height() > TemplateJson::MaxPicturePixels) {
+            m_context.prompter().ShowMess(tr("图片 %1 太大（%2×%3 像素，最多 %4 万像素）。")
+                                              .arg(QFileInfo(file).fileName())
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(TemplateJson::MaxPicturePixels / 10000),
+                                          MessageKind::Warning);
+            return std::nullopt;
+        }
         object.image = QImage(file);
         if (object.image.isNull()) {
             m_context.prompter().ShowMess(tr("无法读取图片 %1。").arg(QFileInfo(file).fileName()),
