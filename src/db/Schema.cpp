@@ -461,6 +461,15 @@ QList<IndexDef> buildIndexes()
     IndexDef shipped {QStringLiteral("ix_t_xsrec_f_fhdate"), QStringLiteral("t_XSrec"), {QStringLiteral("F_FHdate")}};
     shipped.version = 5;
     list.append(std::move(shipped));
+
+    // Step 6: employee numbers are unique, so two copies of the program never give one twice.
+    IndexDef employees {QStringLiteral("ux_t_employee_code"),
+                        QStringLiteral("t_employee"),
+                        {QStringLiteral("F_code")},
+                        true,
+                        QStringLiteral("F_code <> ''")};
+    employees.version = 6;
+    list.append(std::move(employees));
     return list;
 }
 
