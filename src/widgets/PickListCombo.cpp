@@ -4,7 +4,7 @@
 #include "core/PickLists.h"
 
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 namespace {
@@ -22,7 +22,10 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::FocusIn)
+        // The focus comes back from the box's own list (or its completer) before the box takes the
+        // chosen row: refilling then would empty the list under the choice. The list was refilled
+        // when the focus came in from elsewhere.
+        if (event->type() == QEvent::FocusIn && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             m_refill();
         return QObject::eventFilter(watched, event);
     }
@@ -36,6 +39,13 @@ private:
 void FillComboBox(QComboBox *box, const QStringList &items)
 {
     if (!box)
+        return;
+    QStringList current;
+    current.reserve(box->count());
+    for (int i = 0; i < box->count(); ++i)
+        current.append(box->itemText(i));
+    // An unchanged list is left alone: the row the user is choosing stays where it is.
+    if (current == items)
         return;
     const QString shown = box->currentText();
     const QSignalBlocker quiet(box);
