@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QValidator>
 
 namespace {
 
@@ -32,6 +33,40 @@ protected:
 
 private:
     std::function<void()> m_refill;
+};
+
+// Only the names offered, and the beginnings of them while one is typed.
+class ListedNames : public QValidator
+{
+public:
+    ListedNames(QStringList names, QObject *parent)
+        : QValidator(parent)
+        , m_names(std::move(names))
+    {
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (m_names.contains(input))
+            return Acceptable;
+        for (const QString &name : m_names)
+            if (name.startsWith(input))
+                return Intermediate;
+        return Invalid;
+    }
+
+    void fixup(QString &input) const override
+    {
+        QStringList begun;
+        for (const QString &name : m_names)
+            if (name.startsWith(input))
+                begun.append(name);
+        if (begun.size() == 1)
+            input = begun.constFirst();
+    }
+
+private:
+    QStringList m_names;
 };
 
 } // namespace
@@ -81,9 +116,11 @@ void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type)
     refillOnFocus(box, refill);
 }
 
-void showSalesmen(QComboBox *box, const QStringList &names, bool fixed)
+void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool listed)
 {
     FillComboBox(box, names);
+    if (listed && box->lineEdit())
+        box->lineEdit()->setValidator(new ListedNames(names, box->lineEdit()));
     if (fixed) {
         box->setCurrentIndex(0);
         if (box->isEditable())
