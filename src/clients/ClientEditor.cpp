@@ -136,7 +136,7 @@ void ClientEditor::showSalesmen()
     const auto choices = PickLists::salesmanChoices(context().data(), context().session());
     m_salesmanFixed = context().session().scope() == SalesmanScope::Own;
     const QString shown = m_salesman->currentText();
-    ::showSalesmen(m_salesman, choices ? choices->names : QStringList(), m_salesmanFixed);
+    ::showSalesmen(m_salesman, choices ? choices->names : QStringList(), m_salesmanFixed, choices && choices->listed);
     if (m_salesmanFixed)
         m_salesman->setEditText(context().session().CurOperName);
     else

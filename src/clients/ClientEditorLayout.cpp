@@ -17,6 +17,7 @@
 #include "widgets/EllipsisDelegate.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/RowBufferModel.h"
+#include "widgets/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,18 +37,16 @@
 
 namespace {
 
-void limitTo(QLineEdit *edit, const QString &column)
+void limitTo(QLineEdit *edit, const QString &column, Prompter &prompter)
 {
-    const int size = Schema::textSize(QStringLiteral("t_client"), column);
-    if (edit && size > 0)
-        edit->setMaxLength(size);
+    limitText(edit, Schema::textSize(QStringLiteral("t_client"), column), prompter);
 }
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &column)
+QLineEdit *lineEdit(Prompter &prompter, QWidget *parent, const QString &name, const QString &column)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    limitTo(edit, column);
+    limitTo(edit, column, prompter);
     return edit;
 }
 
@@ -184,10 +183,10 @@ QWidget *ClientEditor::buildFields()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    m_name = lineEdit(panel, QStringLiteral("edtName"), QStringLiteral("F_name"));
-    m_code = lineEdit(panel, QStringLiteral("edtcode"), QStringLiteral("F_code"));
+    m_name = lineEdit(context().prompter(), panel, QStringLiteral("edtName"), QStringLiteral("F_name"));
+    m_code = lineEdit(context().prompter(), panel, QStringLiteral("edtcode"), QStringLiteral("F_code"));
     QComboBox *type = pickList(QStringLiteral("cbbtype"), QStringLiteral("clttype"));
-    m_industry = lineEdit(panel, QStringLiteral("edthangye"), QStringLiteral("F_hangye"));
+    m_industry = lineEdit(context().prompter(), panel, QStringLiteral("edthangye"), QStringLiteral("F_hangye"));
     auto *industryButton = new QToolButton;
     industryButton->setObjectName(QStringLiteral("btnHangye"));
     industryButton->setText(QStringLiteral("..."));
@@ -196,22 +195,26 @@ QWidget *ClientEditor::buildFields()
     QComboBox *source = pickList(QStringLiteral("cbblaiyuan"), QStringLiteral("laiyuan"));
     m_country = pickList(QStringLiteral("cbbcountry"), QStringLiteral("country"));
     QComboBox *province = pickList(QStringLiteral("cbbprovince"), QStringLiteral("province"));
-    QLineEdit *city = lineEdit(panel, QStringLiteral("edtcity"), QStringLiteral("F_city"));
-    QLineEdit *postcode = lineEdit(panel, QStringLiteral("edtPostcode"), QStringLiteral("F_postcode"));
-    QLineEdit *address = lineEdit(panel, QStringLiteral("edtaddress"), QStringLiteral("F_address"));
-    QLineEdit *phone = lineEdit(panel, QStringLiteral("edtPhone"), QStringLiteral("F_phone"));
-    QLineEdit *fax = lineEdit(panel, QStringLiteral("edtFax"), QStringLiteral("F_fax"));
-    m_homepage = lineEdit(panel, QStringLiteral("edthomepage"), QStringLiteral("F_homepage"));
+    QLineEdit *city = lineEdit(context().prompter(), panel, QStringLiteral("edtcity"), QStringLiteral("F_city"));
+    QLineEdit *postcode
+        = lineEdit(context().prompter(), panel, QStringLiteral("edtPostcode"), QStringLiteral("F_postcode"));
+    QLineEdit *address
+        = lineEdit(context().prompter(), panel, QStringLiteral("edtaddress"), QStringLiteral("F_address"));
+    QLineEdit *phone = lineEdit(context().prompter(), panel, QStringLiteral("edtPhone"), QStringLiteral("F_phone"));
+    QLineEdit *fax = lineEdit(context().prompter(), panel, QStringLiteral("edtFax"), QStringLiteral("F_fax"));
+    m_homepage = lineEdit(context().prompter(), panel, QStringLiteral("edthomepage"), QStringLiteral("F_homepage"));
     QPushButton *open = smallButton(tr("打开"), QStringLiteral("btnOpenHomepage"));
     connect(open, &QPushButton::clicked, this, &ClientEditor::openHomepage);
-    m_email = lineEdit(panel, QStringLiteral("edtEmail"), QStringLiteral("F_email"));
+    m_email = lineEdit(context().prompter(), panel, QStringLiteral("edtEmail"), QStringLiteral("F_email"));
     QPushButton *mail = smallButton(tr("发件"), QStringLiteral("btnSendMail"));
     connect(mail, &QPushButton::clicked, this, [this] { sendMailTo(m_email); });
-    QLineEdit *enrol = lineEdit(panel, QStringLiteral("edtEnrol"), QStringLiteral("F_enrol"));
-    QLineEdit *taxNumber = lineEdit(panel, QStringLiteral("edtshuihao"), QStringLiteral("F_shuihao"));
-    QLineEdit *bank = lineEdit(panel, QStringLiteral("edtkhbank"), QStringLiteral("F_khbank"));
-    QLineEdit *account = lineEdit(panel, QStringLiteral("edtbankcode"), QStringLiteral("F_bankcode"));
-    QLineEdit *goods = lineEdit(panel, QStringLiteral("edtgood"), QStringLiteral("F_good"));
+    QLineEdit *enrol = lineEdit(context().prompter(), panel, QStringLiteral("edtEnrol"), QStringLiteral("F_enrol"));
+    QLineEdit *taxNumber
+        = lineEdit(context().prompter(), panel, QStringLiteral("edtshuihao"), QStringLiteral("F_shuihao"));
+    QLineEdit *bank = lineEdit(context().prompter(), panel, QStringLiteral("edtkhbank"), QStringLiteral("F_khbank"));
+    QLineEdit *account
+        = lineEdit(context().prompter(), panel, QStringLiteral("edtbankcode"), QStringLiteral("F_bankcode"));
+    QLineEdit *goods = lineEdit(context().prompter(), panel, QStringLiteral("edtgood"), QStringLiteral("F_good"));
     QComboBox *needs = pickList(QStringLiteral("cbbxuqiu"), QStringLiteral("xuqiu"));
     m_salesman = pickList(QStringLiteral("cbbEmpname"), {});
     m_editDate = new QDateEdit(panel);
@@ -228,7 +231,7 @@ QWidget *ClientEditor::buildFields()
             : box == province              ? QStringLiteral("F_province")
             : box == needs                 ? QStringLiteral("F_xuqiu")
                                            : QStringLiteral("F_empName");
-        limitTo(box->lineEdit(), column);
+        limitTo(box->lineEdit(), column, context().prompter());
     }
 
     const QList<std::tuple<QString, QWidget *, QString, QWidget *>> rows {
@@ -255,11 +258,14 @@ QWidget *ClientEditor::buildFields()
         {tr("业 务 员："), m_salesman, QStringLiteral("F_empName"), m_salesman},
         {tr("录入日期："), m_editDate, QStringLiteral("F_editdate"), m_editDate},
     };
+    QHash<QString, QString> labels;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto &[label, shown, column, control] = rows.at(i);
         addPair(grid, int(i), label, shown);
         m_bindings.append({control, column});
+        labels.insert(column, QString(label).remove(u' ').remove(u'：'));
     }
+    m_record.setFieldLabels(labels);
     grid->addWidget(inUse, int(rows.size() / 2), 1);
     m_bindings.append({inUse, QStringLiteral("F_useFlag")});
     return panel;
@@ -271,18 +277,19 @@ QWidget *ClientEditor::buildMainContactPage()
     auto *grid = new QGridLayout(page);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    QLineEdit *name = lineEdit(page, QStringLiteral("edtLXRname"), QStringLiteral("F_LXRname"));
+    QLineEdit *name = lineEdit(context().prompter(), page, QStringLiteral("edtLXRname"), QStringLiteral("F_LXRname"));
     QComboBox *dept = pickList(QStringLiteral("cbbLXRdept"), QStringLiteral("dept"));
     QComboBox *duty = pickList(QStringLiteral("cbbLXRduty"), QStringLiteral("duty"));
     dept->setParent(page);
     duty->setParent(page);
-    limitTo(dept->lineEdit(), QStringLiteral("F_LXRdept"));
-    limitTo(duty->lineEdit(), QStringLiteral("F_LXRduty"));
-    QLineEdit *phone = lineEdit(page, QStringLiteral("edtLXRphone"), QStringLiteral("F_LXRphone"));
-    m_contactEmail = lineEdit(page, QStringLiteral("edtLXRemail"), QStringLiteral("F_LXRemail"));
+    limitTo(dept->lineEdit(), QStringLiteral("F_LXRdept"), context().prompter());
+    limitTo(duty->lineEdit(), QStringLiteral("F_LXRduty"), context().prompter());
+    QLineEdit *phone
+        = lineEdit(context().prompter(), page, QStringLiteral("edtLXRphone"), QStringLiteral("F_LXRphone"));
+    m_contactEmail = lineEdit(context().prompter(), page, QStringLiteral("edtLXRemail"), QStringLiteral("F_LXRemail"));
     QPushButton *mail = smallButton(tr("发件"), QStringLiteral("btnSendLXRMail"));
     connect(mail, &QPushButton::clicked, this, [this] { sendMailTo(m_contactEmail); });
-    QLineEdit *qq = lineEdit(page, QStringLiteral("edtLXRqq"), QStringLiteral("F_LXRqq"));
+    QLineEdit *qq = lineEdit(context().prompter(), page, QStringLiteral("edtLXRqq"), QStringLiteral("F_LXRqq"));
     const QList<std::tuple<QString, QWidget *, QString, QWidget *>> rows {
         {tr("姓    名："), name, QStringLiteral("F_LXRname"), name},
         {tr("部    门："), dept, QStringLiteral("F_LXRdept"), dept},
@@ -291,11 +298,14 @@ QWidget *ClientEditor::buildMainContactPage()
         {tr("电子信箱："), withButton(m_contactEmail, mail), QStringLiteral("F_LXRemail"), m_contactEmail},
         {tr("Q    Q："), qq, QStringLiteral("F_LXRqq"), qq},
     };
+    QHash<QString, QString> labels;
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const auto &[label, shown, column, control] = rows.at(i);
         addPair(grid, int(i), label, shown);
         m_bindings.append({control, column});
+        labels.insert(column, QString(label).remove(u' ').remove(u'：'));
     }
+    m_record.setFieldLabels(labels);
     grid->setRowStretch(int(rows.size() / 2), 1);
     return page;
 }
@@ -317,7 +327,8 @@ QWidget *ClientEditor::buildCustomPage()
     const QStringList numbers {tr("一"), tr("二"), tr("三"), tr("四"), tr("五")};
     for (int i = 0; i < 5; ++i) {
         const QString column = QStringLiteral("F_ZF%1").arg(i + 1);
-        place(tr("字符项") + numbers.at(i), lineEdit(page, QStringLiteral("edtZF%1").arg(i + 1), column), column, i, 0);
+        place(tr("字符项") + numbers.at(i),
+              lineEdit(context().prompter(), page, QStringLiteral("edtZF%1").arg(i + 1), column), column, i, 0);
     }
     for (int i = 0; i < 3; ++i) {
         auto *number = new QDoubleSpinBox(page);

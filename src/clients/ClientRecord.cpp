@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/NoDate.h"
 #include "db/RecordValues.h"
+#include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 #include "widgets/RowBuffer.h"
@@ -148,6 +149,28 @@ void ClientRecord::dropUnfinishedRows(RowBuffer &contacts, RowBuffer &products)
     }
 }
 
+std::optional<std::pair<QString, QString>> ClientRecord::checkTexts(EditMode mode, qint64 id, const QVariantMap &fields)
+{
+    std::optional<QVariantMap> stored;
+    if (mode == EditMode::Change)
+        stored = read(id);
+    for (const QString &column : writtenColumns()) {
+        const int size = Schema::textSize(QStringLiteral("t_client"), column);
+        const QVariant value = columnValue(fields, column);
+        if (size <= 0 || value.metaType().id() != QMetaType::QString)
+            continue;
+        const QString text = value.toString();
+        if (stored && recordValue(*stored, column).toString().trimmed() == text.trimmed())
+            continue;
+        const QString label = m_labels.value(column, column);
+        if (text.contains(QChar(0)))
+            return std::pair {QStringLiteral("%1不能含有空字符！").arg(label), column};
+        if (text.size() > size)
+            return std::pair {QStringLiteral("%1不能超过%2个字！").arg(label).arg(size), column};
+    }
+    return std::nullopt;
+}
+
 ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts,
                                        RowBuffer &products, const QDate &today)
 {
@@ -162,6 +185,17 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     const QString name = recordValue(fields, QStringLiteral("F_name")).toString().trimmed();
     if (name.isEmpty())
         return refused(QStringLiteral("当前客户名称不能为空！"), QStringLiteral("F_name"));
+
+    // Under a role's list of salesmen a client of anyone else would vanish from the operator's own
+    // list once saved.
+    if (m_session.scope() == SalesmanScope::Listed) {
+        const QString salesman = recordValue(fields, QStringLiteral("F_empName")).toString().trimmed();
+        if (!m_session.CurEmpNames.contains(salesman))
+            return refused(QStringLiteral("业务员只能是：%1").arg(m_session.CurEmpNames.join(u'、')),
+                           QStringLiteral("F_empName"));
+    }
+    if (const auto message = checkTexts(mode, id, fields))
+        return refused(message->first, message->second);
 
     Transaction transaction(m_database);
     if (!transaction.isActive())

@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -57,7 +58,18 @@ public:
     Saved save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts, RowBuffer &products,
                const QDate &today);
 
+    // How the editor labels the columns, for the messages of save(); a column without a label is
+    // named as it is.
+    void setFieldLabels(QHash<QString, QString> labels) { m_labels = std::move(labels); }
+
 private:
+    // A text longer than its column, or with a NUL character, that the user typed: the message and
+    // the column.
+    // Both engines refuse alike (SQLite would store any length). A stored value the save does not
+    // change may stay as long as it is.
+    std::optional<std::pair<QString, QString>> checkTexts(EditMode mode, qint64 id, const QVariantMap &fields);
+
     Database &m_database;
     const Session &m_session;
+    QHash<QString, QString> m_labels;
 };

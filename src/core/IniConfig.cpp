@@ -102,8 +102,13 @@ bool IniConfig::boolValue(const QString &section, const QString &key, bool defau
 
 bool IniConfig::setValue(const QString &section, const QString &key, const QString &value)
 {
-    QStringList lines = m_lines;
+    // The file as it is now: lines, sections and comments someone added while the program ran are
+    // written back as they are, and a key that already holds the value is not written at all.
+    reload();
     const Entry entry = find(section, key);
+    if (entry.line >= 0 && entry.value == value.trimmed())
+        return true;
+    QStringList lines = m_lines;
     if (entry.line >= 0) {
         const QString &old = lines.at(entry.line);
         const QString writtenKey = old.left(old.indexOf(u'=')).trimmed();

@@ -6,7 +6,8 @@
 // config.ini: [section] lines followed by key=value lines. Sections and keys match without regard
 // to case, backslashes are literal, text is UTF-8 (a file that is not is read as GB18030, as the
 // earlier program wrote it, and written back as UTF-8). Every write goes to the file at once; the file
-// is created only when a key is first written. Comments and unknown lines are kept as they are.
+// is created only when a key is first written. A write reads the file again first and changes only
+// its own key's line: comments, unknown lines and sections added by hand meanwhile are kept.
 class IniConfig
 {
 public:

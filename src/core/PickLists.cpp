@@ -36,10 +36,10 @@ std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session
 {
     switch (session.scope()) {
     case SalesmanScope::Own:
-        return SalesmanChoices {{session.CurOperName}, true};
+        return SalesmanChoices {{session.CurOperName}, true, false};
     case SalesmanScope::Listed: {
         if (session.CurEmpNames.isEmpty())
-            return SalesmanChoices {};
+            return SalesmanChoices {{}, false, true};
         QVariantList params;
         for (const QString &name : session.CurEmpNames)
             params.append(name);
@@ -50,7 +50,7 @@ std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session
                                       params);
         if (!names)
             return std::nullopt;
-        return SalesmanChoices {*names, false};
+        return SalesmanChoices {*names, false, true};
     }
     case SalesmanScope::All:
         break;
@@ -59,7 +59,7 @@ std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session
         data, QStringLiteral("SELECT F_name FROM t_employee WHERE F_name <> '' GROUP BY F_name ORDER BY F_name"));
     if (!names)
         return std::nullopt;
-    return SalesmanChoices {*names, false};
+    return SalesmanChoices {*names, false, false};
 }
 
 } // namespace PickLists

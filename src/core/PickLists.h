@@ -26,6 +26,7 @@ struct SalesmanChoices
 {
     QStringList names;
     bool fixed = false;
+    bool listed = false; // only these names may be entered
 };
 std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session &session);
 

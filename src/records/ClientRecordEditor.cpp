@@ -13,6 +13,7 @@
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/PickListCombo.h"
+#include "widgets/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,8 +129,7 @@ QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *par
     auto lineEdit = [&] {
         auto *edit = new QLineEdit(parent);
         edit->setObjectName(field.control);
-        if (size > 0)
-            edit->setMaxLength(size);
+        limitText(edit, size, context().prompter());
         return edit;
     };
     auto readOnly = [](QLineEdit *edit) {
@@ -155,8 +155,7 @@ QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *par
         box->setObjectName(field.control);
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        if (size > 0)
-            box->lineEdit()->setMaxLength(size);
+        limitText(box->lineEdit(), size, context().prompter());
         if (field.kind == FieldKind::CodeList)
             fillFromCodeList(context().data(), box, field.list);
         *bound = box;
@@ -286,7 +285,7 @@ void ClientRecordEditor::showEmployees()
     const auto choices = PickLists::salesmanChoices(context().data(), context().session());
     m_employeeFixed = context().session().scope() == SalesmanScope::Own;
     const QString shown = box->currentText();
-    ::showSalesmen(box, choices ? choices->names : QStringList(), m_employeeFixed);
+    ::showSalesmen(box, choices ? choices->names : QStringList(), m_employeeFixed, choices && choices->listed);
     box->setEditText(m_employeeFixed ? context().session().CurOperName : shown);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ClientPicker.h"
 #include "core/AppContext.h"
+#include "core/SalesAmount.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
 #include "widgets/MoneyEdit.h"
@@ -172,8 +173,10 @@ void ManagerRecordEditor::keepTotalUpToDate()
     if (!price || !amount || !total)
         return;
     // A total typed by hand stays until price or quantity change again.
+    // In exact decimal, as the sales lines: 16.3333 × 3 is 48.9999, whatever the box shows.
     const auto recompute = [price, amount, total] {
-        total->setValue(price->value() * amount->value());
+        if (const auto units = SalesAmount::lineAmount(price->value(), amount->value(), 1.0))
+            total->setValue(SalesAmount::toDouble(*units));
     };
     connect(price, &QDoubleSpinBox::valueChanged, this, recompute);
     connect(amount, &QDoubleSpinBox::valueChanged, this, recompute);

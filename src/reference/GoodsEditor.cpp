@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/PickListCombo.h"
+#include "widgets/TextLimit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,11 +18,9 @@
 
 namespace {
 
-void limitTo(QLineEdit *edit, const QString &column)
+void limitTo(QLineEdit *edit, const QString &column, Prompter &prompter)
 {
-    const int size = Schema::textSize(QStringLiteral("t_goods"), column);
-    if (edit && size > 0)
-        edit->setMaxLength(size);
+    limitText(edit, Schema::textSize(QStringLiteral("t_goods"), column), prompter);
 }
 
 } // namespace
@@ -43,18 +42,18 @@ GoodsEditor::GoodsEditor(AppContext &context, EditMode mode, const QVariantMap &
     m_code->setFocusPolicy(Qt::NoFocus);
     m_name = new QLineEdit(group);
     m_name->setObjectName(QStringLiteral("edtname"));
-    limitTo(m_name, QStringLiteral("F_name"));
+    limitTo(m_name, QStringLiteral("F_name"), context.prompter());
     m_type = new QComboBox(group);
     m_type->setObjectName(QStringLiteral("cbbtype"));
     m_type->setEditable(true);
-    limitTo(m_type->lineEdit(), QStringLiteral("F_type"));
+    limitTo(m_type->lineEdit(), QStringLiteral("F_type"), context.prompter());
     m_spec = new QLineEdit(group);
     m_spec->setObjectName(QStringLiteral("edtSpec"));
-    limitTo(m_spec, QStringLiteral("F_spec"));
+    limitTo(m_spec, QStringLiteral("F_spec"), context.prompter());
     m_unit = new QComboBox(group);
     m_unit->setObjectName(QStringLiteral("cbbunit"));
     m_unit->setEditable(true);
-    limitTo(m_unit->lineEdit(), QStringLiteral("F_unit"));
+    limitTo(m_unit->lineEdit(), QStringLiteral("F_unit"), context.prompter());
     m_price1 = new MoneyEdit(group);
     m_price1->setObjectName(QStringLiteral("cePrice1"));
     m_price2 = new MoneyEdit(group);

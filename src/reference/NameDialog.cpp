@@ -82,7 +82,7 @@ void NameDialog::prepare(const QString &caption)
     setWindowTitle(caption);
     if (m_form == Form::Salesman) {
         if (const auto choices = PickLists::salesmanChoices(m_context.data(), m_context.session()))
-            showSalesmen(m_salesmen, choices->names, choices->fixed);
+            showSalesmen(m_salesmen, choices->names, choices->fixed, choices->listed);
         m_salesmen->setFocus();
     } else {
         m_edit->selectAll();

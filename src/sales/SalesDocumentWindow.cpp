@@ -51,7 +51,7 @@ void SalesDocumentWindow::fillShippers()
 {
     const auto choices = PickLists::salesmanChoices(m_context.data(), m_context.session());
     m_shipperFixed = m_context.session().scope() == SalesmanScope::Own;
-    ::showSalesmen(m_shipper, choices ? choices->names : QStringList(), m_shipperFixed);
+    ::showSalesmen(m_shipper, choices ? choices->names : QStringList(), m_shipperFixed, choices && choices->listed);
 }
 
 void SalesDocumentWindow::setEditMode(bool editing)

@@ -178,7 +178,7 @@ void SalesEntryDialog::showShippers()
 {
     const auto choices = PickLists::salesmanChoices(context().data(), context().session());
     m_shipperFixed = context().session().scope() == SalesmanScope::Own;
-    ::showSalesmen(m_shipper, choices ? choices->names : QStringList(), m_shipperFixed);
+    ::showSalesmen(m_shipper, choices ? choices->names : QStringList(), m_shipperFixed, choices && choices->listed);
 }
 
 void SalesEntryDialog::showDocument()

@@ -84,6 +84,26 @@ SalesLinesGrid::SalesLinesGrid(AppContext &context, SalesDocument &document, con
             pickGoods();
     });
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SalesLinesGrid::lineChanged);
+    // A quantity, price or rate whose line amount the money arithmetic cannot hold is refused at
+    // the cell: the line keeps what it had, never an amount of 0.
+    m_model->setValueCheck([this](int row, const QString &field, const QVariant &value) {
+        if (!movesAmount(field))
+            return true;
+        const RowBuffer &lines = m_document.lines();
+        const auto valueOf = [&](const QString &name) {
+            return field.compare(name, Qt::CaseInsensitive) == 0 ? value : lines.value(row, name);
+        };
+        const QVariant rate = valueOf(QStringLiteral("F_rate"));
+        const bool blankRate = rate.isNull() || rate.toString().trimmed().isEmpty();
+        if (SalesAmount::toUnits(value.toDouble())
+            && SalesAmount::lineAmount(valueOf(QStringLiteral("F_price")).toDouble(),
+                                       valueOf(QStringLiteral("F_amount")).toDouble(),
+                                       blankRate ? 1.0 : rate.toDouble()))
+            return true;
+        m_context.prompter().ShowMess(QStringLiteral("数值太大，金额超出范围，请检查数量和单价！"),
+                                      MessageKind::Warning);
+        return false;
+    });
     // A line taking goods back (a negative quantity) stands out.
     m_model->setRowColours([this](int row) -> std::optional<std::pair<QColor, QColor>> {
         if (std::round(m_document.lines().value(row, QStringLiteral("F_amount")).toDouble()) < 0)

@@ -48,6 +48,11 @@ QString MoneyEdit::textFromValue(double value) const
 
 double MoneyEdit::valueFromText(const QString &text) const
 {
+    // The display format may show fewer decimals than the box holds (16.3333 as "￥16.33"). The box
+    // reads its text back on every focus change and Enter: the text it shows for its own value
+    // stands for that value, so passing through the box never changes it.
+    if (text == textFromValue(value()))
+        return value();
     return parse(text).value_or(0.0);
 }
 

@@ -4,8 +4,10 @@
 
 #include <optional>
 
-// A money box: shows "￥1,234.50" with two to four decimals ("￥,0.00##;-￥,0.00##"), takes typed
-// digits with or without the yuan sign and thousands separators, and reports every change.
+// A money box: holds four decimals, shows "￥1,234.50" with two to four decimals
+// ("￥,0.00##;-￥,0.00##") or the display format it is given, takes typed digits with or without the
+// yuan sign and thousands separators, and reports every change. A value the user does not retype
+// keeps all its decimals, whatever the display format shows.
 class MoneyEdit : public QDoubleSpinBox
 {
     Q_OBJECT

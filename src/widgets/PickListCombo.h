@@ -22,5 +22,6 @@ void refillOnFocus(QComboBox *box, std::function<void()> refill);
 void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type);
 
 // The salesman box of an editor: the names it offers; a fixed choice shows the one name, cannot be
-// changed and is tinted aqua.
-void showSalesmen(QComboBox *box, const QStringList &names, bool fixed);
+// changed and is tinted aqua. A listed choice takes only the names offered: typing anything else
+// is refused at the key.
+void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool listed = false);

@@ -100,6 +100,8 @@ bool RowBufferModel::setData(const QModelIndex &index, const QVariant &value, in
     } else {
         stored = value;
     }
+    if (m_valueCheck && !m_valueCheck(index.row(), column.fieldName, stored))
+        return false;
     if (!m_buffer.setValue(index.row(), column.fieldName, stored))
         return false;
     fieldChanged(index.row(), column.fieldName);

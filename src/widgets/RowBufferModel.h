@@ -37,6 +37,10 @@ public:
     using RowColours = std::function<std::optional<std::pair<QColor, QColor>>(int row)>;
     void setRowColours(RowColours colours) { m_rowColours = std::move(colours); }
 
+    // Asked before a typed value goes into the buffer; false refuses it (the check says why).
+    using ValueCheck = std::function<bool(int row, const QString &field, const QVariant &value)>;
+    void setValueCheck(ValueCheck check) { m_valueCheck = std::move(check); }
+
     QString footerText(int column) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant value(int row, int column) const override;
@@ -57,4 +61,5 @@ private:
     RowBuffer &m_buffer;
     QVariantMap m_newRowDefaults;
     RowColours m_rowColours;
+    ValueCheck m_valueCheck;
 };

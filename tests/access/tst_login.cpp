@@ -1,6 +1,7 @@
 #include "access/LoginDialog.h"
 #include "clients/MainWindow.h"
 #include "core/ConfigKeys.h"
+#include "core/IniConfig.h"
 #include "core/Passwords.h"
 #include "support/TestDatabase.h"
 
@@ -87,6 +88,7 @@ private slots:
     void keys();
     void nameAfterFailedSignIn();
     void unwritableConfigSaidOnce();
+    void signInKeepsLinesAddedByHand();
 };
 
 void TestLogin::superUserSeesEverything()
@@ -377,6 +379,30 @@ void TestLogin::unwritableConfigSaidOnce()
     QCOMPARE(db.prompter().messages.size(), 1);
     QVERIFY(db.prompter().messages.front().text.startsWith(QStringLiteral("无法写入配置文件")));
     QCOMPARE(db.context().session().CurOperCode, QStringLiteral("000")); // signed in all the same
+}
+
+// config.ini is edited by hand while the login window is open: signing in writes the operator's
+// code and leaves the rest of the file alone.
+void TestLogin::signInKeepsLinesAddedByHand()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    LoginDialog dialog(db.context(), false);
+    QVERIFY(showWithCodeFocused(dialog));
+    const QString path = db.context().config().path();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    file.write("\n; 手工加的一节\n[sys]\nbZDcode=1\niPrintNum=7\n");
+    file.close();
+    auto *code = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"));
+    QTest::keyClicks(code, QStringLiteral("000"));
+    QTest::keyClick(code, Qt::Key_Tab);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::SignedIn);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(text.contains(QStringLiteral("; 手工加的一节\n[sys]\nbZDcode=1\niPrintNum=7\n")), qPrintable(text));
+    QCOMPARE(IniConfig(path).value(QStringLiteral("Config"), QStringLiteral("CurOperCode")), QStringLiteral("000"));
 }
 
 QTEST_MAIN(TestLogin)

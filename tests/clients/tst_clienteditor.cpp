@@ -6,6 +6,7 @@
 #include "core/WebAddress.h"
 #include "db/Database.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBuffer.h"
@@ -84,6 +85,8 @@ private slots:
     void duplicateName();
     void emptyNameAndContinuousNew();
     void ownSalesmanAlwaysSaved();
+    void listedSalesmenOnly();
+    void textsWithinTheirColumns();
     void cancelledNewClientLeavesNothing();
     void unfinishedRowsDropped();
     void customDatesAndQq();
@@ -308,6 +311,101 @@ void TestClientEditor::ownSalesmanAlwaysSaved()
     QVERIFY(!salesman->isEnabled());
     QVERIFY(editor.confirm());
     QCOMPARE(clientRow(db, id).value(QStringLiteral("f_empname")).toString(), QStringLiteral("王五"));
+}
+
+// Under a role's list of salesmen the box takes only the listed names, typed or saved.
+void TestClientEditor::listedSalesmenOnly()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_employee (F_code, F_name) VALUES ('001', '张三'), "
+                                            "('002', '李四'), ('003', '王五')")));
+    Session &session = db.context().session();
+    session.CurOperName = QStringLiteral("张三");
+    session.CurEmpFlag = 2;
+    session.CurEmpNames = {QStringLiteral("张三"), QStringLiteral("李四")};
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *name = child<QLineEdit>(editor, "edtName");
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, QStringLiteral("甲公司"));
+    auto *salesman = child<QComboBox>(editor, "cbbEmpname");
+    QTest::mouseClick(salesman->lineEdit(), Qt::LeftButton);
+    salesman->lineEdit()->selectAll();
+    QTest::keyClicks(salesman->lineEdit(), QStringLiteral("王五"));
+    QVERIFY(salesman->currentText() != QStringLiteral("王五"));
+    QVERIFY(chooseWithMouse(salesman, QStringLiteral("李四")));
+    QCOMPARE(salesman->currentText(), QStringLiteral("李四"));
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '李四'")), 1);
+
+    // The save refuses another name whatever put it there.
+    ClientRecord record(db.database(), session);
+    RowBuffer contacts, products;
+    const auto saved = record.save(
+        EditMode::New, 0,
+        {{QStringLiteral("F_name"), QStringLiteral("乙公司")}, {QStringLiteral("F_empName"), QStringLiteral("王五")}},
+        contacts, products, QDate(2026, 12, 11));
+    QVERIFY(!saved.outcome.ok);
+    QCOMPARE(saved.outcome.message, QStringLiteral("业务员只能是：张三、李四"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+}
+
+// A pasted text longer than its column is refused with a message; a stored longer text stays whole
+// through a save that does not change it; both engines refuse a long or NUL text alike.
+void TestClientEditor::textsWithinTheirColumns()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *name = child<QLineEdit>(editor, "edtName");
+    pasteInto(name, QString(10000, u'名'));
+    QTRY_COMPARE(db.prompter().messageTexts(), QStringList {"客户名称不能超过100个字！"});
+    QCOMPARE(name->text(), QString());
+    pasteInto(name, QStringLiteral("甲公司"));
+    QCOMPARE(name->text(), QStringLiteral("甲公司"));
+    QTest::keyClicks(name, QString(97, u'长'));
+    QCOMPARE(name->text().size(), 100);
+    QTest::keyClicks(name, QStringLiteral("多"));
+    QCOMPARE(name->text().size(), 100);
+    editor.reject();
+
+    // A name stored longer than the column (imported into SQLite, which keeps any length)
+    // survives a save that does not touch it.
+    if (TestDatabase::engineUnderTest() == Engine::Sqlite) {
+        const QString longName(150, u'久');
+        const qint64 id = addClient(db, 1, QStringLiteral("A"), longName);
+        ClientEditor change(db.context());
+        QVERIFY(change.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+        QCOMPARE(child<QLineEdit>(change, "edtName")->text(), longName);
+        QVERIFY(change.confirm());
+        QCOMPARE(clientRow(db, id).value(QStringLiteral("f_name")).toString(), longName);
+    }
+    const qint64 before = count(db, QStringLiteral("SELECT count(*) FROM t_client"));
+
+    // The save itself refuses on both engines, with the same message, before anything is written.
+    db.prompter().clear();
+    ClientRecord record(db.database(), db.context().session());
+    RowBuffer contacts, products;
+    record.setFieldLabels({{QStringLiteral("F_name"), QStringLiteral("客户名称")},
+                           {QStringLiteral("F_address"), QStringLiteral("地址")}});
+    const auto tooLong = record.save(EditMode::New, 0, {{QStringLiteral("F_name"), QString(10000, u'名')}}, contacts,
+                                     products, QDate(2026, 12, 11));
+    QVERIFY(!tooLong.outcome.ok);
+    QCOMPARE(tooLong.outcome.message, QStringLiteral("客户名称不能超过100个字！"));
+    const auto nul
+        = record.save(EditMode::New, 0,
+                      {{QStringLiteral("F_name"), QStringLiteral("丙公司")},
+                       {QStringLiteral("F_address"), QStringLiteral("北京") + QChar(0) + QStringLiteral("路")}},
+                      contacts, products, QDate(2026, 12, 11));
+    QVERIFY(!nul.outcome.ok);
+    QCOMPARE(nul.outcome.message, QStringLiteral("地址不能含有空字符！"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), before);
 }
 
 void TestClientEditor::cancelledNewClientLeavesNothing()

@@ -16,6 +16,7 @@ private slots:
     void readsWithoutRegardToCase();
     void writesAtOnceKeepingOtherLines();
     void fileCreatedOnlyOnWrite();
+    void keepsWhatOthersWroteMeanwhile();
     void numbersAndBooleans();
     void databaseFolder_data();
     void databaseFolder();
@@ -69,6 +70,26 @@ void TestIniConfig::writesAtOnceKeepingOtherLines()
     QVERIFY(text.startsWith(QStringLiteral("; 注释\n[Config]\nCurOperCode= 002 \nibak=2\n")));
     QVERIFY(text.contains(QStringLiteral("[other]\nkey=value\n")));
     QCOMPARE(text.count(QStringLiteral("[Config]")), 1);
+}
+
+// The file is edited by hand while the program runs: a write changes its own key's line only.
+void TestIniConfig::keepsWhatOthersWroteMeanwhile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    write(path, "[Config]\nCurOperCode=001\nds=D:\\data\\\n");
+    IniConfig config(path);
+    const QByteArray byHand = "; 手工加的\n[Config]\nCurOperCode=001\nds=E:\\共享\\\n\n[sys]\n; 自动编号\nbZDcode=1\n"
+                              "iPrintNum=3\n";
+    write(path, byHand);
+    // A key already holding the value is not written: the file stays as it is, byte for byte.
+    QVERIFY(config.setValue(QStringLiteral("config"), QStringLiteral("CurOperCode"), QStringLiteral("001")));
+    QCOMPARE(read(path), byHand);
+    QVERIFY(config.setValue(QStringLiteral("config"), QStringLiteral("CurOperCode"), QStringLiteral("002")));
+    QCOMPARE(QString::fromUtf8(read(path)),
+             QString::fromUtf8(byHand).replace(QStringLiteral("=001"), QStringLiteral("=002")));
+    QCOMPARE(config.value(QStringLiteral("config"), QStringLiteral("ds")), QStringLiteral("E:\\共享\\"));
+    QCOMPARE(config.intValue(QStringLiteral("sys"), QStringLiteral("iPrintNum"), 0), 3);
 }
 
 void TestIniConfig::fileCreatedOnlyOnWrite()

@@ -10,6 +10,7 @@
 #include "reference/GoodsPicker.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/MoneyEdit.h"
@@ -179,6 +180,8 @@ private slots:
     void editors();
     void mainContactIsTheOnlyOne();
     void enterMovesOn();
+    void chosenFromListIsSaved_data();
+    void chosenFromListIsSaved();
     void failedSaveLosesNothing();
     void clientOrRecordGone();
     void clientWithoutNumber();
@@ -480,6 +483,50 @@ void TestRecordEditors::enterMovesOn()
                 reached << field.column;
         QCOMPARE(enterOrder(editor, form), reached);
     }
+}
+
+void TestRecordEditors::chosenFromListIsSaved_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<bool>("mouse");
+    const std::pair<int, const char *> boxes[] = {{1, "F_caption"}, {2, "F_dept"}, {9, "F_Caption"}};
+    for (const auto &[kind, column] : boxes) {
+        QTest::addRow("%s mouse", column) << kind << QString::fromLatin1(column) << true;
+        QTest::addRow("%s keys", column) << kind << QString::fromLatin1(column) << false;
+    }
+}
+
+// A row chosen from a pick list with the mouse or Alt+Down is what the record keeps.
+void TestRecordEditors::chosenFromListIsSaved()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, column);
+    QFETCH(bool, mouse);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    const RecordForm &form = *RecordForms::forKind(kind);
+    ClientRecordEditor editor(db.context(), form);
+    QVERIFY(editor.prepare(EditMode::New, client));
+    if (kind == 2)
+        enter(editor, QStringLiteral("edtName"), QStringLiteral("李四"));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *box = qobject_cast<QComboBox *>(editor.control(column));
+    QVERIFY(box);
+    QVERIFY(box->count() > 1);
+    const QString chosen = box->itemText(1);
+    QVERIFY(mouse ? chooseWithMouse(box, chosen) : chooseWithKeys(box, chosen));
+    QCOMPARE(box->currentText(), chosen);
+    QTest::mouseClick(editor.continuousBox(), Qt::LeftButton);
+    QVERIFY(!editor.continuousBox()->isChecked());
+    QTest::keyClick(box, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(db.prompter().messageTexts(), QStringList());
+    const QString table = RelatedKinds::kind(kind).table;
+    QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT %1 FROM %2").arg(column, table)).value_or(QString()),
+             chosen);
 }
 
 void TestRecordEditors::failedSaveLosesNothing()

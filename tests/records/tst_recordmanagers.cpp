@@ -7,6 +7,7 @@
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridColumn.h"
@@ -98,6 +99,9 @@ private slots:
     void changeOfADeletedRecord();
     void fixedSalesmanInTheEditor();
     void continuousNewClearsTheClient();
+    void chosenSubjectIsSaved_data();
+    void moneyKeepsItsDecimals();
+    void chosenSubjectIsSaved();
     void mainWindowOpensTheManagers_data();
     void mainWindowOpensTheManagers();
 
@@ -452,6 +456,135 @@ void TestRecordManagers::continuousNewClearsTheClient()
     QVERIFY(!editor.confirm());
     QVERIFY(db.prompter().saw(QStringLiteral("客户名称不能为空！")));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_HFrec")), 1);
+}
+
+void TestRecordManagers::chosenSubjectIsSaved_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("mouse") << QStringLiteral("mouse");
+    QTest::newRow("keys") << QStringLiteral("keys");
+    QTest::newRow("typing") << QStringLiteral("typing");
+}
+
+// The subject chosen from the list (refilled on focus) is the one saved.
+void TestRecordManagers::chosenSubjectIsSaved()
+{
+    QFETCH(QString, how);
+    TestDatabase &db = *m_db;
+    ManagerRecordEditor editor(db.context(), RecordManagerKinds::of(ManagerKind::Activities));
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setClient(clientRow(db, 1));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.activateWindow();
+    auto *subject = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_caption")));
+    auto *mode = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_mode")));
+    QVERIFY(subject && mode);
+    if (how == QStringLiteral("mouse")) {
+        QVERIFY(chooseWithMouse(subject, QStringLiteral("上门拜访")));
+        QVERIFY(chooseWithMouse(mode, mode->itemText(1)));
+    } else if (how == QStringLiteral("keys")) {
+        QVERIFY(chooseWithKeys(subject, QStringLiteral("上门拜访")));
+        QVERIFY(chooseWithKeys(mode, mode->itemText(1)));
+    } else {
+        QTest::mouseClick(subject->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(subject->lineEdit(), QStringLiteral("上门拜访"));
+        QTest::mouseClick(mode->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(mode->lineEdit(), mode->itemText(1));
+    }
+    const QString chosenMode = mode->itemText(1);
+    QVERIFY(!chosenMode.isEmpty());
+    QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(
+        db.data().GetFieldValue(QStringLiteral("SELECT F_caption FROM t_LXrec WHERE F_cltID = 1")).value_or(QString()),
+        QStringLiteral("上门拜访"));
+    QCOMPARE(
+        db.data().GetFieldValue(QStringLiteral("SELECT F_mode FROM t_LXrec WHERE F_cltID = 1")).value_or(QString()),
+        chosenMode);
+}
+
+// Types into a money box as a user does: click, select all, type, Enter.
+static void typeMoney(QWidget *box, const QString &text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// Prices and amounts keep four decimals, whatever the display formats show; walking through the
+// boxes changes nothing.
+void TestRecordManagers::moneyKeepsItsDecimals()
+{
+    TestDatabase &db = *m_db;
+    Session &session = db.context().session();
+    session.PriceFormat = QStringLiteral("￥,0.00");
+    session.AmountFormat = QStringLiteral("0.##");
+    session.TotalFormat = QStringLiteral("￥,0.00");
+    const RecordManagerKind &k = RecordManagerKinds::of(ManagerKind::Quotations);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_BJrec (F_cltID, F_date, F_GDname, F_price, F_amount, "
+                                            "F_totalPrice) VALUES (1, ?, '螺丝', 16.3333, 4, 65.3332)"),
+                             {QDate(2026, 12, 3)}));
+    const auto stored = [&db](const char *column, const QString &where) {
+        return db.data()
+            .GetFloatValue(QStringLiteral("SELECT %1 FROM t_BJrec WHERE %2").arg(QString::fromLatin1(column), where))
+            .value_or(-1);
+    };
+    RecordManagerWindow window(db.context(), k.kind);
+    QVERIFY(open(window));
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    {
+        ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+        QVERIFY(editor.prepare(EditMode::Change, window.cursor()->current()));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(editor.control(QStringLiteral("F_price"))->findChild<QLineEdit *>()->text(),
+                 QStringLiteral("￥16.33"));
+        for (const char *column : {"F_price", "F_amount", "F_totalPrice"}) {
+            QWidget *box = editor.control(QString::fromLatin1(column));
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_Return);
+        }
+        QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY(!editor.isVisible());
+    }
+    const QString first = QStringLiteral("F_amount = 4");
+    QCOMPARE(stored("F_price", first), 16.3333);
+    QCOMPARE(stored("F_totalPrice", first), 65.3332);
+
+    // A new quotation: 16.3333 × 3 is stored as 48.9999 and shown in the total format.
+    ManagerRecordEditor editor(db.context(), k, window.cursor(), &window);
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.setClient(clientRow(db, 2));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    typeMoney(editor.control(QStringLiteral("F_price")), QStringLiteral("16.3333"));
+    typeMoney(editor.control(QStringLiteral("F_amount")), QStringLiteral("3"));
+    auto *total = qobject_cast<MoneyEdit *>(editor.control(QStringLiteral("F_totalPrice")));
+    QCOMPARE(total->value(), 48.9999);
+    QCOMPARE(total->findChild<QLineEdit *>()->text(), QStringLiteral("￥49.00"));
+    QTest::mouseClick(total, Qt::LeftButton);
+    QTest::keyClick(total, Qt::Key_Return);
+    QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    const QString second = QStringLiteral("F_amount = 3");
+    QCOMPARE(stored("F_price", second), 16.3333);
+    QCOMPARE(stored("F_totalPrice", second), 48.9999);
+
+    // A contract amount keeps its four decimals too.
+    const RecordManagerKind &contracts = RecordManagerKinds::of(ManagerKind::Contracts);
+    ManagerRecordEditor contract(db.context(), contracts);
+    QVERIFY(contract.prepare(EditMode::New));
+    contract.setClient(clientRow(db, 2));
+    contract.show();
+    QVERIFY(QTest::qWaitForWindowActive(&contract));
+    typeMoney(contract.control(QStringLiteral("F_HTprice")), QStringLiteral("12345.6789"));
+    QCOMPARE(contract.control(QStringLiteral("F_HTprice"))->findChild<QLineEdit *>()->text(),
+             QStringLiteral("￥12,345.68"));
+    QTest::keyClick(&contract, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!contract.isVisible());
+    QCOMPARE(db.data().GetFloatValue(QStringLiteral("SELECT F_HTprice FROM t_HTrec")).value_or(-1), 12345.6789);
 }
 
 void TestRecordManagers::mainWindowOpensTheManagers_data()

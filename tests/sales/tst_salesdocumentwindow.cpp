@@ -80,6 +80,7 @@ private slots:
     void restrictedSalesmanSeesHisClients();
     void printAndDesignTheForms();
     void toolButtonOpensIt();
+    void hugeNumbersRefusedAtTheCell();
 };
 
 void TestSalesDocumentWindow::browseAndMove()
@@ -311,6 +312,41 @@ void TestSalesDocumentWindow::toolButtonOpensIt()
     command->trigger();
     QVERIFY(ran);
     f.close();
+}
+
+// A quantity whose line amount the money arithmetic cannot hold is refused at the cell with a
+// message; the line keeps its quantity and amount.
+void TestSalesDocumentWindow::hugeNumbersRefusedAtTheCell()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    QTableView *view = window.lines()->grid()->view();
+    const auto typeInto = [view](const QModelIndex &cell, const QString &text) {
+        view->setFocus();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != view);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    RowBufferModel *model = window.lines()->model();
+    typeInto(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), QStringLiteral("99999"));
+    const double before = window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble();
+    const QVariant quantity = window.document().lines().value(0, QStringLiteral("F_amount"));
+    typeInto(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), QStringLiteral("999999999999"));
+    QTRY_VERIFY(db.prompter().saw(QStringLiteral("数值太大，金额超出范围，请检查数量和单价！")));
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_amount")), quantity);
+    QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), before);
+    QVERIFY(before != 0.0);
 }
 
 QTEST_MAIN(TestSalesDocumentWindow)

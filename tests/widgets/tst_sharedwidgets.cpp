@@ -1,3 +1,4 @@
+#include "support/UserInput.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
 #include "widgets/GoodsColumns.h"
@@ -19,6 +20,8 @@ class TestSharedWidgets : public QObject
     Q_OBJECT
 private slots:
     void fillKeepsWhatTheBoxShows();
+    void choiceSurvivesTheRefill_data();
+    void choiceSurvivesTheRefill();
     void salesmanBoxFixedForOwnScope();
     void navButtonsLeaveUnbuiltCommandsAlone();
     void goodsColumnsEditable();
@@ -43,6 +46,62 @@ void TestSharedWidgets::fillKeepsWhatTheBoxShows()
     fixed.setCurrentIndex(1);
     FillComboBox(&fixed, {"丁", "乙"});
     QCOMPARE(fixed.currentText(), QStringLiteral("乙"));
+}
+
+void TestSharedWidgets::choiceSurvivesTheRefill_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("how");
+    for (const bool editable : {true, false}) {
+        for (const char *how : {"mouse", "keys", "typing"}) {
+            QTest::addRow("%s %s", editable ? "editable" : "fixed", how) << editable << QString::fromLatin1(how);
+        }
+    }
+}
+
+// A box refilled each time it gets the focus keeps the row chosen from its list, however chosen.
+void TestSharedWidgets::choiceSurvivesTheRefill()
+{
+    QFETCH(bool, editable);
+    QFETCH(QString, how);
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *box = new QComboBox(&window);
+    box->setEditable(editable);
+    box->move(0, 40);
+    const QStringList items {QStringLiteral("电话沟通"), QStringLiteral("上门拜访"), QStringLiteral("客户来访")};
+    int refills = 0;
+    // Someone adds a row meanwhile: the list grows while the user works.
+    refillOnFocus(box, [box, &items, &refills] {
+        QStringList now = items;
+        now.append(QStringLiteral("新主题%1").arg(++refills));
+        FillComboBox(box, now);
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    before->setFocus();
+    QTRY_VERIFY(before->hasFocus());
+
+    if (how == QStringLiteral("mouse")) {
+        QVERIFY(chooseWithMouse(box, QStringLiteral("上门拜访")));
+    } else if (how == QStringLiteral("keys")) {
+        QVERIFY(chooseWithKeys(box, QStringLiteral("上门拜访")));
+    } else {
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(box->hasFocus());
+        if (editable)
+            QTest::keyClicks(box->lineEdit(), QStringLiteral("上门拜访"));
+        else
+            QTest::keyClicks(box, QStringLiteral("上"));
+    }
+    QCOMPARE(box->currentText(), QStringLiteral("上门拜访"));
+    QVERIFY(refills >= 1);
+    // Leaving and coming back keeps it as well.
+    before->setFocus();
+    box->setFocus(Qt::TabFocusReason);
+    QCOMPARE(box->currentText(), QStringLiteral("上门拜访"));
+    QCOMPARE(box->findText(QStringLiteral("上门拜访")), 1);
 }
 
 void TestSharedWidgets::salesmanBoxFixedForOwnScope()

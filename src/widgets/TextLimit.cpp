@@ -1,0 +1,100 @@
+#include "TextLimit.h"
+
+#include "core/Prompter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QValidator>
+
+namespace {
+
+QString plainLabel(QString label)
+{
+    label.remove(u' ');
+    label.remove(u'\u3000');
+    label.remove(u'：');
+    label.remove(u':');
+    label.remove(u'&');
+    return label;
+}
+
+// The label naming the box: the one whose buddy is the box or a widget holding it.
+QString buddyLabel(QLineEdit *edit)
+{
+    QWidget *window = edit->window();
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        QWidget *buddy = label->buddy();
+        if (buddy && (buddy == edit || buddy->isAncestorOf(edit)))
+            return plainLabel(label->text());
+    }
+    return {};
+}
+
+class LengthValidator : public QValidator
+{
+public:
+    LengthValidator(QLineEdit *edit, int size, Prompter &prompter, QString label)
+        : QValidator(edit)
+        , m_edit(edit)
+        , m_size(size)
+        , m_prompter(prompter)
+        , m_label(std::move(label))
+    {
+        // A text the program puts in (not typed: the box is not modified) may be longer.
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (!m_edit->isModified())
+                m_shown = int(text.size());
+        });
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (!m_edit->isModified())
+            return Acceptable;
+        if (input.size() <= std::max(m_size, m_shown) && !input.contains(QChar(0)))
+            return Acceptable;
+        tell(input.contains(QChar(0)));
+        return Invalid;
+    }
+
+private:
+    void tell(bool nul) const
+    {
+        if (m_telling)
+            return;
+        m_telling = true;
+        // Not from inside the box's edit: the refused text is undone first.
+        QTimer::singleShot(0, m_edit, [this, nul] {
+            const QString label = m_label.isEmpty() ? buddyLabel(m_edit) : m_label;
+            m_prompter.ShowMess(nul ? QStringLiteral("%1不能含有空字符！").arg(label)
+                                    : textTooLongMessage(label, m_size),
+                                MessageKind::Information);
+            m_telling = false;
+        });
+    }
+
+    QLineEdit *m_edit;
+    int m_size;
+    int m_shown = 0;
+    Prompter &m_prompter;
+    QString m_label;
+    mutable bool m_telling = false;
+};
+
+} // namespace
+
+QString textTooLongMessage(const QString &label, int size)
+{
+    return QStringLiteral("%1不能超过%2个字！").arg(plainLabel(label)).arg(size);
+}
+
+void limitText(QLineEdit *edit, int size, Prompter &prompter, const QString &label)
+{
+    if (!edit || size <= 0)
+        return;
+    // The box's own limit would cut a longer stored text when it is shown.
+    edit->setMaxLength(32767);
+    edit->setValidator(new LengthValidator(edit, size, prompter, label));
+}
