@@ -445,7 +445,7 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
             // An Enter the open cell editor let through: its delegate commits the cell and closes
             // the editor a moment later, and that moves on (watchEditorEnter). Acting on it here
             // too would take the one key as two, one before the typed value is even in the row.
-            if (m_view->state() == QAbstractItemView::EditingState)
+            if (m_view->indexWidget(m_view->currentIndex()))
                 return true;
             const QModelIndex current = m_view->currentIndex();
             moveToNextEditable();
