@@ -5,5 +5,5 @@
 int ConsolePrompter::ShowMess(const QString &text, MessageKind kind)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    return kind == MessageKind::Question ? No : 0;
+    return isQuestion(kind) ? No : 0;
 }

@@ -48,7 +48,7 @@ const QStringList &deletedWithClient()
 Outcome deleteClient(AppContext &context, const QVariantMap &client)
 {
     const QString name = recordValue(client, QStringLiteral("F_name")).toString();
-    if (context.prompter().ShowMess(deletionQuestion(name), MessageKind::Question) != Prompter::Yes)
+    if (context.prompter().ShowMess(deletionQuestion(name), MessageKind::Confirm) != Prompter::Yes)
         return Outcome::Declined;
     const qint64 id = recordValue(client, QStringLiteral("F_ID")).toLongLong();
 
@@ -105,7 +105,7 @@ const FieldChange &fieldChange(Field field)
 
 bool confirmChange(AppContext &context, Field field)
 {
-    return context.prompter().ShowMess(fieldChange(field).question, MessageKind::Question) == Prompter::Yes;
+    return context.prompter().ShowMess(fieldChange(field).question, MessageKind::Confirm) == Prompter::Yes;
 }
 
 Outcome changeClients(AppContext &context, Field field, const QString &value, const QList<qint64> &ids)

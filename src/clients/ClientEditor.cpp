@@ -272,6 +272,18 @@ SaveOutcome ClientEditor::saveRecord(const QVariantMap &values)
     // A cell still being typed counts as typed.
     m_contactGrid->commitOpenEditor();
     m_productGrid->commitOpenEditor();
+    // A product code typed and left without Enter is looked up now, never dropped in silence.
+    const GoodsPick::TypedCodes typed = GoodsPick::completeTypedCodes(context().data(), m_products);
+    if (!typed.filled.isEmpty())
+        m_productModel->refresh();
+    if (typed.readFailed)
+        return SaveOutcome::refused({});
+    if (typed.unknownRow >= 0) {
+        m_pages->setCurrentIndex(ProductsPage);
+        m_productGrid->view()->setCurrentIndex(m_productModel->index(typed.unknownRow, ProductCodeColumn));
+        m_productGrid->view()->setFocus();
+        return SaveOutcome::refused(GoodsPick::unfinishedLineMessage(typed.unknownRow, typed.unknownCode));
+    }
 
     const EditMode editMode = mode();
     const bool automatic = context().session().bZDcode;

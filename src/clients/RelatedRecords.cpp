@@ -38,7 +38,7 @@ bool deleteSalesDocument(AppContext &context, const QString &code)
 
 Deleted deleteRecord(AppContext &context, int kind, const QVariantMap &values)
 {
-    if (context.prompter().ShowMess(RelatedKinds::deletionQuestion(kind, values), MessageKind::Question)
+    if (context.prompter().ShowMess(RelatedKinds::deletionQuestion(kind, values), MessageKind::Confirm)
         != Prompter::Yes)
         return Deleted::Declined;
     if (kind == RelatedKinds::Sales)

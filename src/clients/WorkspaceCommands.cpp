@@ -21,6 +21,7 @@
 #include "widgets/WindowCommands.h"
 
 #include <QAction>
+#include <QTableView>
 
 namespace {
 
@@ -52,13 +53,19 @@ void openClientEditor(AppContext &context, MainWindow &window, EditMode mode)
     });
     DispFormPos(&editor, FormPosition::List, &window);
     editor.OpenEditor(mode, clients->currentClient());
+    // However the editor closed, the list's current row is the client last saved, shown selected:
+    // 修改 and 删除 act on the row the user sees.
+    if (editor.savedId() > 0)
+        clients->grid()->selectIds({editor.savedId()}, editor.savedId());
+    if (QTableView *view = clients->grid()->view(); view->currentIndex().isValid())
+        view->scrollTo(view->currentIndex());
     // The navigator may have moved the list; the pages below follow what is stored now.
     related->setClient(clients->currentClientNumber());
 }
 
 void saveLayout(AppContext &context, DataGrid *grid, const QString &name)
 {
-    if (context.prompter().ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessageKind::Question)
+    if (context.prompter().ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessageKind::Confirm)
         == Prompter::Yes)
         grid->saveLayout(context.data(), name);
 }

@@ -2,8 +2,15 @@
 
 #include <QString>
 
-// The four kinds of message box the program shows.
-enum class MessageKind { Information = 0, Question = 1, Warning = 2, Error = 3 };
+// The kinds of message box the program shows. A question whose 是 deletes, overwrites or drops
+// what the user has (Confirm) opens with 否 as its default button, so Enter never destroys.
+enum class MessageKind { Information = 0, Question = 1, Warning = 2, Error = 3, Confirm = 4 };
+
+// Questions answer Yes or No; the other kinds only tell.
+constexpr bool isQuestion(MessageKind kind)
+{
+    return kind == MessageKind::Question || kind == MessageKind::Confirm;
+}
 
 // Everything that asks the user something. Windows get it from AppContext; tests script it,
 // so no test ever blocks on a modal box.
@@ -15,7 +22,7 @@ public:
 
     virtual ~Prompter() = default;
 
-    // Questions return exactly Yes or No (Esc and the close box answer No); other kinds return 0.
+    // Questions (Question, Confirm) return exactly Yes or No (Esc and the close box answer No); other kinds return 0.
     virtual int ShowMess(const QString &text, MessageKind kind) = 0;
 
     // Empty text when cancelled.

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -153,8 +154,18 @@ bool ClientPicker::choose()
     return true;
 }
 
+void ClientPicker::keyPressEvent(QKeyEvent *event)
+{
+    // The list ignores Enter and hands it up here; in the list it chooses, as in the goods picker.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focusWidget() == m_grid->view()) {
+        choose();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void ClientPicker::saveLayout()
 {
-    if (m_context.prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+    if (m_context.prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
         m_grid->saveLayout(m_context.data(), QStringLiteral("dlgcltrecxz"));
 }

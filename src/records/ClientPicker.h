@@ -42,12 +42,16 @@ public:
 
     ClientPickFilter filter() const;
     bool RefreshList();
-    // 确定 and a double click: takes the current client and closes; false on an empty list.
+    // 确定, a double click and Enter in the list: takes the current client and closes; false on an
+    // empty list.
     bool choose();
 
     DataGrid *grid() const { return m_grid; }
     SqlListModel *model() const { return m_model; }
     ValueListPanel *valueList() const { return m_values; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void saveLayout();

@@ -320,7 +320,7 @@ void RecordManagerWindow::deleteRecord()
     const QVariantMap current = m_cursor->current();
     if (m_model->rowCount() == 0 || current.isEmpty())
         return;
-    if (context().prompter().ShowMess(m_kind.deleteQuestion(current), MessageKind::Question) == Prompter::No)
+    if (context().prompter().ShowMess(m_kind.deleteQuestion(current), MessageKind::Confirm) == Prompter::No)
         return;
     if (context().data().DeleteRecord(m_kind.table, grid()->currentId()))
         RefreshList();
@@ -358,6 +358,6 @@ void RecordManagerWindow::exportList()
 
 void RecordManagerWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
         grid()->saveLayout(context().data(), m_kind.layoutName);
 }

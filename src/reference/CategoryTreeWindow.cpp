@@ -269,7 +269,7 @@ void CategoryTreeWindow::deleteNode()
         show(refusal);
         return;
     }
-    if (m_context.prompter().ShowMess(CategoryTreeEditor::deleteQuestion(*node), MessageKind::Question) == Prompter::No)
+    if (m_context.prompter().ShowMess(CategoryTreeEditor::deleteQuestion(*node), MessageKind::Confirm) == Prompter::No)
         return;
     QTreeWidgetItem *item = m_tree->currentItem();
     QTreeWidgetItem *parent = item->parent();

@@ -251,7 +251,7 @@ void CodeListWindow::deleteRow()
     const QString caption = m_model->gridColumns().value(0).caption;
     const QString name = m_editor.rows().value(row, QStringLiteral("F_name")).toString();
     if (m_context.prompter().ShowMess(QStringLiteral("真的要删除 \"") + caption + u'"' + name + QStringLiteral("吗？"),
-                                      MessageKind::Question)
+                                      MessageKind::Confirm)
         == Prompter::No)
         return;
     QString error;
@@ -274,7 +274,7 @@ void CodeListWindow::print()
 void CodeListWindow::reject()
 {
     if (m_editor.isEditing()
-        && m_context.prompter().ShowMess(tr("修改的内容尚未保存，真的要放弃吗？"), MessageKind::Question)
+        && m_context.prompter().ShowMess(tr("修改的内容尚未保存，真的要放弃吗？"), MessageKind::Confirm)
             != Prompter::Yes)
         return;
     QDialog::reject();

@@ -167,7 +167,7 @@ void GoodsCatalogueWindow::deleteItem()
     if (m_model->rowCount() == 0 || current.isEmpty())
         return;
     const QString name = m_model->value(m_cursor->position(), QStringLiteral("F_name")).toString();
-    if (context().prompter().ShowMess(GoodsCatalogue::deleteQuestion(name), MessageKind::Question) == Prompter::No)
+    if (context().prompter().ShowMess(GoodsCatalogue::deleteQuestion(name), MessageKind::Confirm) == Prompter::No)
         return;
     if (context().data().DeleteRecord(QStringLiteral("t_goods"), grid()->currentId()))
         runQuery();
@@ -181,7 +181,7 @@ void GoodsCatalogueWindow::exportList()
 
 void GoodsCatalogueWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
         grid()->saveLayout(context().data(), QStringLiteral("GoodSet"));
 }
 

@@ -6,6 +6,7 @@
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "widgets/GridColumn.h"
+#include "widgets/RowBuffer.h"
 
 #include <QSqlQuery>
 
@@ -94,6 +95,35 @@ CodeLookup lookupCode(DataServices &data, const QString &code)
 QString unknownCodeMessage(const QString &code)
 {
     return QStringLiteral("商品\"") + code + QStringLiteral("\"不存在，请检查输入？");
+}
+
+TypedCodes completeTypedCodes(DataServices &data, RowBuffer &lines)
+{
+    TypedCodes result;
+    for (int row = 0; row < lines.rowCount(); ++row) {
+        const QString code = lines.value(row, QStringLiteral("F_GDcode")).toString().trimmed();
+        if (code.isEmpty() || !lines.value(row, QStringLiteral("F_GDname")).toString().trimmed().isEmpty())
+            continue;
+        const CodeLookup goods = lookupCode(data, code);
+        if (goods.readFailed) {
+            result.readFailed = true;
+            return result;
+        }
+        if (!goods.found) {
+            result.unknownRow = row;
+            result.unknownCode = code;
+            return result;
+        }
+        for (auto it = goods.line.cbegin(); it != goods.line.cend(); ++it)
+            lines.setValue(row, it.key(), it.value());
+        result.filled.append(row);
+    }
+    return result;
+}
+
+QString unfinishedLineMessage(int row, const QString &code)
+{
+    return QStringLiteral("第%1行：").arg(row + 1) + unknownCodeMessage(code);
 }
 
 } // namespace GoodsPick

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class DataServices;
+class RowBuffer;
 class SqlDialect;
 struct GridColumn;
 
@@ -44,5 +45,18 @@ struct CodeLookup
 CodeLookup lookupCode(DataServices &data, const QString &code);
 // "商品"<code>"不存在，请检查输入？"
 QString unknownCodeMessage(const QString &code);
+
+// Lines whose goods code was typed and left without Enter (a code, no name yet) are looked up as
+// Enter would have: the rows filled, or the first row whose code is not in the catalogue.
+struct TypedCodes
+{
+    bool readFailed = false; // already reported
+    QList<int> filled;
+    int unknownRow = -1;
+    QString unknownCode;
+};
+TypedCodes completeTypedCodes(DataServices &data, RowBuffer &lines);
+// "第N行：商品"<code>"不存在，请检查输入？"
+QString unfinishedLineMessage(int row, const QString &code);
 
 } // namespace GoodsPick

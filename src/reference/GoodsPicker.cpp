@@ -217,7 +217,7 @@ void GoodsPicker::newGoods()
 
 void GoodsPicker::saveLayout()
 {
-    if (m_context.prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+    if (m_context.prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
         m_grid->saveLayout(m_context.data(), QStringLiteral("dlggoodxz"));
 }
 

@@ -1,5 +1,6 @@
 #include "SalesDocument.h"
 
+#include "core/DataServices.h"
 #include "core/Numbering.h"
 #include "core/SalesAmount.h"
 #include "core/SalesmanRestriction.h"
@@ -162,6 +163,19 @@ bool SalesDocument::dropLineIfBlank(int row)
     return true;
 }
 
+bool SalesDocument::hasUnsavedLines() const
+{
+    if (m_lines.deletedCount() > 0)
+        return true;
+    for (int row = 0; row < m_lines.rowCount(); ++row) {
+        const bool blank = m_lines.value(row, QStringLiteral("F_GDcode")).toString().trimmed().isEmpty()
+            && m_lines.value(row, QStringLiteral("F_GDname")).toString().trimmed().isEmpty();
+        if (m_lines.state(row) != RowBuffer::State::Unchanged && !blank)
+            return true;
+    }
+    return false;
+}
+
 qint64 SalesDocument::totalUnits() const
 {
     qint64 total = 0;
@@ -211,11 +225,16 @@ SaveOutcome SalesDocument::save(const QDate &day)
     const SaveOutcome valid = validate();
     if (!valid.ok)
         return valid;
-    const auto failed = [] {
-        return SaveOutcome::refused(saveFailedMessage(), {}, MessageKind::Error);
-    };
-
+    // A line with neither goods code nor name (the empty line a new document starts with, one
+    // started and left) is no sale: it is never stored.
+    for (int row = m_lines.rowCount() - 1; row >= 0; --row)
+        dropLineIfBlank(row);
     Transaction transaction(m_database);
+    // Another copy holding the database past our patience is told as the record editors tell it.
+    const auto failed = [&transaction] {
+        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), {},
+                                    MessageKind::Error);
+    };
     if (!transaction.isActive())
         return failed();
     QSqlQuery query(m_database.connection());
@@ -313,12 +332,13 @@ SaveOutcome SalesDocument::save(const QDate &day)
 SaveOutcome SalesDocument::remove()
 {
     const QString code = m_header.code.trimmed();
-    const auto failed = [] {
-        return SaveOutcome::refused(saveFailedMessage(), {}, MessageKind::Error);
-    };
     if (isNew() || code.isEmpty())
         return SaveOutcome::refused(QStringLiteral("此表为空，没有记录需要删除！"));
     Transaction transaction(m_database);
+    const auto failed = [&transaction] {
+        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), {},
+                                    MessageKind::Error);
+    };
     if (!transaction.isActive())
         return failed();
     QSqlQuery query(m_database.connection());

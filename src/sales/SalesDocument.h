@@ -78,6 +78,9 @@ public:
     bool updateLineAmount(int row);
     // Removes the line when it has neither a goods code nor a name (a line started and left).
     bool dropLineIfBlank(int row);
+    // Lines typed, changed or deleted since the last load or save; a line with neither code nor
+    // name counts for nothing, as it is never stored.
+    bool hasUnsavedLines() const;
     // Exact sum of the lines' amounts as they stand (what the footer shows).
     qint64 totalUnits() const;
 

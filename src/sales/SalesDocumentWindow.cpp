@@ -9,6 +9,7 @@
 #include "db/RecordValues.h"
 #include "records/ClientPicker.h"
 #include "widgets/CheckedDateEdit.h"
+#include "widgets/ClosingKeyGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/RowBufferModel.h"
@@ -183,12 +184,13 @@ void SalesDocumentWindow::newDocument()
     QString error;
     if (!m_document.startNew(m_context.clock().today(), -1, &error)) {
         m_context.prompter().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
-        cancelEditing();
+        dropEditing();
         return;
     }
     showHeader();
     m_shipDate->setFocus();
     m_lines->model()->insertRows(0, 1);
+    m_shownFields = fieldTexts();
 }
 
 void SalesDocumentWindow::editDocument()
@@ -202,11 +204,51 @@ void SalesDocumentWindow::editDocument()
     setEditMode(true);
     showCurrent();
     if (m_document.isNew()) { // deleted meanwhile by another copy
-        cancelEditing();
+        dropEditing();
         return;
     }
     m_editing = true;
     m_shipDate->setFocus();
+    m_shownFields = fieldTexts();
+}
+
+QStringList SalesDocumentWindow::fieldTexts() const
+{
+    return {m_clientCode->text(),
+            m_clientName->text(),
+            m_oldCode->text(),
+            m_shipper->currentText(),
+            m_shipDate->date().toString(Qt::ISODate),
+            m_receiver->text(),
+            m_receiveDate->value().toDate().toString(Qt::ISODate),
+            m_phone->text(),
+            m_address->text(),
+            m_file->edit()->text(),
+            m_memo->toPlainText()};
+}
+
+bool SalesDocumentWindow::isModified() const
+{
+    return m_editMode && (fieldTexts() != m_shownFields || m_document.hasUnsavedLines());
+}
+
+bool SalesDocumentWindow::confirmDiscard()
+{
+    // A cell still being typed in counts as typed.
+    m_lines->grid()->commitOpenEditor();
+    return !isModified()
+        || m_context.prompter().ShowMess(tr("当前记录已修改，要放弃修改吗？"), MessageKind::Confirm) == Prompter::Yes;
+}
+
+void SalesDocumentWindow::reject()
+{
+    // The close box (and anything else that closes the window) never drops a document being
+    // typed without asking.
+    if (!confirmDiscard())
+        return;
+    if (m_editMode)
+        dropEditing();
+    QDialog::reject();
 }
 
 bool SalesDocumentWindow::saveDocument()
@@ -237,9 +279,12 @@ bool SalesDocumentWindow::saveDocument()
 
 void SalesDocumentWindow::cancelEditing()
 {
-    if (!m_editMode)
-        return;
-    m_lines->grid()->commitOpenEditor();
+    if (m_editMode && confirmDiscard())
+        dropEditing();
+}
+
+void SalesDocumentWindow::dropEditing()
+{
     setEditMode(false);
     m_editing = false;
     showCurrent();
@@ -250,7 +295,7 @@ void SalesDocumentWindow::deleteDocument()
     if (!m_delete->isEnabled() || m_day.isEmpty() || m_document.isNew())
         return;
     const QString code = m_document.header().code;
-    if (m_context.prompter().ShowMess(tr("真的要删除当前销售出库单 ") + code + tr("吗？"), MessageKind::Question)
+    if (m_context.prompter().ShowMess(tr("真的要删除当前销售出库单 ") + code + tr("吗？"), MessageKind::Confirm)
         == Prompter::No)
         return;
     const SaveOutcome outcome = m_document.remove();
@@ -341,6 +386,26 @@ void SalesDocumentWindow::pickGoods()
         m_lines->pickGoods();
 }
 
+bool SalesDocumentWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The day picker would keep Ctrl+E and Delete (editing its date text) from the window.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool windowKey = key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_E)
+            || key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_A)
+            || key->keyCombination() == QKeyCombination(Qt::Key_Delete);
+        if (windowKey) {
+            if (type == QEvent::KeyPress)
+                keyPressEvent(key);
+            else
+                event->accept(); // delivered as a key press, which comes here
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void SalesDocumentWindow::keyPressEvent(QKeyEvent *event)
 {
     const auto clickIfEnabled = [event](QToolButton *button) {
@@ -363,10 +428,13 @@ void SalesDocumentWindow::keyPressEvent(QKeyEvent *event)
     if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
         switch (event->key()) {
         case Qt::Key_Escape:
-            if (m_cancel->isEnabled())
+            if (m_cancel->isEnabled()) {
                 m_cancel->click();
-            else
+            } else {
                 reject();
+                if (!isVisible())
+                    ClosingKeyGuard::afterClosingBy(QKeyCombination(Qt::Key_Escape), parentWidget());
+            }
             return event->accept();
         case Qt::Key_Delete:
             return clickIfEnabled(m_delete);

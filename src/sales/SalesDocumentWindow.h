@@ -30,6 +30,8 @@ public:
     void setDocumentToLocate(const QString &code); // before showing; empty = the day's last
 
     bool isEditing() const { return m_editMode; }
+    // A document being edited whose fields or lines differ from what was last shown.
+    bool isModified() const;
     SalesDocument &document() { return m_document; }
     const QList<SalesHeader> &day() const { return m_day; }
     int position() const { return m_position; }
@@ -59,8 +61,14 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void reject() override;
 
 private:
+    // "当前记录已修改，要放弃修改吗？" when there are changes; true when they may be dropped.
+    bool confirmDiscard();
+    void dropEditing();
+    QStringList fieldTexts() const;
     QWidget *buildHeader();
     QWidget *buildBottom();
     void buildToolBar(QWidget *bar);
@@ -84,6 +92,7 @@ private:
     bool m_editing = false; // a stored document is being changed
     bool m_shown = false;
     bool m_shipperFixed = false;
+    QStringList m_shownFields; // the header as edit mode began
 
     QToolButton *m_new = nullptr;
     QToolButton *m_edit = nullptr;

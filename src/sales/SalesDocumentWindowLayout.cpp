@@ -166,6 +166,10 @@ QWidget *SalesDocumentWindow::buildHeader()
     state->setFont(stateFont);
     state->setStyleSheet(QStringLiteral("color: red;"));
     m_dayPicker = dateEdit(header, QStringLiteral("dtpXzDate"));
+    // The window's keys (Ctrl+E 修改, Delete 删除 ...) work while the day is being picked too.
+    m_dayPicker->installEventFilter(this);
+    if (QLineEdit *text = m_dayPicker->findChild<QLineEdit *>())
+        text->installEventFilter(this);
     connect(m_dayPicker, &QDateEdit::dateChanged, this, [this](const QDate &day) {
         if (!m_shown || m_editMode || day == m_browseDate)
             return;

@@ -204,7 +204,7 @@ void SalesEntryDialog::showDocument()
 
 bool SalesEntryDialog::isModified() const
 {
-    return RecordEditor::isModified() || m_document.lines().isModified();
+    return RecordEditor::isModified() || m_document.hasUnsavedLines();
 }
 
 void SalesEntryDialog::addLine()
@@ -258,6 +258,23 @@ void SalesEntryDialog::lineEnter(const QModelIndex &index)
 SaveOutcome SalesEntryDialog::saveRecord(const QVariantMap &values)
 {
     m_lines->finishEditing();
+    // A code typed and left without Enter is looked up now; one not in the catalogue stops the
+    // save at its line rather than being stored as typed.
+    const GoodsPick::TypedCodes typed = GoodsPick::completeTypedCodes(context().data(), m_document.lines());
+    for (int row : typed.filled) {
+        if (m_document.lines().value(row, QStringLiteral("F_amount")).toDouble() == 0)
+            m_document.lines().setValue(row, QStringLiteral("F_amount"), 1.0);
+        m_document.updateLineAmount(row);
+    }
+    if (!typed.filled.isEmpty())
+        m_lines->refresh();
+    if (typed.readFailed)
+        return SaveOutcome::refused({});
+    if (typed.unknownRow >= 0) {
+        m_lines->grid()->view()->setCurrentIndex(m_lines->model()->index(typed.unknownRow, CodeColumn));
+        m_lines->grid()->view()->setFocus();
+        return SaveOutcome::refused(GoodsPick::unfinishedLineMessage(typed.unknownRow, typed.unknownCode));
+    }
     SalesHeader &h = m_document.header();
     const auto text = [&values](const char *field) {
         return recordValue(values, QLatin1String(field)).toString();

@@ -188,7 +188,7 @@ bool SalesLinesGrid::deleteLine(const QString &questionHead, const QString &ques
     if (!current.isValid() || m_model->rowCount() == 0)
         return false;
     const QString name = m_document.lines().value(current.row(), QStringLiteral("F_GDname")).toString();
-    if (m_context.prompter().ShowMess(questionHead + name + questionTail, MessageKind::Question) == Prompter::No)
+    if (m_context.prompter().ShowMess(questionHead + name + questionTail, MessageKind::Confirm) == Prompter::No)
         return false;
     return m_model->removeRows(current.row(), 1);
 }

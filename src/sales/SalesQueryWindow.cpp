@@ -291,6 +291,6 @@ void SalesQueryWindow::openDocumentWindow(const QDate &day, const QString &code)
 
 void SalesQueryWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Question) == Prompter::Yes)
+    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
         grid()->saveLayout(context().data(), LayoutName);
 }

@@ -174,7 +174,22 @@ bool DataGrid::loadLayout(DataServices &services, const QString &name)
     const auto saved = GridLayouts::LoadGridLayout(services, name);
     if (!saved)
         return false;
-    setColumns(saved->isEmpty() ? m_designed : *saved);
+    if (saved->isEmpty()) {
+        setColumns(m_designed);
+        return true;
+    }
+    // A stored layout says how columns look, not what their values are: the kind (number, date ...)
+    // the window designed stays, or numbers would show without their display format.
+    QList<GridColumn> columns = *saved;
+    for (GridColumn &column : columns) {
+        for (const GridColumn &designed : std::as_const(m_designed)) {
+            if (designed.fieldName.compare(column.fieldName, Qt::CaseInsensitive) == 0) {
+                column.kind = designed.kind;
+                break;
+            }
+        }
+    }
+    setColumns(columns);
     return true;
 }
 
@@ -299,6 +314,10 @@ void DataGrid::selectIds(const QList<qint64> &ids, qint64 current, bool anywhere
                                    QItemSelectionModel::NoUpdate);
     else if (list->rowCount() > 0 && !m_view->currentIndex().isValid())
         selection->setCurrentIndex(list->index(0, 0), QItemSelectionModel::NoUpdate);
+    // The row commands act on is always shown selected.
+    const QModelIndex now = m_view->currentIndex();
+    if (row < 0 && now.isValid() && !selection->isRowSelected(now.row(), {}))
+        selection->select(now, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 bool DataGrid::refresh(Totals totals)
@@ -423,6 +442,11 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // An Enter the open cell editor let through: its delegate commits the cell and closes
+            // the editor a moment later, and that moves on (watchEditorEnter). Acting on it here
+            // too would take the one key as two, one before the typed value is even in the row.
+            if (m_view->indexWidget(m_view->currentIndex()))
+                return true;
             const QModelIndex current = m_view->currentIndex();
             moveToNextEditable();
             emit enterPressed(current);

@@ -23,6 +23,7 @@ int MessageBoxPrompter::ShowMess(const QString &text, MessageKind kind)
         box.setWindowTitle(QStringLiteral("提示"));
         break;
     case MessageKind::Question:
+    case MessageKind::Confirm:
         box.setIcon(QMessageBox::Question);
         box.setWindowTitle(QStringLiteral("询问"));
         break;
@@ -35,14 +36,14 @@ int MessageBoxPrompter::ShowMess(const QString &text, MessageKind kind)
         box.setWindowTitle(QStringLiteral("错误"));
         break;
     }
-    if (kind != MessageKind::Question) {
+    if (!isQuestion(kind)) {
         box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
         box.exec();
         return 0;
     }
     QPushButton *yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
     QPushButton *no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
+    box.setDefaultButton(kind == MessageKind::Confirm ? no : yes);
     box.setEscapeButton(no); // Esc and the close box answer No
     box.exec();
     return box.clickedButton() == yes ? Yes : No;

@@ -1,5 +1,6 @@
 #include "RecordEditor.h"
 
+#include "ClosingKeyGuard.h"
 #include "EnterAsTab.h"
 #include "core/AppContext.h"
 #include "core/Desktop.h"
@@ -79,8 +80,11 @@ RecordEditor::RecordEditor(AppContext &context, const QString &kind, QWidget *pa
 
     auto *save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this);
     connect(save, &QShortcut::activated, this, [this] {
-        if (m_ok->isEnabled())
-            m_ok->click();
+        if (!m_ok->isEnabled())
+            return;
+        m_ok->click();
+        if (!isVisible())
+            ClosingKeyGuard::afterClosingBy(QKeyCombination(Qt::ControlModifier, Qt::Key_S), parentWidget());
     });
     new EnterAsTab(this);
     setMode(EditMode::New);
@@ -274,8 +278,7 @@ bool RecordEditor::navigate(int where)
     if (to == from)
         return false;
     // Moving on never drops typed changes without asking.
-    if (isModified()
-        && m_context.prompter().ShowMess(tr("当前记录已修改，要放弃修改吗？"), MessageKind::Question) != Prompter::Yes)
+    if (!confirmDiscard())
         return false;
     if (!m_cursor->moveTo(to))
         return false;
@@ -298,15 +301,31 @@ void RecordEditor::updateNavigator()
 void RecordEditor::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (!m_confirmEscape
+        // With changes on screen 取消 asks about them; one question is enough.
+        if (!m_confirmEscape || isModified()
             || m_context.prompter().ShowMess(QStringLiteral("真的要退 \"") + windowTitle()
                                                  + QStringLiteral("\" 操作界面吗？"),
                                              MessageKind::Question)
                 == Prompter::Yes)
             m_cancel->click();
+        if (!isVisible())
+            ClosingKeyGuard::afterClosingBy(QKeyCombination(Qt::Key_Escape), parentWidget());
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool RecordEditor::confirmDiscard()
+{
+    return !isModified()
+        || m_context.prompter().ShowMess(tr("当前记录已修改，要放弃修改吗？"), MessageKind::Confirm) == Prompter::Yes;
+}
+
+void RecordEditor::reject()
+{
+    // 取消, Esc and the close box all come here: typed changes are never dropped without asking.
+    if (confirmDiscard())
+        QDialog::reject();
 }
 
 void RecordEditor::showEvent(QShowEvent *event)

@@ -58,6 +58,8 @@ public:
     // True when the controls differ from what was last shown or saved; editors with grids add
     // their unsaved rows.
     virtual bool isModified() const;
+    // "当前记录已修改，要放弃修改吗？" when there are changes; true when they may be dropped.
+    bool confirmDiscard();
 
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -90,6 +92,7 @@ protected:
     virtual void showRecord(const QVariantMap &values);
 
     void keyPressEvent(QKeyEvent *event) override;
+    void reject() override;
     void showEvent(QShowEvent *event) override;
 
 public:

@@ -5,13 +5,16 @@
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
+#include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
+#include "widgets/ClosingKeyGuard.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBuffer.h"
 #include "widgets/SqlListModel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -99,6 +102,11 @@ private slots:
     void linkButtons();
     void twoCopiesSaveAtOnce();
     void mainWindowCommands();
+    void secondCtrlSDeletesNothing();
+    void savedClientIsCurrentAndSelected_data();
+    void savedClientIsCurrentAndSelected();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
 };
 
 void TestClientEditor::controlsAndPages()
@@ -734,7 +742,7 @@ void TestClientEditor::mainWindowCommands()
             QVERIFY(editor);
             act(*editor);
             if (editor->isVisible())
-                editor->reject();
+                editor->done(QDialog::Rejected);
         });
     };
     whenShown([](ClientEditor &editor) {
@@ -778,6 +786,162 @@ void TestClientEditor::mainWindowCommands()
     QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_cltid")).toLongLong(), 10);
     db.prompter().answers.enqueue(Prompter::Yes);
     QVERIFY(window.close());
+}
+
+// 修改 by Ctrl+E, a change, Ctrl+S saves and closes; a second Ctrl+S typed at once belongs to the
+// editor, not to the main window, where Ctrl+S is 删除.
+void TestClientEditor::secondCtrlSDeletesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperCode = QStringLiteral("000");
+    addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    addClient(db, 2, QStringLiteral("B"), QStringLiteral("乙公司"));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = window.clients()->grid()->view();
+    QVERIFY(window.clients()->model()->rowCount() == 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(window.clients()->model()->index(0, 1)).center());
+    const QString name = window.clients()->model()->value(0, QStringLiteral("F_name")).toString();
+
+    bool closedBySave = false;
+    QTimer::singleShot(0, [&closedBySave] {
+        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        auto *phone = editor->findChild<QLineEdit *>(QStringLiteral("edtPhone"));
+        phone->setFocus();
+        QTest::keyClicks(phone, QStringLiteral("8888"));
+        QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
+        closedBySave = !editor->isVisible();
+        if (editor->isVisible())
+            editor->done(QDialog::Rejected);
+    });
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(closedBySave);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(db.prompter().messages.isEmpty(), qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = ? AND F_phone = '8888'"), {name}),
+             1);
+
+    // Later, 删除 by Ctrl+S is the main window's again, and its question defaults to 否.
+    QTest::qWait(ClosingKeyGuard::QuietMs + 50);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
+}
+
+// 新增 with 连续新增, a save by Ctrl+S, Esc: the list's current row is the row shown selected, and it
+// is the client saved, also when the list holds more rows than it has read.
+void TestClientEditor::savedClientIsCurrentAndSelected_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("more than a page") << 2000;
+}
+
+void TestClientEditor::savedClientIsCurrentAndSelected()
+{
+    QFETCH(int, clients);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperCode = QStringLiteral("000");
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), clients, &error), qPrintable(error));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = window.clients()->grid()->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(window.clients()->model()->index(0, 1)).center());
+    QCOMPARE(view->currentIndex().row(), 0);
+
+    QTimer::singleShot(0, [] {
+        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        QVERIFY(editor->continuousBox()->isChecked());
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("edtName"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("新建客户"));
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(editor->isVisible()); // 连续新增: cleared for the next one
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (editor->isVisible())
+            editor->done(QDialog::Rejected);
+    });
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+
+    const qint64 saved
+        = count(db, QStringLiteral("SELECT F_ID FROM t_client WHERE F_name = ?"), {QStringLiteral("新建客户")});
+    QVERIFY(saved > 0);
+    QCOMPARE(window.clients()->grid()->currentId(), saved);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front().row(), view->currentIndex().row());
+    QCOMPARE(window.clients()->currentClientNumber(),
+             count(db, QStringLiteral("SELECT F_cltID FROM t_client WHERE F_ID = ?"), {saved}));
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
+}
+
+// Esc, the close box and 取消 all ask before typed changes are dropped; 否 keeps the editor open
+// with the text, 是 closes it and nothing is written.
+void TestClientEditor::closingWithChangesAsks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("取消") << "cancel";
+}
+
+void TestClientEditor::closingWithChangesAsks()
+{
+    QFETCH(QString, how);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, clientRow(db, id)));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    const auto close = [&] {
+        if (how == QStringLiteral("Esc"))
+            QTest::keyClick(editor.findChild<QLineEdit *>(QStringLiteral("edtPhone")), Qt::Key_Escape);
+        else if (how == QStringLiteral("close"))
+            editor.close();
+        else
+            QTest::mouseClick(editor.cancelButton(), Qt::LeftButton);
+    };
+    // Nothing typed: it closes without a word.
+    close();
+    QVERIFY(!editor.isVisible());
+    QVERIFY(db.prompter().messages.isEmpty());
+
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *phone = editor.findChild<QLineEdit *>(QStringLiteral("edtPhone"));
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("8888"));
+    db.prompter().answers.enqueue(Prompter::No);
+    close();
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("当前记录已修改，要放弃修改吗？")});
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(phone->text(), QStringLiteral("8888"));
+
+    db.prompter().answers.enqueue(Prompter::Yes);
+    close();
+    QVERIFY(!editor.isVisible());
+    QVERIFY(clientRow(db, id).value(QStringLiteral("f_phone")).toString().isEmpty());
 }
 
 QTEST_MAIN(TestClientEditor)

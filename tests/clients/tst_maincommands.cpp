@@ -166,7 +166,7 @@ void TestMainCommands::deleteClient()
     QCOMPARE(w.db.prompter().messageTexts(),
              QStringList {QStringLiteral("删除当前客户，将删除当前客户所有相关记录，\n真的要删除当前客户") + name
                           + QStringLiteral("吗？")});
-    QCOMPARE(w.db.prompter().messages.front().kind, MessageKind::Question);
+    QCOMPARE(w.db.prompter().messages.front().kind, MessageKind::Confirm);
 
     QCOMPARE(count(w.db, QStringLiteral("t_client"), QStringLiteral("F_name = ?"), {name}), 0);
     QCOMPARE(count(w.db, QStringLiteral("t_client")), 3);

@@ -66,6 +66,7 @@ private slots:
     void statement();
     void listsEveryAllowedClientInCodeOrder();
     void chooseCopiesTheRow();
+    void enterInTheListChooses();
     void closingChoosesNothing();
 };
 
@@ -196,6 +197,29 @@ void TestClientPicker::chooseCopiesTheRow()
     QCOMPARE(row->value(QStringLiteral("F_name")).toString(), QStringLiteral("华南五金"));
     QCOMPARE(row->value(QStringLiteral("F_cltID")).toInt(), 3);
     QCOMPARE(row->value(QStringLiteral("F_empName")).toString(), QStringLiteral("O'Neil"));
+}
+
+// Typed into the code box, then down into the list and Enter: the client is chosen.
+void TestClientPicker::enterInTheListChooses()
+{
+    TestDatabase db;
+    QVERIFY(addFixture(db));
+    QTimer::singleShot(0, [] {
+        auto *picker = qobject_cast<ClientPicker *>(QApplication::activeModalWidget());
+        QVERIFY(picker);
+        auto *code = picker->findChild<QLineEdit *>(QStringLiteral("edtCode"));
+        code->setFocus();
+        QTest::keyClicks(code, QStringLiteral("C002"));
+        QTableView *view = picker->grid()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(picker->model()->index(0, 1)).center());
+        QTest::keyClick(view, Qt::Key_Return);
+        if (picker->isVisible())
+            picker->reject();
+    });
+    const auto row = ClientPicker::PickClient(db.context(), PickTarget::SalesDocument, nullptr);
+    QVERIFY(row.has_value());
+    QCOMPARE(row->value(QStringLiteral("F_name")).toString(), QStringLiteral("华南五金"));
 }
 
 void TestClientPicker::closingChoosesNothing()

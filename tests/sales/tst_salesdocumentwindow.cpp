@@ -1,6 +1,7 @@
 #include "clients/MainWindow.h"
 #include "core/ProgramHome.h"
 #include "core/Session.h"
+#include "db/Database.h"
 #include "records/ClientPicker.h"
 #include "reference/GoodsPicker.h"
 #include "reports/Report.h"
@@ -21,6 +22,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -80,6 +82,11 @@ private slots:
     void restrictedSalesmanSeesHisClients();
     void printAndDesignTheForms();
     void toolButtonOpensIt();
+    void blankLinesAreNeverStored();
+    void closingWithChangesAsks_data();
+    void closingWithChangesAsks();
+    void keysAndFormatsWithTheDayPicker();
+    void busyDatabaseIsSaid();
     void hugeNumbersRefusedAtTheCell();
 };
 
@@ -312,6 +319,161 @@ void TestSalesDocumentWindow::toolButtonOpensIt()
     command->trigger();
     QVERIFY(ran);
     f.close();
+}
+
+// 新增 starts with an empty line; goods picked into other lines, or a line started and left, never
+// leave an empty line in the stored document.
+void TestSalesDocumentWindow::blankLinesAreNeverStored()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    QCOMPARE(window.document().lines().rowCount(), 1);
+    window.setClient({{QStringLiteral("F_cltID"), 1},
+                      {QStringLiteral("F_code"), QStringLiteral("HX")},
+                      {QStringLiteral("F_name"), QStringLiteral("华信科技")}});
+    // A second line, typed with a code through the grid.
+    QTest::keyClick(&window, Qt::Key_F9);
+    QTableView *view = window.lines()->grid()->view();
+    QCOMPARE(view->currentIndex().row(), 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    // A third one started and left empty, still being edited at 保存.
+    QTest::keyClick(&window, Qt::Key_F9);
+    QCOMPARE(window.document().lines().rowCount(), 3);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(!window.isEditing(), qPrintable(db.prompter().messageTexts().join(u'|')));
+    const QString code = shown(window, "edtCode");
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = ?"), {code}), 1);
+    QCOMPARE(count(db,
+                   QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE coalesce(F_GDcode, '') = '' "
+                                  "AND coalesce(F_GDname, '') = ''")),
+             0);
+    QCOMPARE(window.document().lines().rowCount(), 1);
+}
+
+// Esc (取消), the close box and 退出 after a change ask "当前记录已修改，要放弃修改吗？"; 否 keeps the
+// document being typed, 是 drops it.
+void TestSalesDocumentWindow::closingWithChangesAsks_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Esc") << "Esc";
+    QTest::newRow("close box") << "close";
+    QTest::newRow("取消") << "cancel";
+}
+
+void TestSalesDocumentWindow::closingWithChangesAsks()
+{
+    QFETCH(QString, how);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto close = [&] {
+        if (how == QStringLiteral("Esc"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QStringLiteral("close"))
+            window.close();
+        else
+            QTest::mouseClick(button(window, "tbCancel"), Qt::LeftButton);
+    };
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    auto *receiver = window.findChild<QLineEdit *>(QStringLiteral("edtSHemp"));
+    receiver->setFocus();
+    QTest::keyClicks(receiver, QStringLiteral("赵六"));
+    db.prompter().answers.enqueue(Prompter::No);
+    close();
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("当前记录已修改，要放弃修改吗？")});
+    QVERIFY(window.isVisible());
+    QVERIFY(window.isEditing());
+    QCOMPARE(receiver->text(), QStringLiteral("赵六"));
+
+    db.prompter().answers.enqueue(Prompter::Yes);
+    close();
+    QVERIFY(!window.isEditing());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_SHemp = ?"), {QStringLiteral("赵六")}), 0);
+}
+
+// The lines show the operator's number formats, also with the stored layout; Ctrl+E and Delete
+// reach the window while the day picker has the focus.
+void TestSalesDocumentWindow::keysAndFormatsWithTheDayPicker()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSdetail SET F_price = 3478.4997, F_amount = 1, "
+                                            "F_totalPrice = 3478.4997")));
+    db.context().session().PriceFormat = QStringLiteral("￥,0.00");
+    db.context().session().TotalFormat = QStringLiteral("￥,0.00");
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    RowBufferModel *model = window.lines()->model();
+    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_price")))).toString(),
+             QStringLiteral("￥3,478.50"));
+    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_totalPrice")))).toString(),
+             QStringLiteral("￥3,478.50"));
+
+    auto *day = window.findChild<QDateEdit *>(QStringLiteral("dtpXzDate"));
+    day->setFocus();
+    QCOMPARE(QApplication::focusWidget() == day || day->isAncestorOf(QApplication::focusWidget()), true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    QTest::mouseClick(button(window, "tbCancel"), Qt::LeftButton);
+    QVERIFY(!window.isEditing());
+    day->setFocus();
+    const QString shownCode = shown(window, "edtCode");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCOMPARE(db.prompter().messageTexts(),
+             QStringList {QStringLiteral("真的要删除当前销售出库单 ") + shownCode + QStringLiteral("吗？")});
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+    QCOMPARE(day->date(), QDate(2026, 12, 11));
+}
+
+// Another copy holding the database past our patience: the save says so as the record editors
+// do, keeps the document on screen, and goes through once the other copy is done.
+void TestSalesDocumentWindow::busyDatabaseIsSaid()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    if (db.database().engine() != Engine::Sqlite)
+        QSKIP("PostgreSQL writers wait for the rows they touch; there is no busy file to meet");
+    QVERIFY(addFixture(db));
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    auto *receiver = window.findChild<QLineEdit *>(QStringLiteral("edtSHemp"));
+    receiver->setFocus();
+    QTest::keyClicks(receiver, QStringLiteral("赵六"));
+
+    const auto other = db.openSecond();
+    QVERIFY(other);
+    QSqlQuery hold(other->connection());
+    QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    db.database().setWritePatience(std::chrono::milliseconds(300));
+    QTest::keyClick(receiver, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("数据库正忙，请稍后再试")});
+    QVERIFY(window.isEditing());
+    QCOMPARE(receiver->text(), QStringLiteral("赵六"));
+
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QTest::keyClick(receiver, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window.isEditing());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_SHemp = ?"), {QStringLiteral("赵六")}), 1);
 }
 
 // A quantity whose line amount the money arithmetic cannot hold is refused at the cell with a

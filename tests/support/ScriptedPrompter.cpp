@@ -3,7 +3,7 @@
 int ScriptedPrompter::ShowMess(const QString &text, MessageKind kind)
 {
     messages.append({text, kind});
-    if (kind != MessageKind::Question)
+    if (!isQuestion(kind))
         return 0;
     return answers.isEmpty() ? No : answers.dequeue();
 }

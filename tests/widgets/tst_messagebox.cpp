@@ -41,6 +41,8 @@ class TestMessageBox : public QObject
 private slots:
     void questionAnswers_data();
     void questionAnswers();
+    void enterTakesTheDefaultAnswer_data();
+    void enterTakesTheDefaultAnswer();
     void otherKindsReturnZero();
     void placementCentresOverTheAnchor();
     void qtDialogsInChineseWithExactCaptions();
@@ -76,6 +78,29 @@ void TestMessageBox::questionAnswers()
     QCOMPARE(prompter.ShowMess(QStringLiteral("真的要删除吗？"), MessageKind::Question), expected);
     QCOMPARE(caption, QStringLiteral("询问"));
     QCOMPARE(text, QStringLiteral("真的要删除吗？"));
+}
+
+void TestMessageBox::enterTakesTheDefaultAnswer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("question") << int(MessageKind::Question) << 1;
+    // A question that deletes, overwrites or drops: Enter must never destroy.
+    QTest::newRow("confirm") << int(MessageKind::Confirm) << 2;
+}
+
+void TestMessageBox::enterTakesTheDefaultAnswer()
+{
+    QFETCH(int, kind);
+    QFETCH(int, expected);
+    MessageBoxPrompter prompter;
+    QString caption;
+    whenBoxShown([&](QMessageBox *box) {
+        caption = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QCOMPARE(prompter.ShowMess(QStringLiteral("真的要删除吗？"), MessageKind(kind)), expected);
+    QCOMPARE(caption, QStringLiteral("询问"));
 }
 
 void TestMessageBox::otherKindsReturnZero()
