@@ -338,11 +338,11 @@ void TestClientEditor::listedSalesmenOnly()
     QVERIFY(QTest::qWaitForWindowActive(&editor));
     auto *name = child<QLineEdit>(editor, "edtName");
     QTest::mouseClick(name, Qt::LeftButton);
-    QTest::keyClicks(name, QStringLiteral("甲公司"));
+    typeText(name, QStringLiteral("甲公司"));
     auto *salesman = child<QComboBox>(editor, "cbbEmpname");
     QTest::mouseClick(salesman->lineEdit(), Qt::LeftButton);
     salesman->lineEdit()->selectAll();
-    QTest::keyClicks(salesman->lineEdit(), QStringLiteral("王五"));
+    typeText(salesman->lineEdit(), QStringLiteral("王五"));
     QVERIFY(salesman->currentText() != QStringLiteral("王五"));
     QVERIFY(chooseWithMouse(salesman, QStringLiteral("李四")));
     QCOMPARE(salesman->currentText(), QStringLiteral("李四"));
@@ -377,11 +377,11 @@ void TestClientEditor::textsWithinTheirColumns()
     QCOMPARE(name->text(), QString());
     pasteInto(name, QStringLiteral("甲公司"));
     QCOMPARE(name->text(), QStringLiteral("甲公司"));
-    QTest::keyClicks(name, QString(97, u'长'));
+    typeText(name, QString(97, u'长'));
     QCOMPARE(name->text().size(), 100);
-    QTest::keyClicks(name, QStringLiteral("多"));
+    typeText(name, QStringLiteral("多"));
     QCOMPARE(name->text().size(), 100);
-    editor.reject();
+    editor.done(QDialog::Rejected);
 
     // A name stored longer than the column (imported into SQLite, which keeps any length)
     // survives a save that does not touch it.
@@ -409,7 +409,7 @@ void TestClientEditor::textsWithinTheirColumns()
     const auto nul
         = record.save(EditMode::New, 0,
                       {{QStringLiteral("F_name"), QStringLiteral("丙公司")},
-                       {QStringLiteral("F_address"), QStringLiteral("北京") + QChar(0) + QStringLiteral("路")}},
+                       {QStringLiteral("F_address"), QString(QStringLiteral("北京") + QChar(0) + QStringLiteral("路"))}},
                       contacts, products, QDate(2026, 12, 11));
     QVERIFY(!nul.outcome.ok);
     QCOMPARE(nul.outcome.message, QStringLiteral("地址不能含有空字符！"));
@@ -869,7 +869,7 @@ void TestClientEditor::savedClientIsCurrentAndSelected()
         QVERIFY(editor->continuousBox()->isChecked());
         auto *name = editor->findChild<QLineEdit *>(QStringLiteral("edtName"));
         name->setFocus();
-        QTest::keyClicks(name, QStringLiteral("新建客户"));
+        typeText(name, QStringLiteral("新建客户"));
         QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(editor->isVisible()); // 连续新增: cleared for the next one
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -488,7 +488,7 @@ void TestRecordManagers::chosenSubjectIsSaved()
         QVERIFY(chooseWithKeys(mode, mode->itemText(1)));
     } else {
         QTest::mouseClick(subject->lineEdit(), Qt::LeftButton);
-        QTest::keyClicks(subject->lineEdit(), QStringLiteral("上门拜访"));
+        typeText(subject->lineEdit(), QStringLiteral("上门拜访"));
         QTest::mouseClick(mode->lineEdit(), Qt::LeftButton);
         QTest::keyClicks(mode->lineEdit(), mode->itemText(1));
     }

@@ -12,6 +12,7 @@
 #include "sales/SalesLinesGrid.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBufferModel.h"
@@ -391,7 +392,7 @@ void TestSalesDocumentWindow::closingWithChangesAsks()
     QVERIFY(window.isEditing());
     auto *receiver = window.findChild<QLineEdit *>(QStringLiteral("edtSHemp"));
     receiver->setFocus();
-    QTest::keyClicks(receiver, QStringLiteral("赵六"));
+    typeText(receiver, QStringLiteral("赵六"));
     db.prompter().answers.enqueue(Prompter::No);
     close();
     QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("当前记录已修改，要放弃修改吗？")});
@@ -421,9 +422,9 @@ void TestSalesDocumentWindow::keysAndFormatsWithTheDayPicker()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     RowBufferModel *model = window.lines()->model();
-    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_price")))).toString(),
+    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), Qt::DisplayRole).toString(),
              QStringLiteral("￥3,478.50"));
-    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_totalPrice")))).toString(),
+    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_totalPrice"))), Qt::DisplayRole).toString(),
              QStringLiteral("￥3,478.50"));
 
     auto *day = window.findChild<QDateEdit *>(QStringLiteral("dtpXzDate"));
@@ -458,7 +459,7 @@ void TestSalesDocumentWindow::busyDatabaseIsSaid()
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     auto *receiver = window.findChild<QLineEdit *>(QStringLiteral("edtSHemp"));
     receiver->setFocus();
-    QTest::keyClicks(receiver, QStringLiteral("赵六"));
+    typeText(receiver, QStringLiteral("赵六"));
 
     const auto other = db.openSecond();
     QVERIFY(other);

@@ -5,8 +5,10 @@
 #include "sales/SalesLinesGrid.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/UserInput.h"
 #include "widgets/RowBufferModel.h"
 
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -209,7 +211,7 @@ void TestSalesEntry::enterThroughTheLines()
         type(QStringLiteral("999"));
         auto *shipper = entry.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
         shipper->setFocus();
-        QTest::keyClicks(shipper, QStringLiteral("李四"));
+        typeText(shipper, QStringLiteral("李四"));
         QTest::keyClick(shipper, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("第2行：商品\"999\"不存在，请检查输入？")});
         QVERIFY(entry.isVisible());

@@ -196,7 +196,7 @@ void TestSalesQuery::windowQueriesPrintsAndOpens()
         QVERIFY(documents);
         shownCode = documents->findChild<QLineEdit *>(QStringLiteral("edtCode"))->text();
         shownDay = documents->findChild<QDateEdit *>(QStringLiteral("dtpXzDate"))->date();
-        documents->reject();
+        QTest::keyClick(documents, Qt::Key_Escape);
     });
     QTableView *view = window.grid()->view();
     view->setCurrentIndex(window.model()->index(0, 0));

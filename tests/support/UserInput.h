@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
+#include <QInputMethodEvent>
 #include <QTest>
 
 // What a user does with the mouse and keyboard, for the controls the tests drive.
@@ -51,6 +52,20 @@ inline bool chooseWithKeys(QComboBox *box, const QString &text)
         return false;
     QTest::keyClick(view, Qt::Key_Return);
     return QTest::qWaitFor([view] { return !view->isVisible(); }, 2000);
+}
+
+// Types `text` into the widget: plain keys for ASCII, Chinese as the input method commits it.
+inline void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(widget, char(c.unicode()));
+        } else {
+            QInputMethodEvent event;
+            event.setCommitString(QString(c));
+            QApplication::sendEvent(widget, &event);
+        }
+    }
 }
 
 // Puts `text` on the clipboard and pastes it with Ctrl+V into the focused line edit.

@@ -91,9 +91,9 @@ void TestSharedWidgets::choiceSurvivesTheRefill()
         QTest::keyClick(before, Qt::Key_Tab);
         QTRY_VERIFY(box->hasFocus());
         if (editable)
-            QTest::keyClicks(box->lineEdit(), QStringLiteral("上门拜访"));
+            typeText(box->lineEdit(), QStringLiteral("上门拜访"));
         else
-            QTest::keyClicks(box, QStringLiteral("上"));
+            typeText(box, QStringLiteral("上"));
     }
     QCOMPARE(box->currentText(), QStringLiteral("上门拜访"));
     QVERIFY(refills >= 1);
