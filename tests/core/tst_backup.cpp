@@ -212,6 +212,9 @@ private slots:
     void badFilesAreRefusedAndChangeNothing_data();
     void badFilesAreRefusedAndChangeNothing();
     void retentionKeepsTheNewestAndAVerifiedCopy();
+
+private:
+    std::unique_ptr<TestDatabase> m_refusing;
 };
 
 void TestBackup::oncePerDayOfTheOpenedDatabase()
@@ -424,10 +427,14 @@ void TestBackup::badFilesAreRefusedAndChangeNothing()
 {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
-    TestDatabase db;
-    VARNEL_REQUIRE(db);
+    // One database for every row: each refusal must leave it as it was.
     QString error;
-    QVERIFY2(generatePlainClients(db.database(), 2000, &error), qPrintable(error));
+    if (!m_refusing) {
+        m_refusing = std::make_unique<TestDatabase>();
+        VARNEL_REQUIRE(*m_refusing);
+        QVERIFY2(generatePlainClients(m_refusing->database(), 2000, &error), qPrintable(error));
+    }
+    TestDatabase &db = *m_refusing;
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("chosen.back"));
     const bool sqlite = db.database().engine() == Engine::Sqlite;

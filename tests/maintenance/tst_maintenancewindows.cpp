@@ -128,7 +128,8 @@ void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    db.prompter().answers.enqueue(Prompter::No); // no compaction
+    if (db.database().engine() == Engine::Sqlite)
+        db.prompter().answers.enqueue(Prompter::No); // no compaction, offered for a file only
     click(child(window, QStringLiteral("BackData")));
     QVERIFY2(db.prompter().saw(QStringLiteral("数据备份成功！")), qPrintable(db.prompter().messageTexts().join(u'|')));
     const QString file = Backup::backupFileName(folder.path(), db.clock().today());
