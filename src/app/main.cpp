@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/Session.h"
+#include "maintenance/MaintenanceCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
 
@@ -21,13 +22,14 @@ struct Options
 {
     QString home;
     bool init = false;
+    bool maintenance = false;
 };
 
 // The command line is read before any window system is touched, so --help and --init work on a
 // machine without a display.
-Options parseOptions(const QStringList &arguments)
+Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &maintenance,
+                     const QStringList &arguments)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(AppInfo::ApplicationTitle);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -40,7 +42,7 @@ Options parseOptions(const QStringList &arguments)
     parser.addOption(homeOption);
     parser.addOption(initOption);
     parser.process(arguments);
-    return {parser.value(homeOption), parser.isSet(initOption)};
+    return {parser.value(homeOption), parser.isSet(initOption), maintenance.requested()};
 }
 
 int provision(const QString &home)
@@ -72,11 +74,17 @@ int main(int argc, char *argv[])
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("varnel-crm"));
         QCoreApplication::setApplicationVersion(AppInfo::AppVersion.trimmed());
-        options = parseOptions(QCoreApplication::arguments());
+        QCommandLineParser parser;
+        const MaintenanceCommandLine maintenance(parser);
+        options = parseOptions(parser, maintenance, QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
         if (options.init)
             return provision(home);
+        if (options.maintenance) {
+            ConsolePrompter prompter;
+            return maintenance.run(home, prompter);
+        }
     }
 
     QApplication app(argc, argv);
