@@ -4,7 +4,7 @@
 #include "core/AppContext.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
-#include "sales/GoodsPicker.h"
+#include "reference/GoodsPicker.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/Session.h"
+#include "maintenance/ImportCommandLine.h"
 #include "maintenance/MaintenanceCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -22,6 +24,7 @@ struct Options
 {
     QString home;
     bool init = false;
+    std::optional<ImportCommandLine::Request> import;
     bool maintenance = false;
 };
 
@@ -39,13 +42,24 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
     const QCommandLineOption initOption(QStringLiteral("init"),
                                         QStringLiteral("建立程序目录和数据库（含全部基础数据）后退出，不打开窗口；"
                                                        "已有的程序目录保持不变。"));
+    const QCommandLineOption importOption(QStringLiteral("import"),
+                                          QStringLiteral("按保存的字段对应导入客户资料（.xlsx、.xls、.csv）后退出。"),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入的工作表（默认第一个）。"),
+                                         QStringLiteral("NAME"));
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"), QStringLiteral("只试运行导入，不写入任何资料。"));
     parser.addOption(homeOption);
     parser.addOption(initOption);
+    parser.addOptions({importOption, sheetOption, dryRunOption});
     parser.process(arguments);
-    return {parser.value(homeOption), parser.isSet(initOption), maintenance.requested()};
+    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
+    if (parser.isSet(importOption))
+        options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
+                                                     parser.isSet(dryRunOption)};
+    return options;
 }
 
-int provision(const QString &home)
+int provision(const QString &home, const std::optional<ImportCommandLine::Request> &import = std::nullopt)
 {
     ConsolePrompter prompter;
     SystemClock clock;
@@ -56,6 +70,8 @@ int provision(const QString &home)
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    if (import)
+        return ImportCommandLine::run(context, *import);
     std::fprintf(stdout, "%s\n",
                  QStringLiteral("程序目录已就绪：%1")
                      .arg(QDir::toNativeSeparators(context.home().folder()))
@@ -79,8 +95,8 @@ int main(int argc, char *argv[])
         options = parseOptions(parser, maintenance, QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
-        if (options.init)
-            return provision(home);
+        if (options.init || options.import)
+            return provision(home, options.import);
         if (options.maintenance) {
             ConsolePrompter prompter;
             return maintenance.run(home, prompter);

@@ -7,10 +7,11 @@
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
+#include "db/NoDate.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "reference/CategoryTreeWindow.h"
-#include "sales/GoodsPicker.h"
+#include "reference/GoodsPicker.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
@@ -77,9 +78,9 @@ void ClientEditor::showFields(const QVariantMap &row)
     for (auto it = shown.begin(); it != shown.end(); ++it) {
         const QString column = it.key();
         if (column.compare(QStringLiteral("F_editdate"), Qt::CaseInsensitive) == 0)
-            it.value() = ClientRecord::isNoDate(it.value()) ? today : it.value().toDate();
+            it.value() = isNoDate(it.value()) ? today : it.value().toDate();
         else if (column.startsWith(QStringLiteral("F_RQ"), Qt::CaseInsensitive))
-            it.value() = ClientRecord::isNoDate(it.value()) ? QVariant() : QVariant(it.value().toDate());
+            it.value() = isNoDate(it.value()) ? QVariant() : QVariant(it.value().toDate());
     }
     setValues(shown);
     if (m_salesmanFixed)

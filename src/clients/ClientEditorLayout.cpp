@@ -11,7 +11,7 @@
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "reference/CategoryTreeWindow.h"
-#include "sales/GoodsPicker.h"
+#include "reference/GoodsPicker.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "db/Database.h"
+#include "db/NoDate.h"
 #include "db/RecordValues.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -59,7 +60,7 @@ QVariant columnValue(const QVariantMap &fields, const QString &column)
     }
     if (column.startsWith(QStringLiteral("F_RQ"))) {
         const QDate date = value.toDate();
-        return date.isValid() && !ClientRecord::isNoDate(date) ? date : ClientRecord::noDate();
+        return date.isValid() && !isNoDate(date) ? date : noDate();
     }
     const QString text = value.toString();
     return keptUntrimmed(column) ? text : text.trimmed();
@@ -77,12 +78,6 @@ ClientRecord::ClientRecord(Database &database, const Session &session)
     : m_database(database)
     , m_session(session)
 {
-}
-
-bool ClientRecord::isNoDate(const QVariant &value)
-{
-    const QDate date = value.toDate();
-    return !date.isValid() || date < QDate(1901, 8, 14);
 }
 
 std::optional<QVariantMap> ClientRecord::read(qint64 id, QString *error)

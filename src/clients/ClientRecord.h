@@ -23,9 +23,6 @@ class ClientRecord
 public:
     ClientRecord(Database &database, const Session &session);
 
-    // The stored no-date of the custom date columns; any date before 1901-08-14 counts as none.
-    static QDate noDate() { return QDate(1900, 8, 14); }
-    static bool isNoDate(const QVariant &value);
     static QString saveFailedMessage() { return QStringLiteral("保存失败，请检测数据库连接！"); }
 
     // The client row `id` with every column; nothing (and the error) when it cannot be read or is

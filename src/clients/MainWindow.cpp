@@ -1,16 +1,9 @@
 #include "MainWindow.h"
 
-#include "ClientCommandActions.h"
-#include "ClientEditor.h"
 #include "ClientListPanel.h"
-#include "ClientReports.h"
-#include "HelpCommands.h"
-#include "RecordCommands.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
-#include "ReportManagerDialog.h"
-#include "sales/SalesDocumentWindow.h"
-#include "sales/SalesQueryWindow.h"
+#include "WorkspaceCommands.h"
 
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
@@ -18,19 +11,14 @@
 #include "core/AppInfo.h"
 #include "core/Backup.h"
 #include "core/ConfigKeys.h"
-#include "core/ConnectionRecovery.h"
-#include "core/Desktop.h"
 #include "core/Prompter.h"
-#include "records/RecordManagerCommands.h"
-#include "reference/CategoryTreeWindow.h"
-#include "reference/CodeListWindow.h"
-#include "reference/GoodsCatalogueWindow.h"
-#include "reports/ReportCatalogue.h"
+#include "maintenance/MaintenanceCommands.h"
+#include "records/RecordsCommands.h"
+#include "reference/ReferenceCommands.h"
+#include "sales/SalesCommands.h"
 #include "widgets/DataGrid.h"
-#include "widgets/FormPlacement.h"
-#include "widgets/GridCursor.h"
-#include "widgets/GridExport.h"
 #include "widgets/StraySeparators.h"
+#include "widgets/WindowCommands.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -66,9 +54,7 @@ MainWindow::MainWindow(AppContext &context, QWidget *parent)
     createToolBar();
     createStatusBar();
     createWorkspace();
-    connectGridCommands();
-    connectClientCommands();
-    connectSalesManager();
+    connectFeatures();
 
     m_clock = new QTimer(this);
     m_clock->setInterval(1000);
@@ -101,18 +87,11 @@ QAction *MainWindow::governed(int code) const
     return action;
 }
 
-void MainWindow::setNotBuilt(QAction *action)
-{
-    action->setEnabled(false);
-    // A tooltip only: a status tip would cover the status bar's panels while the mouse is over it.
-    action->setToolTip(notBuiltTip());
-}
-
 void MainWindow::createActions()
 {
     for (const ActionInfo &info : ActionCatalogue::all()) {
         QAction *command = addCommand(info.objectName, info.caption);
-        setNotBuilt(command);
+        markNotBuilt(command);
         m_governed.insert(info.objectName, command);
     }
 
@@ -163,45 +142,9 @@ void MainWindow::createActions()
     for (QAction *sort : {c.sortClients, c.sortRecords})
         sort->setIconText(sort->text());
 
-    // Commands that work already; every other one stays disabled with its tooltip until its
-    // window exists.
-    enableCommand(c.connectDatabase);
-    connect(c.connectDatabase, &QAction::triggered, this, [this] { chooseDatabaseFolder(m_context); });
-    enableCommand(c.compactDatabase);
-    connect(c.compactDatabase, &QAction::triggered, this, &MainWindow::compactDatabase);
-    enableCommand(c.codeLists);
-    connect(c.codeLists, &QAction::triggered, this, [this] {
-        CodeListWindow window(m_context, this);
-        DispFormPos(&window, FormPosition::List, this);
-        window.exec();
-    });
-    enableCommand(c.industries);
-    connect(c.industries, &QAction::triggered, this, &MainWindow::editIndustries);
-    connectRecordManagers(m_context, this,
-                          {{governed(211), ManagerKind::Activities},
-                           {governed(212), ManagerKind::Quotations},
-                           {governed(213), ManagerKind::Contracts},
-                           {governed(215), ManagerKind::Visits},
-                           {governed(216), ManagerKind::Complaints}});
-    enableCommand(c.goods);
-    connect(c.goods, &QAction::triggered, this, [this] {
-        GoodsCatalogueWindow window(m_context, this);
-        DispFormPos(&window, FormPosition::List, this);
-        window.exec();
-    });
-
-    for (auto [command, mode] : {std::pair {c.newClient, EditMode::New}, std::pair {c.editClient, EditMode::Change},
-                                 std::pair {c.copyClient, EditMode::Copy}}) {
-        enableCommand(command);
-        connect(command, &QAction::triggered, this, [this, editMode = mode] { openClientEditor(editMode); });
-    }
-
     connect(c.reLogin, &QAction::triggered, this, &MainWindow::reLogin);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
     connect(c.close, &QAction::triggered, this, &QWidget::close);
-    connect(c.clearEmptyClients, &QAction::triggered, this, &MainWindow::clearEmptyClients);
-    connect(c.calculator, &QAction::triggered, this, [this] { startTool(true); });
-    connect(c.notepad, &QAction::triggered, this, [this] { startTool(false); });
 
     for (QAction *check : {c.viewToolBar, c.viewTree, c.viewStatusBar}) {
         check->setCheckable(true);
@@ -211,7 +154,7 @@ void MainWindow::createActions()
     connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
     for (QAction *unbuilt : {c.about, c.quickCall})
-        setNotBuilt(unbuilt);
+        markNotBuilt(unbuilt);
 
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     c.editClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
@@ -232,28 +175,23 @@ void MainWindow::createActions()
     c.quickCall->setIcon(s->standardIcon(QStyle::SP_MessageBoxInformation));
 }
 
-void MainWindow::connectSalesManager()
+void MainWindow::connectFeatures()
 {
-    // "销售管理" on the tool bar: the day's sales documents, from today.
-    connect(m_commands.salesManager, &QAction::triggered, this, [this] {
-        SalesDocumentWindow window(m_context, this);
-        window.setBrowseDate(m_context.clock().today());
-        window.exec();
+    connectReferenceCommands(m_context, this, {governed(104), governed(105), governed(209)}, [this] {
+        m_clients->loadTree();
+        m_clients->RefreshClientList();
     });
-    // The menu's "销售管理": the sales query over every client's documents.
-    QAction *query = governed(214);
-    enableCommand(query);
-    connect(query, &QAction::triggered, this, [this] {
-        SalesQueryWindow window(m_context, this);
-        DispFormPos(&window, FormPosition::List, this);
-        window.exec();
+    connectRecordsCommands(m_context, this,
+                           {governed(211), governed(212), governed(213), governed(215), governed(216)});
+    connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
+    connectMaintenanceCommands(m_context, this, {governed(504), governed(505)}, [this] {
+        if (!m_shown)
+            return;
+        m_clients->RefreshClientList();
+        if (m_related->currentKind() > 0)
+            m_related->reload(m_related->currentKind());
     });
-}
-
-void MainWindow::enableCommand(QAction *command)
-{
-    command->setEnabled(true);
-    command->setToolTip(QString());
+    connectWorkspaceCommands(m_context, *this);
 }
 
 QMenu *MainWindow::addMenu(const QString &caption, const QList<QAction *> &items)
@@ -320,7 +258,7 @@ void MainWindow::createToolBar()
     c.quickCallButton->setObjectName(QStringLiteral("tbLDsj"));
     // The widget action passes its own enabled state to the button whenever it changes (showing
     // it after sign-in too), so the action is what stays disabled: neither command exists yet.
-    setNotBuilt(c.quickCallButton);
+    markNotBuilt(c.quickCallButton);
     quickCall->setToolTip(notBuiltTip());
 
     m_toolBar->addSeparator();
@@ -438,67 +376,6 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::compactDatabase()
-{
-    const Backup::Compaction result = Backup::CompactDatabase(m_context.database());
-    m_context.prompter().ShowMess(Backup::compactionMessage(result), Backup::compactionMessageKind(result));
-    // Counts being read in the background were dropped with the reader, which a compaction closes.
-    if (result != Backup::Compaction::NotAvailable && m_shown) {
-        m_clients->RefreshClientList();
-        if (m_related->currentKind() > 0)
-            m_related->reload(m_related->currentKind());
-    }
-}
-
-void MainWindow::openClientEditor(EditMode mode)
-{
-    if (mode != EditMode::New && m_clients->isEmpty()) {
-        m_context.prompter().ShowMess(mode == EditMode::Change ? tr("此表为空，没有客户记录需要修改！")
-                                                               : tr("此表为空，没有客户记录需要复制！"),
-                                      MessageKind::Error);
-        return;
-    }
-    GridCursor cursor(*m_clients->grid());
-    ClientEditor editor(m_context, &cursor, this);
-    connect(&editor, &ClientEditor::clientSaved, this, [this, &editor](qint64 id) {
-        // The list shows the saved client, found by its row, whatever its code.
-        m_clients->showSavedClient(id, editor.mode() == EditMode::Change);
-        m_related->setClient(m_clients->currentClientNumber());
-    });
-    DispFormPos(&editor, FormPosition::List, this);
-    editor.OpenEditor(mode, m_clients->currentClient());
-    // The navigator may have moved the list; the pages below follow what is stored now.
-    m_related->setClient(m_clients->currentClientNumber());
-}
-
-void MainWindow::editIndustries()
-{
-    CategoryTreeWindow window(m_context, this);
-    window.Prepare(CategoryTreeWindow::Maintenance);
-    DispFormPos(&window, FormPosition::List, this);
-    window.exec();
-    m_clients->loadTree();
-    m_clients->RefreshClientList();
-}
-
-void MainWindow::clearEmptyClients()
-{
-    // Rows without code and name, whether left empty or never filled (null).
-    if (m_context.data().RunSQL(
-            QStringLiteral("DELETE FROM t_client WHERE coalesce(F_code, '') = '' AND coalesce(F_name, '') = ''")))
-        m_clients->RefreshClientList();
-}
-
-void MainWindow::startTool(bool calculator)
-{
-    Desktop *desktop = m_context.desktop();
-    const bool started = desktop && (calculator ? desktop->startCalculator() : desktop->startEditor());
-    if (!started)
-        m_context.prompter().ShowMess(calculator ? QStringLiteral("没有找到可用的计算器程序！")
-                                                 : QStringLiteral("没有找到可用的文本编辑程序！"),
-                                      MessageKind::Warning);
-}
-
 void MainWindow::createWorkspace()
 {
     m_clients = new ClientListPanel(m_context, this);
@@ -536,93 +413,11 @@ void MainWindow::createWorkspace()
 
     connect(m_clients, &ClientListPanel::currentClientChanged, this,
             [this] { m_related->setClient(m_clients->currentClientNumber()); });
-    connect(m_clients->grid(), &DataGrid::rowActivated, this, [this] {
-        if (m_commands.editClient->isVisible())
-            m_commands.editClient->trigger();
-    });
-    // "新增" and "修改" of the pages.
-    m_records = new RecordCommands(m_context, *m_clients, *m_related, this);
-    connect(c.newRecord, &QAction::triggered, m_records, &RecordCommands::newRecord);
-    connect(c.editRecord, &QAction::triggered, this, [this] {
-        if (m_commands.editClient->isVisible())
-            m_records->editRecord();
-    });
-    connect(m_related, &RelatedRecordsPanel::kindChosen, this, [this](int kind) {
-        for (QAction *command : {m_commands.newRecord, m_commands.editRecord})
-            RecordCommands::hasEditor(kind) ? enableCommand(command) : setNotBuilt(command);
-    });
-    for (const RelatedKind &kind : RelatedKinds::all())
-        connect(m_related->grid(kind.number), &DataGrid::rowActivated, this, [this] {
-            if (m_commands.editRecord->isVisible())
-                m_commands.editRecord->trigger();
-        });
     connect(c.viewTree, &QAction::toggled, this, [this](bool on) { m_clients->navigation()->setVisible(on); });
     m_clients->setIndustryCommand(c.industries);
 }
 
-void MainWindow::connectGridCommands()
+QString MainWindow::notBuiltTip()
 {
-    auto enable = [this](QAction *command, auto slot) {
-        enableCommand(command);
-        connect(command, &QAction::triggered, this, slot);
-    };
-    const MainCommands &c = m_commands;
-    enable(c.sortClients, [this] { m_clients->grid()->chooseSortOrder(); });
-    enable(c.clientColumns, [this] { m_clients->grid()->chooseColumns(); });
-    enable(c.saveClientLayout, [this] { saveLayout(m_clients->grid(), QStringLiteral("clientmain")); });
-    enable(c.exportClients, [this] { exportGrid(m_clients->grid(), QStringLiteral("客户档案资料")); });
-    enable(c.deleteRecord, [this] { m_related->deleteCurrent(); });
-    enable(c.sortRecords, [this] {
-        if (DataGrid *grid = m_related->currentGrid())
-            grid->chooseSortOrder();
-    });
-    enable(c.recordColumns, [this] {
-        if (DataGrid *grid = m_related->currentGrid())
-            grid->chooseColumns();
-    });
-    enable(c.saveRecordLayout, [this] {
-        if (m_related->currentKind() > 0)
-            saveLayout(m_related->currentGrid(), RelatedKinds::kind(m_related->currentKind()).layout);
-    });
-    enable(c.exportRecords, [this] {
-        if (m_related->currentKind() > 0)
-            exportGrid(m_related->currentGrid(), RelatedKinds::kind(m_related->currentKind()).sheetTitle);
-    });
-}
-
-void MainWindow::saveLayout(DataGrid *grid, const QString &name)
-{
-    if (m_context.prompter().ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessageKind::Question)
-        == Prompter::Yes)
-        grid->saveLayout(m_context.data(), name);
-}
-
-void MainWindow::exportGrid(DataGrid *grid, const QString &title)
-{
-    if (const auto source = grid->makeSource())
-        ExportGridToExcel(this, *source, title, m_context);
-}
-
-void MainWindow::connectClientCommands()
-{
-    auto enable = [this](QAction *command, auto slot) {
-        enableCommand(command);
-        connect(command, &QAction::triggered, this, slot);
-    };
-    auto *clients = new ClientCommandActions(m_context, m_clients, this);
-    enable(m_commands.deleteClient, [clients] { clients->deleteCurrent(); });
-    enable(governed(208), [clients] { clients->changeSelected(ClientCommands::Field::Industry); });
-    enable(governed(218), [clients] { clients->changeSelected(ClientCommands::Field::Salesman); });
-
-    enable(governed(302), [this] { ReportManagerDialog(m_context, *m_clients, this).exec(); });
-    const QList<ReportEntry> reports = ReportCatalogue::clientReports(); // Action303 ... Action312, in order
-    for (int i = 0; i < reports.size(); ++i)
-        enable(governed(303 + i),
-               [this, file = reports.at(i).fileName] { ClientReports::preview(m_context, this, *m_clients, file); });
-
-    using HelpCommands::Document;
-    enable(m_commands.helpFile, [this] { HelpCommands::openDocument(m_context, Document::Guide); });
-    enable(m_commands.readme, [this] { HelpCommands::openDocument(m_context, Document::Readme); });
-    enable(m_commands.whatsNew, [this] { HelpCommands::openDocument(m_context, Document::WhatsNew); });
-    enable(m_commands.webSite, [this] { HelpCommands::openWebSite(m_context); });
+    return notBuiltText();
 }

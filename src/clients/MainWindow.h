@@ -1,7 +1,6 @@
 #pragma once
 
 #include "access/CommandVisibility.h"
-#include "core/EditMode.h"
 
 #include <QHash>
 #include <QList>
@@ -9,8 +8,6 @@
 
 class AppContext;
 class ClientListPanel;
-class DataGrid;
-class RecordCommands;
 class RelatedRecordsPanel;
 class QLabel;
 class QMenu;
@@ -87,7 +84,7 @@ public:
     QAction *action(const QString &name) const;
     QMenu *menu(const QString &caption) const { return m_menus.value(caption); }
 
-    static QString notBuiltTip() { return QStringLiteral("尚未提供"); }
+    static QString notBuiltTip();
 
     ClientListPanel *clients() const { return m_clients; }
     RelatedRecordsPanel *related() const { return m_related; }
@@ -103,26 +100,14 @@ private:
     void createToolBar();
     void createStatusBar();
     void createWorkspace();
-    void connectGridCommands();
-    void connectClientCommands();
-    void connectSalesManager();
-    void exportGrid(DataGrid *grid, const QString &title);
-    void saveLayout(DataGrid *grid, const QString &name);
+    // Each feature wires the commands it serves.
+    void connectFeatures();
     QAction *addCommand(const QString &name, const QString &caption);
     QAction *governed(int code) const;
     // Items: governed codes, or nullptr for a separator.
     QMenu *addMenu(const QString &caption, const QList<QAction *> &items);
-    void setNotBuilt(QAction *action);
-    void enableCommand(QAction *command);
     void applyLimits();
     void updateClock();
-
-    // "新增", "修改" and "复制" of a client.
-    void openClientEditor(EditMode mode);
-    void compactDatabase();
-    void editIndustries();
-    void clearEmptyClients();
-    void startTool(bool calculator);
 
     AppContext &m_context;
     QHash<QString, QAction *> m_governed; // by permission name, for applying permissions
@@ -132,7 +117,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     ClientListPanel *m_clients = nullptr;
     RelatedRecordsPanel *m_related = nullptr;
-    RecordCommands *m_records = nullptr;
     QList<QLabel *> m_panels;
     QTimer *m_clock = nullptr;
     int m_backupMode = 0;

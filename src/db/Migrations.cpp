@@ -26,7 +26,7 @@ bool createSchema(Transaction &transaction, QString *error)
     const SqlDialect &dialect = transaction.database().dialect();
     QSqlQuery query(transaction.database().connection());
     for (const TableDef &table : Schema::tables()) {
-        if (!execBound(query, dialect.createTable(table), {}, error))
+        if (table.version == 1 && !execBound(query, dialect.createTable(table), {}, error))
             return false;
     }
     for (const IndexDef &index : Schema::indexes()) {
@@ -133,6 +133,23 @@ bool addSalesQueryIndexes(Transaction &transaction, QString *error)
     return addIndexesOf(5, transaction, error);
 }
 
+// The tables a step adds, with their indexes.
+bool addTablesOf(int version, Transaction &transaction, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    for (const TableDef &table : Schema::tables()) {
+        if (table.version == version && !execBound(query, dialect.createTable(table), {}, error))
+            return false;
+    }
+    return addIndexesOf(version, transaction, error);
+}
+
+bool addImportHistory(Transaction &transaction, QString *error)
+{
+    return addTablesOf(6, transaction, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -202,6 +219,7 @@ const QList<Migration> &steps()
         {3, "indexes for searching and sorting the client list", addListIndexes},
         {4, "indexes for the date ranges of the record managers", addRecordManagerIndexes},
         {5, "index for the shipping dates of the sales query", addSalesQueryIndexes},
+        {6, "history of client imports, for undoing them", addImportHistory},
     };
     return all;
 }

@@ -355,6 +355,34 @@ QList<TableDef> buildTables()
          {
              {QStringLiteral("F_code"), ColumnType::Text, 50},
          }},
+        // Step 6: each client import, so it can be undone. The clients it created hold the client
+        // numbers F_firstCltID to F_lastCltID (taken in one run under the numbering lock).
+        {QStringLiteral("t_import"),
+         {
+             {QStringLiteral("F_ID"), ColumnType::Counter},
+             {QStringLiteral("F_OperName"), ColumnType::Text, 50},
+             {QStringLiteral("F_time"), ColumnType::Text, 50},
+             {QStringLiteral("F_file"), ColumnType::Text, 255},
+             {QStringLiteral("F_read"), ColumnType::Long},
+             {QStringLiteral("F_created"), ColumnType::Long},
+             {QStringLiteral("F_updated"), ColumnType::Long},
+             {QStringLiteral("F_skipped"), ColumnType::Long},
+             {QStringLiteral("F_firstCltID"), ColumnType::Long},
+             {QStringLiteral("F_lastCltID"), ColumnType::Long},
+             {QStringLiteral("F_undone"), ColumnType::YesNo},
+         },
+         6},
+        // The fields an import changed on existing clients: what they held before and what it wrote.
+        {QStringLiteral("t_importchange"),
+         {
+             {QStringLiteral("F_ID"), ColumnType::Counter},
+             {QStringLiteral("F_importID"), ColumnType::Long},
+             {QStringLiteral("F_cltID"), ColumnType::Long},
+             {QStringLiteral("F_field"), ColumnType::Text, 50},
+             {QStringLiteral("F_old"), ColumnType::Memo},
+             {QStringLiteral("F_new"), ColumnType::Memo},
+         },
+         6},
     };
 }
 
@@ -461,6 +489,12 @@ QList<IndexDef> buildIndexes()
     IndexDef shipped {QStringLiteral("ix_t_xsrec_f_fhdate"), QStringLiteral("t_XSrec"), {QStringLiteral("F_FHdate")}};
     shipped.version = 5;
     list.append(std::move(shipped));
+
+    // Step 6: the changes of one import, read when it is undone.
+    IndexDef changes {
+        QStringLiteral("ix_t_importchange_import"), QStringLiteral("t_importchange"), {QStringLiteral("F_importID")}};
+    changes.version = 6;
+    list.append(std::move(changes));
     return list;
 }
 

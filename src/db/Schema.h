@@ -28,6 +28,7 @@ struct TableDef
 {
     QString name;
     QList<ColumnDef> columns;
+    int version = 1; // the migration step that creates it
 
     const ColumnDef *column(const QString &columnName) const;
     bool hasColumn(const QString &columnName) const { return column(columnName) != nullptr; }

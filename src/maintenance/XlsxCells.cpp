@@ -97,11 +97,15 @@ QVariant cellValue(QStringView type, const QString &value, bool hasValue, const 
 class SheetCollector
 {
 public:
-    SheetCollector(XlsxPart &part, int columnLimit)
+    SheetCollector(XlsxPart &part, int columnLimit, const XlsxRowSink &sink)
         : m_part(part)
         , m_columnLimit(columnLimit)
+        , m_sink(sink)
     {
     }
+
+    // The sink asked for no more rows.
+    bool stopped() const { return m_stopped; }
 
     // At <row>.
     void startRow()
@@ -168,10 +172,6 @@ public:
     {
         if (!value.isValid() || column >= m_columnLimit)
             return;
-        if (++m_cells > XlsxLimits::Cells) {
-            m_part.fail(XlsxLimits::exceeded(QStringLiteral("单元格"), XlsxLimits::Cells));
-            return;
-        }
         m_current.cells.append(XlsxCell {column, style, value});
     }
 
@@ -179,11 +179,9 @@ public:
     void endRow()
     {
         m_lastRow = m_current.row;
-        if (!m_current.cells.isEmpty())
-            m_rows.append(std::move(m_current));
+        if (!m_current.cells.isEmpty() && !m_part.failed() && !m_sink(std::move(m_current)))
+            m_stopped = true;
     }
-
-    QList<XlsxRow> takeRows() { return std::move(m_rows); }
 
 private:
     void misplacedRow()
@@ -195,12 +193,12 @@ private:
 
     XlsxPart &m_part;
     int m_columnLimit;
-    QList<XlsxRow> m_rows;
+    const XlsxRowSink &m_sink;
+    bool m_stopped = false;
     XlsxRow m_current;
     int m_lastRow = -1;
     bool m_rowFixed = false;
     int m_column = -1;
-    qint64 m_cells = 0;
 };
 
 // The <c> just started, up to its end.
@@ -273,17 +271,33 @@ QString readXlsxRichText(XlsxPart &part)
 
 QList<XlsxRow> readXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int columnLimit)
 {
-    SheetCollector sheet(part, columnLimit);
-    while (part.next()) {
+    QList<XlsxRow> rows;
+    qint64 cells = 0;
+    scanXlsxSheetData(part, sharedStrings, columnLimit, [&part, &rows, &cells](XlsxRow &&row) {
+        cells += row.cells.size();
+        if (cells > XlsxLimits::Cells) {
+            part.fail(XlsxLimits::exceeded(QStringLiteral("单元格"), XlsxLimits::Cells));
+            return false;
+        }
+        rows.append(std::move(row));
+        return true;
+    });
+    return rows;
+}
+
+bool scanXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int columnLimit, const XlsxRowSink &sink)
+{
+    SheetCollector sheet(part, columnLimit, sink);
+    while (!sheet.stopped() && part.next()) {
         if (!part.isStartElement(u"sheetData"))
             continue;
         const int outsideData = part.depth() - 1;
-        while (part.next() && part.depth() > outsideData) {
+        while (!sheet.stopped() && part.next() && part.depth() > outsideData) {
             if (part.isStartElement(u"row"))
                 readRow(part, sheet, sharedStrings);
             else if (part.isStartElement())
                 part.skipElement();
         }
     }
-    return sheet.takeRows();
+    return !sheet.stopped();
 }

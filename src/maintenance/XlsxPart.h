@@ -14,6 +14,7 @@ class XlsxPartStream;
 // attributes and looks up namespaces without bounds.
 namespace XlsxLimits {
 constexpr qint64 InflatedBytes = qint64(256) << 20; // all parts read for one sheet
+constexpr qint64 StreamedBytes = qint64(16) << 30; // a sheet read row by row, nothing of it kept
 constexpr int SharedStrings = 2000000;
 constexpr int Styles = 100000;
 constexpr int Sheets = 1000;

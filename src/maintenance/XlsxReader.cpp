@@ -335,6 +335,23 @@ std::optional<QList<XlsxRow>> XlsxReader::readSheet(int index, QString *error, i
     return rows;
 }
 
+bool XlsxReader::streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit) const
+{
+    if (!m_archive)
+        return fail(error, QStringLiteral("文件未打开"));
+    if (index < 0 || index >= m_sheetParts.size() || m_sheetParts.at(index).isEmpty())
+        return fail(error, QStringLiteral("没有第%1个工作表").arg(index + 1));
+    XlsxPart part;
+    QString why;
+    qint64 allowance = XlsxLimits::StreamedBytes;
+    if (!part.open(m_archive.get(), m_sheetParts.at(index), &allowance, &why))
+        return fail(error, why);
+    scanXlsxSheetData(part, m_sharedStrings, columnLimit, sink);
+    if (part.failed())
+        return fail(error, part.failure());
+    return true;
+}
+
 QString XlsxReader::numberFormatOfStyle(int style) const
 {
     if (style < 0 || style >= m_styleFormats.size())

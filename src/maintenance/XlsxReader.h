@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +32,9 @@ struct XlsxRow
     // Its value, an invalid QVariant where the row has no cell.
     QVariant value(int column) const;
 };
+
+// Takes the rows of a sheet one at a time; returns false to stop reading.
+using XlsxRowSink = std::function<bool(XlsxRow &&row)>;
 
 // Reads the cell values of an .xlsx workbook: enough for importing rows from a sheet and for
 // checking what an export wrote. Formulas give their cached result; charts, comments and layout
@@ -73,6 +77,11 @@ public:
     // checked but not kept, so a caller that maps a few columns pays only for those. Numbers are
     // doubles (dates too, see dateTime()), booleans bool, text QString.
     std::optional<QList<XlsxRow>> readSheet(int index, QString *error, int columnLimit = MaxColumns) const;
+
+    // The same, handing each row to `sink` as it is read and keeping none: the way through a sheet
+    // of any length (the sheet's XML may then inflate to StreamedBytes, as nothing is held). True
+    // when the sheet was read to its end or the sink stopped it; false with a reason otherwise.
+    bool streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit = MaxColumns) const;
 
     // The number-format code of a cell style ("General", "0.00", "yyyy-mm-dd" ...).
     QString numberFormatOfStyle(int style) const;

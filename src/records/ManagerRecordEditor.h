@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ClientRecordEditor.h"
 #include "RecordManagerKinds.h"
-#include "clients/ClientRecordEditor.h"
 
 class QGroupBox;
 class QLineEdit;

@@ -5,6 +5,7 @@
 #include "core/SalesmanRestriction.h"
 #include "core/Session.h"
 #include "db/Database.h"
+#include "db/NoDate.h"
 #include "db/RecordValues.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"

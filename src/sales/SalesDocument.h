@@ -99,7 +99,6 @@ public:
     static QString saveFailedMessage() { return QStringLiteral("保存失败，请检测数据库连接！"); }
     static QString deletedMeanwhileMessage() { return QStringLiteral("此销售出库单已被删除，修改没有保存！"); }
     static QString dayFullMessage() { return QStringLiteral("今天的销售单号已用完（999张），不能再增加！"); }
-    static QDate noDate() { return QDate(1900, 8, 14); }
 
 private:
     bool loadLinesOf(const QString &code, QString *error);

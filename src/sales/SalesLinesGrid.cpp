@@ -1,11 +1,11 @@
 #include "SalesLinesGrid.h"
 
-#include "GoodsPicker.h"
 #include "SalesDocument.h"
 #include "core/AppContext.h"
 #include "core/DataServices.h"
 #include "core/SalesAmount.h"
 #include "core/Session.h"
+#include "reference/GoodsPicker.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
 #include "widgets/RowBufferModel.h"

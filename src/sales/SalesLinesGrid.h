@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GoodsPick.h"
+#include "reference/GoodsPick.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,6 +1,5 @@
 #include "SalesQueryWindow.h"
 
-#include "GoodsPicker.h"
 #include "SalesDocumentWindow.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
@@ -8,6 +7,7 @@
 #include "core/DateRangeText.h"
 #include "core/Prompter.h"
 #include "records/ClientPicker.h"
+#include "reference/GoodsPicker.h"
 #include "reports/ReportDesigner.h"
 #include "reports/ShowTemplate.h"
 #include "widgets/ButtonEdit.h"

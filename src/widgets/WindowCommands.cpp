@@ -27,6 +27,26 @@ void markNotBuilt(QObject *command)
     }
 }
 
+void markBuilt(QObject *command)
+{
+    if (!command)
+        return;
+    command->setProperty(NotBuiltProperty, false);
+    if (auto *action = qobject_cast<QAction *>(command)) {
+        action->setEnabled(true);
+        action->setToolTip(QString());
+    } else if (auto *widget = qobject_cast<QWidget *>(command)) {
+        widget->setEnabled(true);
+        widget->setToolTip(QString());
+    }
+}
+
+void connectCommand(QAction *command, QObject *context, std::function<void()> run)
+{
+    markBuilt(command);
+    QObject::connect(command, &QAction::triggered, context, [run = std::move(run)] { run(); });
+}
+
 bool isNotBuilt(const QObject *command)
 {
     return command && command->property(NotBuiltProperty).toBool();

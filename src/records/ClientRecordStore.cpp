@@ -1,16 +1,16 @@
 #include "ClientRecordStore.h"
 
-#include "ClientRecord.h"
 #include "MainContact.h"
 #include "core/DataServices.h"
 #include "core/Numbering.h"
 #include "core/Session.h"
 #include "db/Database.h"
+#include "db/NoDate.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
-#include "sales/GoodsPick.h"
+#include "reference/GoodsPick.h"
 
 #include <QSqlQuery>
 
@@ -94,11 +94,11 @@ QVariant ClientRecordStore::columnValue(const RecordField &field, const QVariant
         return nonNull(value.toString());
     case FieldKind::Date: {
         const QDate date = value.toDate();
-        return date.isValid() ? date : ClientRecord::noDate();
+        return date.isValid() ? date : noDate();
     }
     case FieldKind::CheckedDate: {
         const QDate date = value.toDate();
-        return ClientRecord::isNoDate(date) ? ClientRecord::noDate() : date;
+        return isNoDate(date) ? noDate() : date;
     }
     case FieldKind::Money:
     case FieldKind::Number:

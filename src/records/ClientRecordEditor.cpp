@@ -1,15 +1,15 @@
 #include "ClientRecordEditor.h"
 
-#include "ClientRecord.h"
 #include "ClientSummary.h"
 #include "core/AppContext.h"
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
 #include "core/PickLists.h"
 #include "core/WebAddress.h"
+#include "db/NoDate.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
-#include "sales/GoodsPicker.h"
+#include "reference/GoodsPicker.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/PickListCombo.h"
@@ -302,9 +302,9 @@ bool ClientRecordEditor::showFields(qint64 id)
     for (const RecordField &field : m_form.fields) {
         QVariant value = recordValue(*row, field.column);
         if (field.kind == FieldKind::Date)
-            value = value.toDate().isValid() ? value.toDate() : ClientRecord::noDate();
+            value = value.toDate().isValid() ? value.toDate() : noDate();
         else if (field.kind == FieldKind::CheckedDate)
-            value = ClientRecord::isNoDate(value) ? QVariant() : QVariant(value.toDate());
+            value = isNoDate(value) ? QVariant() : QVariant(value.toDate());
         else if (field.kind == FieldKind::Employee && m_employeeFixed)
             value = context().session().CurOperName;
         shown.insert(field.column, value);

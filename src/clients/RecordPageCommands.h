@@ -19,12 +19,12 @@ class QWidget;
 // "新增" and "修改" of the main window's record pages: the current page's editor for the selected
 // client, its navigator over the page's list. After every save the page is read again and shows
 // the saved record.
-class RecordCommands : public QObject
+class RecordPageCommands : public QObject
 {
     Q_OBJECT
 public:
-    RecordCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related, QWidget *window);
-    ~RecordCommands() override;
+    RecordPageCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related, QWidget *window);
+    ~RecordPageCommands() override;
 
     // Whether the kind's records are edited here.
     static bool hasEditor(int kind);

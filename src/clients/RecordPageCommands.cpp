@@ -1,12 +1,12 @@
-#include "RecordCommands.h"
+#include "RecordPageCommands.h"
 
 #include "ClientListPanel.h"
-#include "ClientRecordEditor.h"
-#include "RecordForms.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
+#include "records/ClientRecordEditor.h"
+#include "records/RecordForms.h"
 #include "sales/SalesEntryDialog.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
@@ -15,8 +15,8 @@
 
 #include <QTableView>
 
-RecordCommands::RecordCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related,
-                               QWidget *window)
+RecordPageCommands::RecordPageCommands(AppContext &context, ClientListPanel &clients, RelatedRecordsPanel &related,
+                                       QWidget *window)
     : QObject(window)
     , m_context(context)
     , m_clients(clients)
@@ -25,14 +25,14 @@ RecordCommands::RecordCommands(AppContext &context, ClientListPanel &clients, Re
 {
 }
 
-RecordCommands::~RecordCommands() = default;
+RecordPageCommands::~RecordPageCommands() = default;
 
-bool RecordCommands::hasEditor(int kind)
+bool RecordPageCommands::hasEditor(int kind)
 {
     return kind == RelatedKinds::Sales || RecordForms::forKind(kind) != nullptr;
 }
 
-std::optional<RecordCommands::Target> RecordCommands::target(int kind, EditMode mode)
+std::optional<RecordPageCommands::Target> RecordPageCommands::target(int kind, EditMode mode)
 {
     const RelatedKind &related = RelatedKinds::kind(kind);
     Prompter &prompter = m_context.prompter();
@@ -53,7 +53,7 @@ std::optional<RecordCommands::Target> RecordCommands::target(int kind, EditMode 
     return chosen;
 }
 
-std::unique_ptr<ClientRecordEditor> RecordCommands::editorFor(EditMode mode)
+std::unique_ptr<ClientRecordEditor> RecordPageCommands::editorFor(EditMode mode)
 {
     const int kind = m_related.currentKind();
     const RecordForm *form = RecordForms::forKind(kind);
@@ -74,17 +74,17 @@ std::unique_ptr<ClientRecordEditor> RecordCommands::editorFor(EditMode mode)
     return editor;
 }
 
-void RecordCommands::newRecord()
+void RecordPageCommands::newRecord()
 {
     run(EditMode::New);
 }
 
-void RecordCommands::editRecord()
+void RecordPageCommands::editRecord()
 {
     run(EditMode::Change);
 }
 
-void RecordCommands::run(EditMode mode)
+void RecordPageCommands::run(EditMode mode)
 {
     if (m_related.currentKind() == RelatedKinds::Sales) {
         runSales(mode);
@@ -97,7 +97,7 @@ void RecordCommands::run(EditMode mode)
     editor->exec();
 }
 
-std::unique_ptr<SalesEntryDialog> RecordCommands::salesEntryFor(EditMode mode)
+std::unique_ptr<SalesEntryDialog> RecordPageCommands::salesEntryFor(EditMode mode)
 {
     const int kind = RelatedKinds::Sales;
     const std::optional<Target> chosen = target(kind, mode);
@@ -114,7 +114,7 @@ std::unique_ptr<SalesEntryDialog> RecordCommands::salesEntryFor(EditMode mode)
     return entry;
 }
 
-void RecordCommands::runSales(EditMode mode)
+void RecordPageCommands::runSales(EditMode mode)
 {
     const std::unique_ptr<SalesEntryDialog> entry = salesEntryFor(mode);
     if (!entry)
@@ -123,7 +123,7 @@ void RecordCommands::runSales(EditMode mode)
     entry->exec();
 }
 
-void RecordCommands::showSaved(int kind, qint64 id, qint64 clientNumber)
+void RecordPageCommands::showSaved(int kind, qint64 id, qint64 clientNumber)
 {
     // A client kept without a number got one with its first record: the list shows it now.
     if (clientNumber != m_clients.currentClientNumber()) {

@@ -1,5 +1,5 @@
-#include "sales/GoodsPick.h"
-#include "sales/GoodsPicker.h"
+#include "reference/GoodsPick.h"
+#include "reference/GoodsPicker.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBuffer.h"

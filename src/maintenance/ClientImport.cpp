@@ -1,0 +1,390 @@
+#include "ClientImport.h"
+
+#include "ImportValues.h"
+#include "SheetSource.h"
+#include "core/DataServices.h"
+#include "core/Numbering.h"
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int ProgressEvery = 500;
+
+QString failedMessage()
+{
+    return QStringLiteral("导入失败，请联系管理人员.....");
+}
+
+// Text as a change is recorded, so undo can give it back.
+QString storedText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    return value.toString();
+}
+
+bool isEmptyStored(const ColumnDef &column, const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (column.type) {
+    case ColumnType::Date:
+        return !value.toDate().isValid() || value.toDate() < QDate(1901, 8, 14);
+    case ColumnType::Double:
+    case ColumnType::Currency:
+    case ColumnType::Long:
+        return value.toDouble() == 0;
+    case ColumnType::YesNo:
+        return false;
+    default:
+        return value.toString().trimmed().isEmpty();
+    }
+}
+
+} // namespace
+
+QString ImportRefusal::text() const
+{
+    return QStringLiteral("第%1行 %2“%3”%4").arg(row).arg(field, value, reason);
+}
+
+ClientImport::ClientImport(Database &database, QList<ImportField> fields)
+    : m_database(database)
+    , m_fields(std::move(fields))
+{
+}
+
+ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields)
+{
+    return [&source, sheet, fields](const std::function<bool(int, const QStringList &)> &take, QString *error) {
+        QList<int> columns;
+        bool header = true;
+        QString unknown;
+        QStringList values;
+        const bool read = source.readRows(
+            sheet,
+            [&](const SheetRow &row) {
+                if (header) {
+                    header = false;
+                    QStringList missing;
+                    columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
+                    if (!missing.isEmpty()) {
+                        unknown = missing.constFirst();
+                        return false;
+                    }
+                    return true;
+                }
+                values.clear();
+                for (const int column : std::as_const(columns))
+                    values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
+                return take(row.row, values);
+            },
+            error);
+        if (!unknown.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);
+            return false;
+        }
+        return read;
+    };
+}
+
+ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &options,
+                                const std::function<bool(int rows)> &progress)
+{
+    ImportSummary summary;
+    const TableDef *table = Schema::table(QStringLiteral("t_client"));
+    Transaction transaction(m_database);
+    if (!transaction.isActive()) {
+        summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
+        return summary;
+    }
+    QSqlQuery query(m_database.connection());
+    const auto fail = [&summary, &transaction](const QString &why) {
+        summary.error = why.isEmpty() ? failedMessage() : failedMessage() + u'\n' + why;
+        transaction.rollback();
+        return summary;
+    };
+
+    // The numbering lock is held from here to the end, so the numbers below are ours alone and run
+    // on without gaps: F_firstCltID..F_lastCltID are exactly the clients this import made.
+    QString why;
+    qint64 nextNumber = Numbering::NextClientNumber(transaction, &why);
+    if (nextNumber <= 0)
+        return fail(why);
+    const qint64 firstNumber = nextNumber;
+    if (!insertReturningId(query, QStringLiteral("t_import"),
+                           {QStringLiteral("F_OperName"), QStringLiteral("F_time"), QStringLiteral("F_file"),
+                            QStringLiteral("F_read"), QStringLiteral("F_created"), QStringLiteral("F_updated"),
+                            QStringLiteral("F_skipped"), QStringLiteral("F_firstCltID"), QStringLiteral("F_lastCltID"),
+                            QStringLiteral("F_undone")},
+                           {options.operatorName.isNull() ? QStringLiteral("") : options.operatorName,
+                            options.now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            options.file.right(255).isNull() ? QStringLiteral("") : options.file.right(255), 0, 0, 0, 0,
+                            firstNumber, firstNumber - 1, false},
+                           &summary.importId, &why))
+        return fail(why);
+
+    // The columns of the fields, and where the ones the rules need are.
+    QList<const ColumnDef *> columns;
+    int nameField = -1;
+    int codeField = -1;
+    int keyField = -1;
+    const QString keyColumn = ClientMatching::column(options.key);
+    for (const ImportField &field : std::as_const(m_fields)) {
+        const ColumnDef *column = table->column(field.column);
+        if (!column)
+            return fail(QStringLiteral("t_client 没有字段 ") + field.column);
+        if (column->name == u"F_name")
+            nameField = int(columns.size());
+        else if (column->name == u"F_code")
+            codeField = int(columns.size());
+        if (!keyColumn.isEmpty() && column->name == keyColumn)
+            keyField = int(columns.size());
+        columns.append(column);
+    }
+
+    // Existing clients by key, and the codes already taken.
+    QHash<QString, qint64> existing;
+    QSet<QString> takenCodes;
+    const bool keyed = keyField >= 0;
+    if (!execBound(query,
+                   QStringLiteral("SELECT F_ID, F_code%1 FROM t_client").arg(keyed ? u", " + keyColumn : QString()), {},
+                   &why))
+        return fail(why);
+    while (query.next()) {
+        takenCodes.insert(query.value(1).toString().trimmed());
+        if (keyed) {
+            const QString key = ClientMatching::normalised(options.key, query.value(2).toString());
+            if (!key.isEmpty() && !existing.contains(key))
+                existing.insert(key, query.value(0).toLongLong());
+        }
+    }
+    takenCodes.remove(QString());
+
+    // One statement for every new client: each column of the table from the row or its empty value.
+    QStringList insertColumns;
+    QList<int> fieldOfColumn;
+    QVariantList defaults;
+    for (const ColumnDef &column : table->columns) {
+        if (column.type == ColumnType::Counter)
+            continue;
+        insertColumns.append(column.name);
+        int field = -1;
+        for (int i = 0; i < columns.size(); ++i)
+            if (columns.at(i)->name == column.name)
+                field = i;
+        fieldOfColumn.append(field);
+        const bool stamped = column.name == u"F_editdate" || column.name == u"F_date";
+        defaults.append(stamped ? QVariant(options.today) : ImportValues::emptyValue(column));
+    }
+    const int numberColumn = int(insertColumns.indexOf(QStringLiteral("F_cltID")));
+    const int codeColumn = int(insertColumns.indexOf(QStringLiteral("F_code")));
+    QSqlQuery insert(m_database.connection());
+    if (!insert.prepare(QStringLiteral("INSERT INTO t_client (%1) VALUES (%2)")
+                            .arg(insertColumns.join(QStringLiteral(", ")), placeholders(insertColumns.size()))))
+        return fail(insert.lastError().text());
+
+    QString lastCode; // the day's series, taken once and then counted on under its lock
+    QSet<QString> seenKeys;
+    QSet<QString> fileCodes;
+    QVariantList values(columns.size());
+    QVariantList row(insertColumns.size());
+    int handled = 0;
+    QString failure;
+
+    const auto take = [&](int sheetRow, const QStringList &cells) -> bool {
+        if (progress && ++handled % ProgressEvery == 0 && !progress(handled)) {
+            summary.cancelled = true;
+            return false;
+        }
+        bool blank = true;
+        for (qsizetype i = 0; i < cells.size() && blank; ++i)
+            blank = cells.at(i).trimmed().isEmpty();
+        if (blank) {
+            ++summary.blank;
+            return true;
+        }
+        ++summary.read;
+
+        bool refused = false;
+        const auto refuse = [&](int field, const QString &value, const QString &reason) {
+            summary.refusals.append({sheetRow, m_fields.at(field).caption, value, reason});
+            refused = true;
+        };
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString cell = i < cells.size() ? cells.at(i) : QString();
+            if (cell.trimmed().isEmpty() && columns.at(i)->type != ColumnType::Memo) {
+                values[i] = QVariant();
+                continue;
+            }
+            QString reason;
+            const std::optional<QVariant> value = ImportValues::convert(*columns.at(i), cell, &reason);
+            if (value)
+                values[i] = *value;
+            else
+                refuse(i, cell, reason);
+        }
+        const QString name = nameField >= 0 ? values.at(nameField).toString() : QString();
+        if (name.isEmpty()) {
+            if (nameField >= 0)
+                refuse(nameField, QString(), QStringLiteral("不能为空"));
+            else
+                summary.refusals.append(
+                    {sheetRow, QStringLiteral("客户名称"), QString(), QStringLiteral("没有对应的Excel字段")});
+            refused = true;
+        }
+        if (refused) {
+            ++summary.refusedRows;
+            return true;
+        }
+
+        const QString key = keyed ? ClientMatching::normalised(options.key, cells.at(keyField)) : QString();
+        if (!key.isEmpty() && seenKeys.contains(key)) {
+            ++summary.repeated;
+            summary.repeatedRows.append(sheetRow);
+            return true;
+        }
+        if (!key.isEmpty())
+            seenKeys.insert(key);
+
+        if (const auto match = existing.constFind(key); !key.isEmpty() && match != existing.cend()) {
+            ++summary.matched;
+            if (options.action == MatchAction::Skip)
+                return true;
+            QStringList names;
+            for (const ColumnDef *column : std::as_const(columns))
+                names.append(column->name);
+            if (!execBound(query,
+                           QStringLiteral("SELECT F_cltID, %1 FROM t_client WHERE F_ID = ?").arg(names.join(u", ")),
+                           {match.value()}, &failure)
+                || !query.next())
+                return false;
+            const qint64 number = query.value(0).toLongLong();
+            QStringList assignments;
+            QVariantList changed;
+            QList<std::pair<QString, std::pair<QString, QString>>> changes;
+            for (int i = 0; i < columns.size(); ++i) {
+                if (!values.at(i).isValid() || i == keyField)
+                    continue;
+                const QVariant old = query.value(i + 1);
+                if (options.action == MatchAction::FillEmpty && !isEmptyStored(*columns.at(i), old))
+                    continue;
+                if (storedText(old) == storedText(values.at(i)))
+                    continue;
+                assignments.append(columns.at(i)->name + QStringLiteral(" = ?"));
+                changed.append(values.at(i));
+                changes.append({columns.at(i)->name, {storedText(old), storedText(values.at(i))}});
+            }
+            query.finish();
+            if (assignments.isEmpty())
+                return true;
+            changed.append(match.value());
+            if (!execBound(query, QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ?").arg(assignments.join(u", ")),
+                           changed, &failure))
+                return false;
+            for (const auto &[column, texts] : std::as_const(changes)) {
+                if (!execBound(query,
+                               QStringLiteral("INSERT INTO t_importchange (F_importID, F_cltID, F_field, F_old, F_new) "
+                                              "VALUES (?, ?, ?, ?, ?)"),
+                               {summary.importId, number, column,
+                                texts.first.isNull() ? QStringLiteral("") : texts.first,
+                                texts.second.isNull() ? QStringLiteral("") : texts.second},
+                               &failure))
+                    return false;
+            }
+            ++summary.updated;
+            return true;
+        }
+
+        // A new client: its code must be nobody else's.
+        QString code = codeField >= 0 ? values.at(codeField).toString() : QString();
+        if (!code.isEmpty() && (takenCodes.contains(code) || fileCodes.contains(code))) {
+            refuse(codeField, code, QStringLiteral("已被其他客户使用"));
+            ++summary.refusedRows;
+            return true;
+        }
+        if (code.isEmpty() && options.autoCode) {
+            if (lastCode.isEmpty()) {
+                const NextCode next = Numbering::GetNextCode(transaction, QStringLiteral("t_client"),
+                                                             QStringLiteral("F_code"), {}, 3, options.today);
+                if (!next.ok()) {
+                    failure = next.error;
+                    return false;
+                }
+                code = next.code;
+            } else {
+                const std::optional<QString> digits = Numbering::incrementDigits(lastCode.right(3));
+                if (!digits) {
+                    failure = QStringLiteral("今天的客户编号已用完（每天最多999个）");
+                    return false;
+                }
+                code = lastCode.chopped(3) + *digits;
+            }
+            lastCode = code;
+        }
+        if (!code.isEmpty())
+            fileCodes.insert(code);
+
+        for (int c = 0; c < insertColumns.size(); ++c) {
+            const int field = fieldOfColumn.at(c);
+            row[c] = field >= 0 && values.at(field).isValid() ? values.at(field) : defaults.at(c);
+        }
+        row[numberColumn] = nextNumber++;
+        row[codeColumn] = code.isNull() ? QStringLiteral("") : code;
+        for (int c = 0; c < row.size(); ++c)
+            insert.bindValue(c, row.at(c));
+        if (!insert.exec()) {
+            failure = QStringLiteral("第%1行：").arg(sheetRow) + insert.lastError().text();
+            return false;
+        }
+        ++summary.created;
+        return true;
+    };
+
+    QString readError;
+    if (!feed(take, &readError)) {
+        if (!failure.isEmpty() || (!summary.cancelled && readError.isEmpty()))
+            return fail(failure);
+        if (!readError.isEmpty()) {
+            summary.error = readError;
+            transaction.rollback();
+            return summary;
+        }
+    }
+    if (!failure.isEmpty())
+        return fail(failure);
+    if (summary.cancelled) {
+        transaction.rollback();
+        return summary;
+    }
+    insert.finish();
+
+    if (!execBound(query,
+                   QStringLiteral("UPDATE t_import SET F_read = ?, F_created = ?, F_updated = ?, F_skipped = ?, "
+                                  "F_lastCltID = ? WHERE F_ID = ?"),
+                   {summary.read, summary.created, summary.updated,
+                    summary.blank + summary.repeated + (summary.matched - summary.updated), nextNumber - 1,
+                    summary.importId},
+                   &why))
+        return fail(why);
+    query.finish();
+    if (options.dryRun || summary.refusedRows > 0) {
+        transaction.rollback();
+        return summary;
+    }
+    if (!transaction.commit()) {
+        summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
+        return summary;
+    }
+    summary.written = true;
+    return summary;
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ClientMatching.h"
+#include "ImportMapping.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Database;
+class SheetSource;
+
+// A value the import refused: the sheet row, the field's caption, the value and why.
+struct ImportRefusal
+{
+    int row = 0;
+    QString field;
+    QString value;
+    QString reason;
+
+    // "第5行 成立日期“2023-13-45”不是日期"
+    QString text() const;
+};
+
+struct ImportOptions
+{
+    MatchKey key = MatchKey::Name;
+    MatchAction action = MatchAction::Skip;
+    bool dryRun = false; // run everything, then roll back: the counts of what a real run would do
+    bool autoCode = false; // a client without a code gets the next of the day (bZDcode)
+    QString file; // recorded with the import
+    QString operatorName;
+    QDate today;
+    QDateTime now;
+};
+
+struct ImportSummary
+{
+    int read = 0; // rows with at least one value in a paired column
+    int blank = 0; // rows whose paired cells are all empty: skipped
+    int created = 0;
+    int matched = 0; // rows that are an existing client
+    int updated = 0; // of those, clients whose fields were filled or overwritten
+    int repeated = 0; // rows whose key an earlier row of the file has: skipped
+    int refusedRows = 0;
+    QList<ImportRefusal> refusals; // every refused value, in row order
+    QList<int> repeatedRows;
+    bool written = false; // committed
+    bool cancelled = false;
+    QString error; // the database failed; nothing was written
+    qint64 importId = 0;
+
+    bool ok() const { return error.isEmpty() && refusedRows == 0 && !cancelled; }
+};
+
+// Hands each row to `take` (its sheet row and its values in the order of the fields); stops when
+// `take` returns false. False with a reason when the rows cannot be read.
+using ImportRowFeed
+    = std::function<bool(const std::function<bool(int row, const QStringList &values)> &take, QString *error)>;
+
+// Writes rows of a sheet as clients: all or nothing, in one transaction that also takes the client
+// numbers and codes, and records the import so that it can be undone (ImportHistory). A row with
+// a value a column cannot take is refused with its row, field and value, and then nothing is
+// written; a dry run does everything and rolls back. No widgets: the wizard and the command line
+// both run it.
+class ClientImport
+{
+public:
+    ClientImport(Database &database, QList<ImportField> fields);
+
+    // `progress` is told the rows read every so often; it returns false to cancel, which writes
+    // nothing.
+    ImportSummary run(const ImportRowFeed &feed, const ImportOptions &options,
+                      const std::function<bool(int rows)> &progress = {});
+
+    const QList<ImportField> &fields() const { return m_fields; }
+
+    // The rows of a sheet whose first row holds the column titles, each row's values in the order
+    // of `fields` (empty where a field has no paired column). A pairing that names no column of
+    // the sheet fails the feed with "字段“…”出错，导入失败！".
+    static ImportRowFeed sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields);
+
+private:
+    Database &m_database;
+    QList<ImportField> m_fields;
+};

@@ -1,0 +1,41 @@
+#include "ErrorRowsExport.h"
+
+#include <QFile>
+
+#include <xlsxwriter.h>
+
+namespace ErrorRowsExport {
+
+bool write(const QString &file, const QStringList &titles, const QList<Row> &rows, QString *error)
+{
+    const QByteArray path = QFile::encodeName(file);
+    lxw_workbook *workbook = workbook_new(path.constData());
+    if (!workbook) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：") + file;
+        return false;
+    }
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, "Sheet1");
+    lxw_format *text = workbook_add_format(workbook);
+    format_set_num_format(text, "@"); // codes and ID numbers stay text when mended and read again
+    const auto put = [sheet, text](int row, int column, const QString &value) {
+        worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(), text);
+    };
+    for (int c = 0; c < titles.size(); ++c)
+        put(0, c, titles.at(c));
+    put(0, int(titles.size()), QStringLiteral("错误原因"));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < titles.size(); ++c)
+            put(r + 1, c, rows.at(r).cells.value(c));
+        put(r + 1, int(titles.size()), rows.at(r).reason);
+    }
+    const lxw_error closed = workbook_close(workbook);
+    if (closed != LXW_NO_ERROR) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：") + file + u' ' + QString::fromUtf8(lxw_strerror(closed));
+        return false;
+    }
+    return true;
+}
+
+} // namespace ErrorRowsExport

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "ClientImport.h"
+#include "ImportMapping.h"
+#include "SheetSource.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class AppContext;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// "Excel 数据导入" (TfrmExcelImport): 数据准备, 源文件, 对应字段, 结果预览, then "完成" writes the
+// preview through ClientImport, all or nothing. The pairing chosen is kept while the user goes back
+// and forth; the preview shows what a real run would do (a dry run) before anything is written.
+class ExcelImportWizard : public QDialog
+{
+    Q_OBJECT
+public:
+    ExcelImportWizard(AppContext &context, QWidget *parent = nullptr);
+    ~ExcelImportWizard() override;
+
+    int step() const { return m_step; }
+    // The sample workbook shipped beside the program.
+    static QString sampleFile(AppContext &context);
+
+private:
+    QWidget *buildPreparePage();
+    QWidget *buildSourcePage();
+    QWidget *buildMappingPage();
+    QWidget *buildPreviewPage();
+    void showStep(int step);
+    void next();
+    void previous();
+    bool openWorkbook();
+    void showSheet(int index);
+    void fillMapping();
+    void takeMapping();
+    bool buildPreview();
+    void runDry();
+    void finish();
+    void batchChange();
+    void deleteRows();
+    void exportErrors();
+    void undoImport();
+    ImportRowFeed previewFeed() const;
+    ImportOptions options(bool dryRun) const;
+    void cancel();
+
+    AppContext &m_context;
+    std::unique_ptr<SheetSource> m_source;
+    QStringList m_titles; // the chosen sheet's first row
+    QList<ImportField> m_fields;
+    QList<int> m_previewRows; // the sheet row of each preview row
+    ImportSummary m_lastSummary;
+    bool m_previewComplete = false;
+    bool m_busy = false;
+    bool m_cancelRequested = false;
+    int m_step = 0;
+
+    QStackedWidget *m_pages;
+    QLineEdit *m_sampleFile;
+    QLineEdit *m_fileName;
+    QComboBox *m_sheets;
+    QComboBox *m_encoding;
+    QTableWidget *m_sheetGrid;
+    QLabel *m_notes;
+    QTableWidget *m_mappingGrid;
+    QTableWidget *m_preview;
+    QProgressBar *m_progress;
+    QLabel *m_dryRun;
+    QComboBox *m_matchKey;
+    QComboBox *m_matchAction;
+    QPushButton *m_previous;
+    QPushButton *m_next;
+    QPushButton *m_cancel;
+};

@@ -1,0 +1,93 @@
+#include "ImportCommandLine.h"
+
+#include "ClientImport.h"
+#include "ImportMapping.h"
+#include "SheetSource.h"
+#include "core/AppContext.h"
+#include "core/Clock.h"
+#include "core/ConfigKeys.h"
+#include "core/IniConfig.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+void say(std::FILE *stream, const QString &text)
+{
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+namespace ImportCommandLine {
+
+int run(AppContext &context, const Request &request)
+{
+    QString error;
+    std::unique_ptr<SheetSource> source = SheetSource::open(request.file, &error);
+    if (!source) {
+        say(stderr, error);
+        return 1;
+    }
+    const QStringList sheets = source->sheetNames();
+    const int sheet = request.sheet.isEmpty() ? 0 : int(sheets.indexOf(request.sheet));
+    if (sheet < 0 || sheets.isEmpty()) {
+        say(stderr, QStringLiteral("文件中没有工作表“%1”；工作表有：%2").arg(request.sheet, sheets.join(u'、')));
+        return 1;
+    }
+    const QList<ImportField> fields = ImportMapping::load(context.database(), QStringLiteral("t_client"), &error);
+    if (fields.isEmpty()) {
+        say(stderr, QStringLiteral("读取字段对应（cfg_import）失败：") + error);
+        return 1;
+    }
+    for (const QString &note : source->notes())
+        say(stdout, note);
+
+    ImportOptions options;
+    options.key = MatchKey::Name;
+    options.action = MatchAction::Skip;
+    options.dryRun = request.dryRun;
+    using namespace ConfigKeys;
+    options.autoCode = context.config().boolValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), false);
+    options.file = QFileInfo(request.file).absoluteFilePath();
+    const QString user = qEnvironmentVariable("USER");
+    options.operatorName = user.isEmpty() ? QStringLiteral("命令行") : QStringLiteral("命令行（%1）").arg(user);
+    options.today = context.clock().today();
+    options.now = context.clock().now();
+
+    ClientImport import(context.database(), fields);
+    const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, sheet, fields), options);
+    if (!summary.error.isEmpty()) {
+        say(stderr, summary.error);
+        return 1;
+    }
+    for (const ImportRefusal &refusal : summary.refusals)
+        say(stderr, QStringLiteral("拒绝：") + refusal.text());
+    QStringList repeated;
+    for (const int row : summary.repeatedRows)
+        repeated.append(QString::number(row));
+    if (!repeated.isEmpty())
+        say(stdout, QStringLiteral("文件中重复的行（已跳过）：第%1行").arg(repeated.join(u'、')));
+    say(stdout,
+        QStringLiteral("读入%1行，%2%3个客户，已有客户%4个（跳过），文件中重复%5行，空行%6行，拒绝%7行")
+            .arg(summary.read)
+            .arg(request.dryRun ? QStringLiteral("可新增") : QStringLiteral("新增"))
+            .arg(summary.created)
+            .arg(summary.matched)
+            .arg(summary.repeated)
+            .arg(summary.blank)
+            .arg(summary.refusedRows));
+    if (summary.refusedRows > 0) {
+        say(stderr, QStringLiteral("有被拒绝的行，没有写入任何资料。"));
+        return 1;
+    }
+    say(stdout,
+        request.dryRun ? QStringLiteral("试运行：没有写入任何资料。")
+                       : QStringLiteral("导入非常成功，请检查资料表核对！"));
+    return 0;
+}
+
+} // namespace ImportCommandLine

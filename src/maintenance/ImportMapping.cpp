@@ -1,0 +1,83 @@
+#include "ImportMapping.h"
+
+#include "db/Database.h"
+#include "db/Schema.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace ImportMapping {
+
+QList<ImportField> load(Database &database, const QString &table, QString *error)
+{
+    const TableDef *target = Schema::table(table);
+    QSqlQuery query(database.connection());
+    if (!target
+        || !execBound(query,
+                      QStringLiteral("SELECT S_Field, F_FieldName, F_Field FROM cfg_import WHERE F_tablename = ? "
+                                     "AND F_iFlag = 1"),
+                      {table}, error))
+        return {};
+    QList<ImportField> fields;
+    while (query.next()) {
+        const ColumnDef *column = target->column(query.value(0).toString().trimmed());
+        if (!column || column->type == ColumnType::Counter)
+            continue;
+        fields.append({column->name, query.value(1).toString().trimmed(), query.value(2).toString().trimmed()});
+    }
+    // cfg_import has no order of its own; the table's column order is the one people know.
+    const auto position = [target](const ImportField &field) {
+        for (qsizetype i = 0; i < target->columns.size(); ++i)
+            if (target->columns.at(i).name == field.column)
+                return i;
+        return qsizetype(-1);
+    };
+    std::stable_sort(fields.begin(), fields.end(),
+                     [&position](const ImportField &a, const ImportField &b) { return position(a) < position(b); });
+    return fields;
+}
+
+bool save(Database &database, const QString &table, const QList<ImportField> &fields, QString *error)
+{
+    Transaction transaction(database);
+    if (!transaction.isActive()) {
+        if (error)
+            *error = transaction.error();
+        return false;
+    }
+    QSqlQuery query(database.connection());
+    for (const ImportField &field : fields) {
+        if (!execBound(query, QStringLiteral("UPDATE cfg_import SET F_Field = ? WHERE F_tablename = ? AND S_Field = ?"),
+                       {field.source.isNull() ? QStringLiteral("") : field.source, table, field.column}, error))
+            return false;
+    }
+    if (!transaction.commit()) {
+        if (error)
+            *error = transaction.error();
+        return false;
+    }
+    return true;
+}
+
+QList<int> sourceColumns(const QList<ImportField> &fields, const QStringList &titles, QStringList *unknown)
+{
+    QList<int> columns;
+    for (const ImportField &field : fields) {
+        int found = -1;
+        if (!field.source.isEmpty()) {
+            for (int i = 0; i < titles.size() && found < 0; ++i) {
+                if (titles.at(i).trimmed() == field.source)
+                    found = i;
+            }
+            if (found < 0 && unknown)
+                unknown->append(field.source);
+        }
+        columns.append(found);
+    }
+    return columns;
+}
+
+} // namespace ImportMapping

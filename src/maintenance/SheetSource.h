@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// One row of a sheet with its cells as the sheet shows them: every digit and leading zero of a
+// number kept, dates as yyyy-MM-dd. `row` counts the sheet's rows from 1.
+struct SheetRow
+{
+    int row = 0;
+    QStringList cells;
+
+    bool isBlank() const;
+};
+
+// Takes rows one at a time; returns false to stop reading.
+using SheetRowSink = std::function<bool(const SheetRow &row)>;
+
+// A workbook or text file read as sheets of text rows: .xlsx, .xls and .csv look the same to the
+// import. Rows are handed over as they are read, so a file of any length costs the memory of one
+// row (an .xls is the exception: the library behind it loads a sheet whole, and the format ends at
+// 65,536 rows). Rows without any value are left out.
+class SheetSource
+{
+public:
+    enum class Encoding { Automatic, Utf8, Gb18030 };
+
+    virtual ~SheetSource() = default;
+
+    // The file's sheets by their own names; a text file has one, named after the file.
+    virtual QStringList sheetNames() const = 0;
+    // Reads the sheet to its end or until `sink` stops; false with a reason in Chinese when the file
+    // cannot be read (rows handed over before stay handed over).
+    virtual bool readRows(int sheet, const SheetRowSink &sink, QString *error) = 0;
+    // What the reader could not give and the user should know, in Chinese; empty when nothing.
+    virtual QStringList notes() const { return {}; }
+    // The encoding a text file was read in; Automatic for workbooks.
+    virtual Encoding encoding() const { return Encoding::Automatic; }
+
+    // The reader for the file's kind by its extension (.xlsx, .xls, .csv/.txt); null with a reason
+    // when the file cannot be opened. `encoding` applies to text files.
+    static std::unique_ptr<SheetSource> open(const QString &file, QString *error,
+                                             Encoding encoding = Encoding::Automatic);
+    // The file dialog's filter of the kinds open() takes.
+    static QString fileFilter();
+};

@@ -1,0 +1,47 @@
+#include "XlsxSheetSource.h"
+
+#include "CellText.h"
+
+std::unique_ptr<XlsxSheetSource> XlsxSheetSource::open(const QString &file, QString *error)
+{
+    auto source = std::make_unique<XlsxSheetSource>();
+    if (!source->m_reader.open(file, error))
+        return nullptr;
+    return source;
+}
+
+QString XlsxSheetSource::cellText(const XlsxReader &reader, const XlsxCell &cell)
+{
+    switch (cell.value.typeId()) {
+    case QMetaType::Double: {
+        const double number = cell.value.toDouble();
+        const QString format = reader.numberFormatOfStyle(cell.style);
+        const bool date = XlsxReader::isDateFormat(format);
+        return CellText::ofNumber(number, format, date, date ? reader.dateTime(number) : QDateTime());
+    }
+    case QMetaType::Bool:
+        return cell.value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDateTime:
+        return CellText::ofMoment(cell.value.toDateTime(), true);
+    default:
+        return cell.value.toString();
+    }
+}
+
+bool XlsxSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error)
+{
+    SheetRow row;
+    return m_reader.streamSheet(
+        sheet,
+        [this, &row, &sink](XlsxRow &&read) {
+            row.row = read.row + 1;
+            row.cells.clear();
+            for (const XlsxCell &cell : std::as_const(read.cells)) {
+                while (row.cells.size() < cell.column)
+                    row.cells.append(QString());
+                row.cells.append(cellText(m_reader, cell));
+            }
+            return row.isBlank() || sink(row);
+        },
+        error);
+}

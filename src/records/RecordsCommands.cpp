@@ -1,0 +1,24 @@
+#include "RecordsCommands.h"
+
+#include "RecordManagerWindow.h"
+#include "widgets/FormPlacement.h"
+#include "widgets/WindowCommands.h"
+
+#include <QWidget>
+
+#include <utility>
+
+void connectRecordsCommands(AppContext &context, QWidget *window, const RecordsActions &actions)
+{
+    for (auto [command, kind] :
+         {std::pair {actions.activities, ManagerKind::Activities},
+          std::pair {actions.quotations, ManagerKind::Quotations},
+          std::pair {actions.contracts, ManagerKind::Contracts}, std::pair {actions.visits, ManagerKind::Visits},
+          std::pair {actions.complaints, ManagerKind::Complaints}}) {
+        connectCommand(command, window, [&context, window, managerKind = kind] {
+            RecordManagerWindow manager(context, managerKind, window);
+            DispFormPos(&manager, FormPosition::List, window);
+            manager.exec();
+        });
+    }
+}

@@ -1,0 +1,32 @@
+#include "ReferenceCommands.h"
+
+#include "CategoryTreeWindow.h"
+#include "CodeListWindow.h"
+#include "GoodsCatalogueWindow.h"
+#include "widgets/FormPlacement.h"
+#include "widgets/WindowCommands.h"
+
+#include <QWidget>
+
+void connectReferenceCommands(AppContext &context, QWidget *window, const ReferenceActions &actions,
+                              std::function<void()> industriesEdited)
+{
+    connectCommand(actions.codeLists, window, [&context, window] {
+        CodeListWindow codeLists(context, window);
+        DispFormPos(&codeLists, FormPosition::List, window);
+        codeLists.exec();
+    });
+    connectCommand(actions.industries, window, [&context, window, industriesEdited = std::move(industriesEdited)] {
+        CategoryTreeWindow tree(context, window);
+        tree.Prepare(CategoryTreeWindow::Maintenance);
+        DispFormPos(&tree, FormPosition::List, window);
+        tree.exec();
+        if (industriesEdited)
+            industriesEdited();
+    });
+    connectCommand(actions.goods, window, [&context, window] {
+        GoodsCatalogueWindow goods(context, window);
+        DispFormPos(&goods, FormPosition::List, window);
+        goods.exec();
+    });
+}

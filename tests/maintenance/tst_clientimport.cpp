@@ -1,0 +1,358 @@
+#include "db/SqlExec.h"
+#include "maintenance/ClientImport.h"
+#include "maintenance/ImportHistory.h"
+#include "maintenance/ImportMapping.h"
+#include "maintenance/SheetSource.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(VARNEL_IMPORT_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+// Rows held in memory as the wizard's preview holds them; the first row of the sheet is row 2.
+ImportRowFeed feedOf(const QList<QStringList> &rows)
+{
+    return [rows](const std::function<bool(int, const QStringList &)> &take, QString *) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (!take(i + 2, rows.at(i)))
+                return true;
+        return true;
+    };
+}
+
+QList<ImportField> fieldsOf(const QStringList &columns)
+{
+    QList<ImportField> fields;
+    for (const QString &column : columns)
+        fields.append({column, column, column});
+    return fields;
+}
+
+ImportOptions options(MatchKey key = MatchKey::Name, MatchAction action = MatchAction::Skip, bool dryRun = false)
+{
+    ImportOptions o;
+    o.key = key;
+    o.action = action;
+    o.dryRun = dryRun;
+    o.operatorName = QStringLiteral("张三");
+    o.file = QStringLiteral("/tmp/客户.xlsx");
+    o.today = QDate(2026, 12, 11);
+    o.now = QDateTime(o.today, QTime(9, 30));
+    return o;
+}
+
+QStringList column(Database &db, const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery query(db.connection());
+    QStringList values;
+    if (!execBound(query, sql, params))
+        return {QStringLiteral("<failed>")};
+    while (query.next()) {
+        QStringList row;
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant v = query.value(i);
+            row.append(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+        }
+        values.append(row.join(u'|'));
+    }
+    return values;
+}
+
+int count(Database &db, const QString &table)
+{
+    return column(db, QStringLiteral("SELECT count(*) FROM %1").arg(table)).value(0).toInt();
+}
+
+bool addClient(Database &db, qint64 number, const QString &code, const QString &name, const QString &mobile = {})
+{
+    QSqlQuery query(db.connection());
+    return execBound(query,
+                     QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_movephone, F_address, F_useFlag) "
+                                    "VALUES (?, ?, ?, ?, '', ?)"),
+                     {number, code, name, mobile.isNull() ? QStringLiteral("") : mobile, false});
+}
+
+} // namespace
+
+class TestClientImport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void fixturesImportFieldByField_data();
+    void fixturesImportFieldByField();
+    void refusedValuesWriteNothing();
+    void unknownPairingFailsTheFeed();
+    void dryRunCountsWhatARunWouldDo();
+    void matchedRowsAreSkippedFilledOrOverwritten_data();
+    void matchedRowsAreSkippedFilledOrOverwritten();
+    void numbersAndCodesAreTakenInTheTransaction();
+    void cancelWritesNothing();
+    void undoRemovesCreatedAndRestoresOverwritten();
+    void mappingIsSavedAsDefault();
+};
+
+void TestClientImport::fixturesImportFieldByField_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("columns");
+    QTest::addColumn<QStringList>("clients");
+
+    const QStringList basic {"F_code", "F_name", "F_movephone", "F_address", "F_mem"};
+    QTest::newRow("GBK csv") << fixture("gbk.csv") << basic
+                             << QStringList {
+                                    "000123|北京恒泰贸易有限公司|13800138000|北京市海淀区中关村大街1号,3层|老客户",
+                                    "000124|上海\"华信\"科技|13900139000|上海市|第一行\r\n第二行",
+                                    "000125|广州华信电子||广州市|"};
+    QTest::newRow("UTF-8 csv") << fixture("utf8-bom.csv")
+                               << QStringList {"F_code", "F_name", "F_movephone", "F_address"}
+                               << QStringList {"000201|深圳𠮷祥科技有限公司|13700137000|深圳市",
+                                               "000202|杭州, 西湖贸易||杭州市"};
+    QTest::newRow("xlsx with dates and numbers")
+        << fixture("libreoffice-dates.xlsx") << QStringList {"F_code", "F_name", "F_movephone", "F_RQ1", "F_SZ1"}
+        << QStringList {"A001|北京恒泰贸易有限公司|13800138000|2025-01-01|1234.5",
+                        "A002|上海华信科技有限公司|13900139000|2024-01-01|0.25"};
+    QTest::newRow("ID numbers") << fixture("ids.xlsx") << QStringList {"F_code", "F_name", "F_shuihao", "F_movephone"}
+                                << QStringList {"000123|成都天府软件|91510100MA6C000001|13800138000",
+                                                "000456|西安古城文化|110105199001011234|13900139000",
+                                                "000007|南京钟山化工|11010519900101123X|"};
+    QTest::newRow("xls") << fixture("chinese-dates.xls")
+                         << QStringList {"F_code", "F_name", "F_movephone", "F_RQ1", "F_RQ2"}
+                         << QStringList {"000301|苏州园林设计有限公司|13800138000|2025-01-01|2024-12-31",
+                                         "000302|无锡太湖纺织|13900139000|1900-08-14|1900-08-14"};
+    QTest::newRow("empty sheet") << fixture("empty.xlsx") << QStringList {"F_name"} << QStringList {};
+}
+
+void TestClientImport::fixturesImportFieldByField()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, columns);
+    QFETCH(QStringList, clients);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // The sheets' titles are those of the stored pairing; the dates and numbers are paired here.
+    QList<ImportField> fields = ImportMapping::load(db.database(), QStringLiteral("t_client"));
+    const QHash<QString, QString> extra {{"F_RQ1", "日期项一"}, {"F_RQ2", "日期项二"}, {"F_SZ1", "数值项一"}};
+    for (const QString &c : columns)
+        if (extra.contains(c))
+            fields.append({c, extra.value(c), extra.value(c)});
+    QString error;
+    auto source = SheetSource::open(file, &error);
+    QVERIFY2(source, qPrintable(error));
+    ClientImport import(db.database(), fields);
+    const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options());
+    QVERIFY2(summary.ok(), qPrintable(summary.error));
+    QCOMPARE(summary.written, true);
+    QCOMPARE(summary.created, int(clients.size()));
+    QCOMPARE(column(db.database(), QStringLiteral("SELECT %1 FROM t_client ORDER BY F_cltID").arg(columns.join(u','))),
+             clients);
+    if (!clients.isEmpty()) {
+        // Numbered one after the other, enabled, dated today.
+        QCOMPARE(column(db.database(), QStringLiteral("SELECT DISTINCT F_useFlag, F_editdate FROM t_client")).size(),
+                 1);
+        QCOMPARE(column(db.database(), QStringLiteral("SELECT min(F_cltID), max(F_cltID) FROM t_client")),
+                 QStringList {QStringLiteral("1|%1").arg(clients.size())});
+    }
+}
+
+void TestClientImport::refusedValuesWriteNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QList<ImportField> fields {
+        {"F_code", "客户编号", "客户编号"}, {"F_name", "客户名称", "客户名称"}, {"F_RQ1", "日期项一", "日期项一"}};
+    QString error;
+    auto source = SheetSource::open(fixture("bad-values.xlsx"), &error);
+    QVERIFY(source);
+    ClientImport import(db.database(), fields);
+    const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options());
+    QVERIFY(!summary.written);
+    QCOMPARE(summary.refusedRows, 2);
+    QCOMPARE(summary.refusals.size(), 2);
+    QCOMPARE(summary.refusals.at(0).text(), QStringLiteral("第2行 日期项一“2024-02-30”不是日期"));
+    QCOMPARE(summary.refusals.at(1).row, 3);
+    QCOMPARE(summary.refusals.at(1).field, QStringLiteral("客户名称"));
+    QCOMPARE(summary.refusals.at(1).reason, QStringLiteral("有101个字，超过了100个字"));
+    QCOMPARE(count(db.database(), "t_client"), 0);
+    QCOMPARE(count(db.database(), "t_import"), 0);
+
+    // A number that is no number, a name left empty, a code another client has.
+    QVERIFY(addClient(db.database(), 1, "K1", "已有客户"));
+    ClientImport more(db.database(), fieldsOf({"F_code", "F_name", "F_SZ1"}));
+    const ImportSummary second = more.run(
+        feedOf({{"X1", "甲", "12元"}, {"X2", "", "1"}, {"K1", "乙", "2"}, {"X3", "丙", "1,234.5"}}), options());
+    QStringList texts;
+    for (const ImportRefusal &r : second.refusals)
+        texts.append(r.text());
+    QCOMPARE(texts,
+             (QStringList {"第2行 F_SZ1“12元”不是数字", "第3行 F_name“”不能为空", "第4行 F_code“K1”已被其他客户使用"}));
+    QCOMPARE(count(db.database(), "t_client"), 1);
+}
+
+void TestClientImport::unknownPairingFailsTheFeed()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QList<ImportField> fields {{"F_name", "客户名称", "公司全称"}};
+    QString error;
+    auto source = SheetSource::open(fixture("inline-shared.xlsx"), &error);
+    ClientImport import(db.database(), fields);
+    const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options());
+    QCOMPARE(summary.error, QStringLiteral("字段“公司全称”出错，导入失败！"));
+    QCOMPARE(count(db.database(), "t_client"), 0);
+}
+
+void TestClientImport::dryRunCountsWhatARunWouldDo()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db.database(), 1, "K1", "北京恒泰贸易有限责任公司"));
+    const QList<QStringList> rows {
+        {"", "北京 恒泰贸易有限公司"}, // the existing client, spelt otherwise
+        {"", "ＡＢＣ科技"}, // new
+        {"", ""}, // blank
+        {"", "abc科技股份有限公司"}, // the row above again
+        {"", "上海华信"}, // new
+    };
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name"}));
+    const ImportSummary dry = import.run(feedOf(rows), options(MatchKey::Name, MatchAction::Skip, true));
+    QVERIFY(dry.ok());
+    QVERIFY(!dry.written);
+    QCOMPARE(dry.read, 4);
+    QCOMPARE(dry.blank, 1);
+    QCOMPARE(dry.created, 2);
+    QCOMPARE(dry.matched, 1);
+    QCOMPARE(dry.repeated, 1);
+    QCOMPARE(dry.repeatedRows, QList<int> {5});
+    QCOMPARE(count(db.database(), "t_client"), 1);
+    QCOMPARE(count(db.database(), "t_import"), 0);
+
+    const ImportSummary real = import.run(feedOf(rows), options());
+    QVERIFY(real.written);
+    QCOMPARE(real.created, dry.created);
+    QCOMPARE(count(db.database(), "t_client"), 3);
+}
+
+void TestClientImport::matchedRowsAreSkippedFilledOrOverwritten_data()
+{
+    QTest::addColumn<MatchKey>("key");
+    QTest::addColumn<MatchAction>("action");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("skip") << MatchKey::Mobile << MatchAction::Skip << "老名称|13800138000|旧地址|";
+    QTest::newRow("fill empty") << MatchKey::Mobile << MatchAction::FillEmpty << "老名称|13800138000|旧地址|新税号";
+    QTest::newRow("overwrite") << MatchKey::Mobile << MatchAction::Overwrite << "新名称|13800138000|新地址|新税号";
+    QTest::newRow("by code") << MatchKey::Code << MatchAction::Overwrite << "新名称|+86 138-0013-8000|新地址|新税号";
+}
+
+void TestClientImport::matchedRowsAreSkippedFilledOrOverwritten()
+{
+    QFETCH(MatchKey, key);
+    QFETCH(MatchAction, action);
+    QFETCH(QString, stored);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QSqlQuery query(db.database().connection());
+    QVERIFY(addClient(db.database(), 1, "K1", "老名称", "138 0013 8000"));
+    QVERIFY(execBound(query, "UPDATE t_client SET F_movephone = '13800138000', F_address = '旧地址'"));
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name", "F_movephone", "F_address", "F_shuihao"}));
+    const ImportSummary summary
+        = import.run(feedOf({{"K1", "新名称", "+86 138-0013-8000", "新地址", "新税号"}}), options(key, action));
+    QVERIFY(summary.written);
+    QCOMPARE(summary.matched, 1);
+    QCOMPARE(summary.created, 0);
+    QCOMPARE(column(db.database(), "SELECT F_name, F_movephone, F_address, F_shuihao FROM t_client"),
+             QStringList {stored});
+}
+
+void TestClientImport::numbersAndCodesAreTakenInTheTransaction()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // A sales document of a deleted client still holds number 7: nobody takes it over.
+    QVERIFY(addClient(db.database(), 5, "20261211001", "已有"));
+    QSqlQuery query(db.database().connection());
+    QVERIFY(execBound(query, "INSERT INTO t_XSrec (F_code, F_cltID) VALUES ('XS1', 7)"));
+    ImportOptions o = options();
+    o.autoCode = true;
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name"}));
+    const ImportSummary summary = import.run(feedOf({{"", "甲"}, {"自编", "乙"}, {"", "丙"}}), o);
+    QVERIFY(summary.written);
+    QCOMPARE(column(db.database(), "SELECT F_cltID, F_code, F_name FROM t_client ORDER BY F_cltID"),
+             (QStringList {"5|20261211001|已有", "8|20261211002|甲", "9|自编|乙", "10|20261211003|丙"}));
+    QCOMPARE(column(db.database(), "SELECT F_firstCltID, F_lastCltID, F_created, F_OperName FROM t_import"),
+             QStringList {"8|10|3|张三"});
+}
+
+void TestClientImport::cancelWritesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QList<QStringList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QStringLiteral("客户%1").arg(i)});
+    ClientImport import(db.database(), fieldsOf({"F_name"}));
+    int told = 0;
+    const ImportSummary summary = import.run(feedOf(rows), options(), [&told](int) { return ++told < 2; });
+    QVERIFY(summary.cancelled);
+    QVERIFY(!summary.written);
+    QCOMPARE(count(db.database(), "t_client"), 0);
+    QCOMPARE(count(db.database(), "t_import"), 0);
+}
+
+void TestClientImport::undoRemovesCreatedAndRestoresOverwritten()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db.database(), 1, "K1", "老客户"));
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name", "F_address"}));
+    const ImportSummary summary
+        = import.run(feedOf({{"K1", "老客户", "新地址"}, {"N1", "新甲", ""}, {"N2", "新乙", ""}}),
+                     options(MatchKey::Code, MatchAction::Overwrite));
+    QVERIFY(summary.written);
+    QCOMPARE(count(db.database(), "t_client"), 3);
+    // 新乙 has had a contact activity since: it stays.
+    QSqlQuery query(db.database().connection());
+    QVERIFY(execBound(query, "INSERT INTO t_LXrec (F_cltID) SELECT F_cltID FROM t_client WHERE F_code = 'N2'"));
+
+    const std::optional<ImportRecord> last = ImportHistory::latest(db.database());
+    QVERIFY(last);
+    QCOMPARE(last->id, summary.importId);
+    QVERIFY(last->text().contains(QStringLiteral("张三 导入 客户.xlsx：读入3行，新增2个客户，更新1个")));
+    const UndoOutcome undone = ImportHistory::undo(db.database(), last->id);
+    QVERIFY2(undone.error.isEmpty(), qPrintable(undone.error));
+    QCOMPARE(undone.removed, 1);
+    QCOMPARE(undone.restored, 1);
+    QCOMPARE(undone.kept, QStringList {"N2 新乙"});
+    QCOMPARE(column(db.database(), "SELECT F_code, F_address FROM t_client ORDER BY F_cltID"),
+             (QStringList {"K1|", "N2|"}));
+    QVERIFY(!ImportHistory::latest(db.database()));
+    QVERIFY(!ImportHistory::undo(db.database(), last->id).error.isEmpty());
+}
+
+void TestClientImport::mappingIsSavedAsDefault()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QList<ImportField> fields = ImportMapping::load(db.database(), QStringLiteral("t_client"));
+    QVERIFY(fields.size() > 10);
+    QCOMPARE(fields.constFirst().column, QStringLiteral("F_code"));
+    fields[1].source = QStringLiteral("公司's 名称");
+    fields[0].source.clear();
+    QVERIFY(ImportMapping::save(db.database(), QStringLiteral("t_client"), fields));
+    const QList<ImportField> again = ImportMapping::load(db.database(), QStringLiteral("t_client"));
+    QCOMPARE(again.at(1).source, QStringLiteral("公司's 名称"));
+    QCOMPARE(again.at(0).source, QString());
+    QStringList unknown;
+    QCOMPARE(ImportMapping::sourceColumns(again.mid(0, 3), {" 公司's 名称 ", "客户类型"}, &unknown),
+             (QList<int> {-1, 0, 1}));
+    QVERIFY(unknown.isEmpty());
+}
+
+QTEST_MAIN(TestClientImport)
+#include "tst_clientimport.moc"

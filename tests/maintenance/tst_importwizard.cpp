@@ -1,0 +1,166 @@
+#include "db/SqlExec.h"
+#include "maintenance/ExcelImportWizard.h"
+#include "support/ModalDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(VARNEL_IMPORT_FIXTURES "/") + QString::fromUtf8(name);
+}
+
+void click(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+// Opens a combo box's list and clicks the item with `text`.
+void pick(QComboBox *combo, const QString &text)
+{
+    QVERIFY(combo);
+    combo->showPopup();
+    QAbstractItemView *view = combo->view();
+    const int row = combo->findText(text);
+    QVERIFY2(row >= 0, qPrintable(text));
+    const QModelIndex index = view->model()->index(row, 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    QTRY_COMPARE(combo->currentText(), text);
+}
+
+QStringList clients(Database &db)
+{
+    QSqlQuery query(db.connection());
+    QStringList rows;
+    execBound(query, QStringLiteral("SELECT F_code, F_name, F_shuihao, F_QQ FROM t_client ORDER BY F_cltID"));
+    while (query.next())
+        rows.append(QStringList {query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                 query.value(3).toString()}
+                        .join(u'|'));
+    return rows;
+}
+
+} // namespace
+
+class TestImportWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void userGoesThroughTheWizard();
+    void missingFileStaysOnFirstPage();
+};
+
+void TestImportWizard::userGoesThroughTheWizard()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperName = QStringLiteral("张三");
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    auto *back = wizard.findChild<QPushButton *>(QStringLiteral("Button3"));
+    QVERIFY(!back->isEnabled());
+
+    // 数据准备: the file through the file dialog.
+    db.prompter().files.enqueue(fixture("ids.xlsx"));
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    QVERIFY(
+        wizard.findChild<QLineEdit *>(QStringLiteral("edtXlsFileName"))->text().endsWith(QStringLiteral("ids.xlsx")));
+    click(next);
+    QCOMPARE(wizard.step(), 1);
+
+    // 源文件: the sheet by clicking it.
+    auto *sheets = wizard.findChild<QComboBox *>(QStringLiteral("ComboBox1"));
+    QCOMPARE(sheets->count(), 1);
+    pick(sheets, QStringLiteral("证件"));
+    auto *sheetGrid = wizard.findChild<QTableWidget *>(QStringLiteral("DBGridEh1"));
+    QCOMPARE(sheetGrid->rowCount(), 3);
+    QCOMPARE(sheetGrid->item(1, 0)->text(), QStringLiteral("000456"));
+    click(next);
+
+    // 对应字段: QQ号码 paired with the sheet's 手机 from the pick list; kept when going back and forth.
+    auto *qq = wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_QQ"));
+    pick(qq, QStringLiteral("手机"));
+    click(back);
+    click(next);
+    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_QQ"))->currentText(), QStringLiteral("手机"));
+    click(next);
+    QCOMPARE(wizard.step(), 3);
+    QCOMPARE(next->text(), QStringLiteral("完成"));
+
+    auto *preview = wizard.findChild<QTableWidget *>(QStringLiteral("DBGridEh3"));
+    QCOMPARE(preview->rowCount(), 3);
+    QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text().contains(QStringLiteral("将新增3个客户")));
+    int taxColumn = -1;
+    for (int c = 0; c < preview->columnCount(); ++c)
+        if (preview->horizontalHeaderItem(c)->text() == QStringLiteral("税号"))
+            taxColumn = c;
+    QVERIFY(taxColumn >= 0);
+
+    // A cell edited by typing.
+    const QRect cell = preview->visualRect(preview->model()->index(0, 1));
+    QTest::mouseDClick(preview->viewport(), Qt::LeftButton, {}, cell.center());
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("成都天府软件有限公司"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(preview->item(0, 1)->text(), QStringLiteral("成都天府软件有限公司"));
+
+    // The tax number of rows 1 and 2 changed at once.
+    preview->setFocus();
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {},
+                      preview->visualRect(preview->model()->index(0, taxColumn)).center());
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      preview->visualRect(preview->model()->index(1, taxColumn)).center());
+    onModal(this, [](QWidget *dialog) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("TAX1"));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    wizard.findChild<QAction *>(QStringLiteral("actBatchChange"))->trigger();
+    QCOMPARE(preview->item(1, taxColumn)->text(), QStringLiteral("TAX1"));
+
+    // The last row deleted through its row header.
+    QTest::mouseClick(preview->verticalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, preview->verticalHeader()->sectionViewportPosition(2) + 5));
+    db.prompter().answers.enqueue(Prompter::Yes);
+    wizard.findChild<QAction *>(QStringLiteral("actDeleteRows"))->trigger();
+    QCOMPARE(preview->rowCount(), 2);
+
+    click(next);
+    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
+             qPrintable(db.prompter().messageTexts().join(u'\n')));
+    QCOMPARE(clients(db.database()),
+             (QStringList {"000123|成都天府软件有限公司|TAX1|13800138000", "000456|西安古城文化|TAX1|13900139000"}));
+}
+
+void TestImportWizard::missingFileStaysOnFirstPage()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    QTest::keyClicks(wizard.findChild<QLineEdit *>(QStringLiteral("edtXlsFileName")),
+                     QStringLiteral("/nowhere/a.xlsx"));
+    click(wizard.findChild<QPushButton *>(QStringLiteral("Button4")));
+    QCOMPARE(wizard.step(), 0);
+    QVERIFY(db.prompter().messageTexts().join(QString()).startsWith(QStringLiteral("请选择要导入的excel源文件！")));
+}
+
+QTEST_MAIN(TestImportWizard)
+#include "tst_importwizard.moc"
