@@ -17,6 +17,7 @@
 #include "reference/ReferenceCommands.h"
 #include "sales/SalesCommands.h"
 #include "widgets/DataGrid.h"
+#include "widgets/SqlListModel.h"
 #include "widgets/StraySeparators.h"
 #include "widgets/WindowCommands.h"
 
@@ -184,13 +185,17 @@ void MainWindow::connectFeatures()
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216)});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
-    connectMaintenanceCommands(m_context, this, {governed(504), governed(505)}, [this] {
-        if (!m_shown)
-            return;
-        m_clients->RefreshClientList();
-        if (m_related->currentKind() > 0)
-            m_related->reload(m_related->currentKind());
-    });
+    const auto listed = [this]() -> std::optional<EmailExport::Source> {
+        return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};
+    };
+    connectMaintenanceCommands(
+        m_context, this, {governed(504), governed(505), governed(503), governed(502), governed(313), listed}, [this] {
+            if (!m_shown)
+                return;
+            m_clients->RefreshClientList();
+            if (m_related->currentKind() > 0)
+                m_related->reload(m_related->currentKind());
+        });
     connectWorkspaceCommands(m_context, *this);
 }
 

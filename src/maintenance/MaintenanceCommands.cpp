@@ -1,9 +1,14 @@
 #include "MaintenanceCommands.h"
 
+#include "DataBackWindow.h"
+#include "DataClearWindow.h"
+#include "EmailExportWindow.h"
+
 #include "core/AppContext.h"
 #include "core/Backup.h"
 #include "core/ConnectionRecovery.h"
 #include "core/Prompter.h"
+#include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
 #include <QWidget>
@@ -12,6 +17,25 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
                                 std::function<void()> reread)
 {
     connectCommand(actions.connectDatabase, window, [&context] { chooseDatabaseFolder(context); });
+    connectCommand(actions.backup, window, [&context, window, reread] {
+        DataBackWindow dialog(context, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+        if (dialog.restored() && reread)
+            reread();
+    });
+    connectCommand(actions.clearing, window, [&context, window, reread] {
+        DataClearWindow dialog(context, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+        if (dialog.changed() && reread)
+            reread();
+    });
+    connectCommand(actions.exportEmails, window, [&context, window, listed = actions.listedClients] {
+        EmailExportWindow dialog(context, listed ? listed() : std::nullopt, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+    });
     connectCommand(actions.compactDatabase, window, [&context, reread = std::move(reread)] {
         const Backup::Compaction result = Backup::CompactDatabase(context.database());
         context.prompter().ShowMess(Backup::compactionMessage(result), Backup::compactionMessageKind(result));

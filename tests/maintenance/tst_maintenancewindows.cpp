@@ -4,6 +4,7 @@
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
 #include "maintenance/EmailExportWindow.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -85,6 +86,7 @@ private slots:
     void clearingBoxes();
     void duplicatesAskWithTheCount();
     void emailExport();
+    void commandsFromTheMainWindow();
 };
 
 void TestMaintenanceWindows::backupWindowStoresFolderAndChoice()
@@ -308,6 +310,45 @@ void TestMaintenanceWindows::emailExport()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QStringLiteral("a@example.com\r\n 王@例子.中国 \r\nb@example.com\r\n").toUtf8());
     QCOMPARE(QDir(db.context().home().exportsFolder()).entryList(QDir::Files), QStringList {"名单.txt"});
+}
+
+void TestMaintenanceWindows::commandsFromTheMainWindow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.db.isReady());
+    QVERIFY(f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email) VALUES (?, ?), (?, ?)"),
+                               {QStringLiteral("甲"), QStringLiteral("jia@example.com"), QStringLiteral("乙"),
+                                QStringLiteral("yi@example.com")}));
+    QVERIFY(f.open());
+    int opened = 0;
+    auto opens = [&](const QString &action, const QString &window, const std::function<void(QWidget *)> &work = {}) {
+        QAction *command = f.window->action(action);
+        QVERIFY(command && command->isEnabled());
+        onModal(f.window.get(), [&, window, work](QWidget *dialog) {
+            QCOMPARE(dialog->objectName(), window);
+            ++opened;
+            if (work)
+                work(dialog);
+            if (dialog->isVisible())
+                click(dialog->findChild<QPushButton *>(
+                    QStringLiteral(window == QLatin1String("frmExportEmail") ? "btnClose" : "Button2")));
+        });
+        command->trigger();
+    };
+    opens(QStringLiteral("Action503"), QStringLiteral("FrmDataBack"));
+    opens(QStringLiteral("Action502"), QStringLiteral("FrmDataClear"));
+    // The e-mail export takes the clients the list shows.
+    opens(QStringLiteral("Action313"), QStringLiteral("frmExportEmail"), [](QWidget *dialog) {
+        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbCurrent"))->isChecked());
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnExport")));
+    });
+    QCOMPARE(opened, 3);
+    QCOMPARE(f.db.desktop().files.size(), 1);
+    QFile written(f.db.desktop().files.front());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray content = written.readAll();
+    QVERIFY(content.contains("jia@example.com\r\n") && content.contains("yi@example.com\r\n"));
+    f.close();
 }
 
 QTEST_MAIN(TestMaintenanceWindows)
