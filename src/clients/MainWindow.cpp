@@ -336,8 +336,6 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    using namespace ConfigKeys;
-    m_backupMode = m_context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
     m_clients->loadTree();
     m_related->buildKinds(m_visibility);
     m_clients->loadLayout();
@@ -357,7 +355,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (Backup::offeredAtExit(m_backupMode, m_context.clock().today())
+    // As stored now: a change made in "数据备份恢复" counts for this run already.
+    using ConfigKeys::BackupAtExit;
+    const int backupMode = m_context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
+    if (Backup::offeredAtExit(backupMode, m_context.clock().today())
         && prompter.ShowMess(QStringLiteral("软件关闭，要备份当前数据吗？"), MessageKind::Question) == Prompter::Yes)
         Backup::DailyBackup(m_context.data(), prompter, m_context.clock());
     event->accept();

@@ -330,12 +330,29 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
             if (work)
                 work(dialog);
             if (dialog->isVisible())
-                click(dialog->findChild<QPushButton *>(
-                    QStringLiteral(window == QLatin1String("frmExportEmail") ? "btnClose" : "Button2")));
+                click(dialog->findChild<QPushButton *>(window == QLatin1String("frmExportEmail")
+                                                           ? QStringLiteral("btnClose")
+                                                           : QStringLiteral("Button2")));
         });
         command->trigger();
     };
-    opens(QStringLiteral("Action503"), QStringLiteral("FrmDataBack"));
+    // A restore under the open lists: they show the restored clients afterwards.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261210.back"));
+    QString error;
+    QVERIFY2(Backup::writeCopy(f.db.database(), file, &error), qPrintable(error));
+    QVERIFY(f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("丙")}));
+    f.window->clients()->RefreshClientList();
+    QCOMPARE(f.model()->rowCount(), 3);
+    opens(QStringLiteral("Action503"), QStringLiteral("FrmDataBack"), [&](QWidget *dialog) {
+        f.db.prompter().files.enqueue(file);
+        f.db.prompter().answers.enqueue(Prompter::Yes);
+        typePassword(dialog, QString()); // the built-in operator's empty password
+        click(dialog->findChild<QPushButton *>(QStringLiteral("RecoverData")));
+        QCOMPARE(f.db.prompter().messages.back().kind, MessageKind::Information);
+    });
+    QVERIFY(QTest::qWaitFor([&f] { return f.model()->rowCount() == 2; }, 5000));
+    QCOMPARE(f.rowOf(QStringLiteral("丙")), -1);
     opens(QStringLiteral("Action502"), QStringLiteral("FrmDataClear"));
     // The e-mail export takes the clients the list shows.
     opens(QStringLiteral("Action313"), QStringLiteral("frmExportEmail"), [](QWidget *dialog) {
