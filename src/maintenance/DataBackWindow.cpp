@@ -4,9 +4,9 @@
 #include "OperatorPasswordDialog.h"
 #include "RestoreAuthorization.h"
 #include "core/AppContext.h"
-#include "core/Prompter.h"
 #include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
+#include "core/Prompter.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -89,7 +89,10 @@ DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
     m_backups->setObjectName(QStringLiteral("lvBackups"));
     m_backups->setRootIsDecorated(false);
     m_backups->setHeaderLabels({tr("备份文件"), tr("日期"), tr("大小"), tr("已验证")});
+    m_backups->header()->setStretchLastSection(false);
     m_backups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 4; ++column)
+        m_backups->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     layout->addWidget(m_backups, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -64,6 +64,8 @@ DataClearWindow::DataClearWindow(AppContext &context, QWidget *parent)
     note->setWordWrap(true);
     layout->addWidget(note);
 
+    setMinimumWidth(440);
+
     connect(m_boxes.at(DataClearing::ClientBox), &QCheckBox::toggled, this, &DataClearWindow::clientBoxToggled);
     connect(all, &QPushButton::clicked, this, [this] { tickAll(true); });
     connect(none, &QPushButton::clicked, this, [this] { tickAll(false); });

@@ -1,8 +1,8 @@
 #include "EmailExportWindow.h"
 
 #include "core/AppContext.h"
-#include "core/Prompter.h"
 #include "core/Desktop.h"
+#include "core/Prompter.h"
 
 #include <QDebug>
 #include <QDir>

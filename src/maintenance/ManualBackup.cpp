@@ -1,8 +1,8 @@
 #include "ManualBackup.h"
 
 #include "core/AppContext.h"
-#include "core/Prompter.h"
 #include "core/ConfigKeys.h"
+#include "core/Prompter.h"
 
 #include <QDebug>
 #include <QDir>
