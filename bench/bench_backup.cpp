@@ -2,6 +2,7 @@
 // of the file made in the same run (target: at most twice as long). Usage: bench_backup [clients]
 #include "BenchTools.h"
 #include "core/Backup.h"
+#include "core/BackupEngines.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 
@@ -82,6 +83,12 @@ int main(int argc, char *argv[])
         },
         3);
 
+    // The part of it that is the check of the copy, on its own.
+    Database copy;
+    double checkMs = 0;
+    if (copy.open(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("dp1.back")))))
+        checkMs = BenchTools::medianMs([&] { SqliteBackup::integrityOk(copy, &error); }, 3);
+
     std::printf("| %-44s | %9s | %9s | %9s | %6s | %s |\n", "measure", "clients", "ours ms", "cp ms", "ratio", "<=2x");
     std::printf(
         "|----------------------------------------------|-----------|-----------|-----------|--------|------|\n");
@@ -89,6 +96,11 @@ int main(int argc, char *argv[])
                 qPrintable(QStringLiteral("verified backup of %1 MB, writer busy").arg(size / 1048576)),
                 static_cast<long long>(clients), backupMs, copyMs, backupMs / copyMs,
                 backupMs <= 2 * copyMs ? "yes" : "NO");
+    std::printf("| %-44s | %9lld | %9.0f | %9.0f | %6.2f | %s |\n", "  of which integrity_check of the copy",
+                static_cast<long long>(clients), checkMs, copyMs, checkMs / copyMs, "");
+    std::printf("| %-44s | %9lld | %9.0f | %9.0f | %6.2f | %s |\n", "  the copy and its SHA-256 alone",
+                static_cast<long long>(clients), backupMs - checkMs, copyMs, (backupMs - checkMs) / copyMs,
+                backupMs - checkMs <= 2 * copyMs ? "yes" : "NO");
     std::printf("(the writer committed %lld clients during the backups)\n", static_cast<long long>(written));
     return 0;
 }

@@ -17,8 +17,8 @@ class IniConfig;
 class ProgramHome;
 
 // Copies of the database actually opened (the file [config] ds names, or the PostgreSQL database).
-// Every copy proves itself before it gets its name: a SQLite copy is made with VACUUM INTO a
-// temporary file, which must open and pass integrity_check; a PostgreSQL copy is a pg_dump archive
+// Every copy proves itself before it gets its name: a SQLite copy is made with the online backup
+// into a temporary file, which must open and pass integrity_check; a PostgreSQL copy is a pg_dump archive
 // that pg_restore must be able to read. Its SHA-256 is written beside it (<file>.sha256).
 namespace Backup {
 

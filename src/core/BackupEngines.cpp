@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -49,10 +50,46 @@ bool integrityOk(Database &database, QString *error)
 
 bool dump(Database &database, const QString &file, QString *error)
 {
-    QSqlQuery query(database.connection());
-    if (!execBound(query, QStringLiteral("VACUUM INTO ?"), {QDir::toNativeSeparators(file)}, error))
+    sqlite3 *from = handleOf(database.connection());
+    sqlite3 *out = nullptr;
+    const auto failed = [error](sqlite3 *connection) {
+        if (error)
+            *error = QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no SQLite handle");
         return false;
-    query.finish();
+    };
+    if (!from)
+        return failed(nullptr);
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK) {
+        failed(out);
+        sqlite3_close(out);
+        return false;
+    }
+    // Page by page in one step: the source stays in one read transaction, a snapshot that writers
+    // in WAL mode go on past, and nothing is rebuilt, so it runs at the speed of a file copy.
+    sqlite3_backup *backup = sqlite3_backup_init(out, "main", from, "main");
+    int step = SQLITE_ERROR;
+    if (backup) {
+        const QDeadlineTimer deadline(database.writePatience());
+        for (;;) {
+            step = sqlite3_backup_step(backup, -1);
+            if ((step != SQLITE_BUSY && step != SQLITE_LOCKED) || deadline.hasExpired())
+                break;
+            QThread::msleep(20);
+        }
+        sqlite3_backup_finish(backup);
+    }
+    // A copy in WAL mode could not be opened read-only without its -shm file: it gets a rollback
+    // journal, like any file handed around.
+    const bool ok = step == SQLITE_DONE
+        && sqlite3_exec(out, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        if (error)
+            *error = QString::fromUtf8(step != SQLITE_DONE ? sqlite3_errstr(step) : sqlite3_errmsg(out));
+        sqlite3_close(out);
+        return false;
+    }
+    sqlite3_close(out);
     Database copy;
     if (!copy.open(ConnectionSettings::sqlite(file))) {
         if (error)

@@ -12,8 +12,8 @@ struct ConnectionSettings;
 
 namespace SqliteBackup {
 
-// A consistent copy of the open database at `file` (VACUUM INTO reads one snapshot, whatever
-// other connections write meanwhile), opened again and checked page by page.
+// A consistent copy of the open database at `file` (SQLite's online backup reads one snapshot,
+// whatever other connections write meanwhile), opened again and checked with integrity_check.
 bool dump(Database &database, const QString &file, QString *error);
 // PRAGMA integrity_check of an opened database; its findings in *error.
 bool integrityOk(Database &database, QString *error);
