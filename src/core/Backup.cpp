@@ -16,6 +16,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Backup {
 
@@ -34,15 +35,15 @@ std::optional<QByteArray> sha256Of(const QString &file)
     return hash.result().toHex();
 }
 
-// The checksum of `file`, written for the name it will have.
+// The checksum of `file` beside it, naming the file as it will be called.
 bool writeChecksum(const QString &file, const QString &finalName, QString *error)
 {
     const auto hash = sha256Of(file);
-    QSaveFile out(checksumFileOf(finalName));
+    QSaveFile out(checksumFileOf(file));
     if (!hash || !out.open(QIODevice::WriteOnly)
         || out.write(QByteArray(*hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n')) < 0 || !out.commit()) {
         if (error)
-            *error = QStringLiteral("无法写入校验文件 %1").arg(checksumFileOf(finalName));
+            *error = QStringLiteral("无法写入校验文件 %1").arg(checksumFileOf(file));
         return false;
     }
     return true;
@@ -138,12 +139,16 @@ bool writeCopy(Database &database, const QString &target, QString *error)
         : PostgresBackup::dump(database.settings(), temporary, error);
     if (!written || !writeChecksum(temporary, target, error)) {
         QFile::remove(temporary);
+        QFile::remove(checksumFileOf(temporary));
         return false;
     }
-    QFile::remove(target);
-    if (!QFile::rename(temporary, target)) {
+    // rename() replaces an older copy of that name in one step: there is always one whole file.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0
+        || std::rename(QFile::encodeName(checksumFileOf(temporary)).constData(),
+                       QFile::encodeName(checksumFileOf(target)).constData())
+            != 0) {
         QFile::remove(temporary);
-        QFile::remove(checksumFileOf(target));
+        QFile::remove(checksumFileOf(temporary));
         if (error)
             *error = QStringLiteral("无法写入 %1").arg(target);
         return false;

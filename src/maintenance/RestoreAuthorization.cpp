@@ -4,6 +4,8 @@
 #include "core/Passwords.h"
 #include "core/Permissions.h"
 
+#include <QSqlQuery>
+
 namespace RestoreAuthorization {
 
 bool permitted(AppContext &context, QString *message)
@@ -20,10 +22,12 @@ bool permitted(AppContext &context, QString *message)
 
 bool passwordMatches(AppContext &context, const QString &typed, QString *message)
 {
-    const auto stored
-        = context.data().GetFieldValue(QStringLiteral("SELECT F_PassWord FROM OperList WHERE F_Code = ? ORDER BY F_ID"),
-                                       {context.session().CurOperCode});
-    if (stored && Passwords::VerifyPass(*stored, typed))
+    // A row must be there: an operator removed meanwhile has no password that could match.
+    QSqlQuery query(context.database().connection());
+    if (context.data().OpenQuery(query,
+                                 QStringLiteral("SELECT F_PassWord FROM OperList WHERE F_Code = ? ORDER BY F_ID"),
+                                 {context.session().CurOperCode})
+        && query.next() && Passwords::VerifyPass(query.value(0).toString(), typed))
         return true;
     if (message)
         *message = QStringLiteral("对不起，密码错误，你没有恢复数据的权限！");
