@@ -48,12 +48,16 @@ std::optional<OperatorLogin::StoredOperator> OperatorLogin::readOperator(const Q
     QSqlQuery query(m_context.database().connection());
     query.setForwardOnly(true);
     if (!m_context.data().OpenQuery(
-            query, QStringLiteral("SELECT F_PassWord, F_Flag FROM OperList WHERE F_Code = ? ORDER BY F_ID"),
+            query,
+            QStringLiteral(
+                "SELECT o.F_PassWord, o.F_Flag, p.F_ID, p.F_Flag FROM OperList o "
+                "LEFT JOIN PartList p ON o.F_PartCode = p.F_Code WHERE o.F_Code = ? ORDER BY o.F_ID, p.F_ID"),
             {code.trimmed()}))
         return std::nullopt;
     if (!query.next())
         return std::nullopt;
-    return StoredOperator {query.value(0).toString(), query.value(1).toBool()};
+    const bool roleMissing = query.value(2).isNull();
+    return StoredOperator {query.value(0).toString(), query.value(1).toBool(), roleMissing || query.value(3).toBool()};
 }
 
 OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString &name, const QString &password)
@@ -75,6 +79,15 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         if (stored->disabled) {
             logFailedAttempt(code, QStringLiteral("操作员已禁用"));
             prompter.ShowMess(QStringLiteral("此操作员已被禁用，请与系统管理员联系！"), MessageKind::Warning);
+            m_focus = Focus::Code;
+            return Outcome::Stay;
+        }
+        // Without a usable role an operator would see no command but every client; the built-in
+        // operator is let in whatever its role, so an administrator can always mend the roles.
+        if (stored->roleUnusable && code.trimmed() != QStringLiteral("000")) {
+            logFailedAttempt(code, QStringLiteral("角色已禁用或不存在"));
+            prompter.ShowMess(QStringLiteral("此操作员所属的角色已被禁用或不存在，请与系统管理员联系！"),
+                              MessageKind::Warning);
             m_focus = Focus::Code;
             return Outcome::Stay;
         }

@@ -45,6 +45,7 @@ private:
     {
         QString password;
         bool disabled = false;
+        bool roleUnusable = false; // disabled, or no such role
     };
     std::optional<StoredOperator> readOperator(const QString &code);
     // Every failed attempt goes into the operator log with the code that was tried (never the

@@ -5,6 +5,7 @@
 #include "RelatedRecordsPanel.h"
 #include "WorkspaceCommands.h"
 
+#include "access/AccessCommands.h"
 #include "access/ActionCatalogue.h"
 #include "access/LoginDialog.h"
 #include "core/AppContext.h"
@@ -182,6 +183,7 @@ void MainWindow::connectFeatures()
         m_clients->loadTree();
         m_clients->RefreshClientList();
     });
+    connectAccessCommands(m_context, this, {governed(102), governed(103)});
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216)});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -150,6 +151,40 @@ bool addImportHistory(Transaction &transaction, QString *error)
     return addTablesOf(6, transaction, error);
 }
 
+// Employee numbers made unique: a number that an earlier row already has is given the next free
+// one (older copies of the program could give a number twice), then the unique index.
+bool addEmployeeCodeIndex(Transaction &transaction, QString *error)
+{
+    QSqlQuery query(transaction.database().connection());
+    if (!execBound(query, QStringLiteral("SELECT F_ID, F_code FROM t_employee WHERE F_code <> '' ORDER BY F_ID"), {},
+                   error))
+        return false;
+    QSet<QString> seen;
+    QList<qint64> duplicates;
+    qint64 largest = 0;
+    while (query.next()) {
+        const QString code = query.value(1).toString();
+        bool numeric = false;
+        const qint64 number = code.toLongLong(&numeric);
+        if (numeric)
+            largest = std::max(largest, number);
+        if (seen.contains(code))
+            duplicates.append(query.value(0).toLongLong());
+        seen.insert(code);
+    }
+    query.finish();
+    for (const qint64 id : std::as_const(duplicates)) {
+        QString code;
+        do
+            code = QStringLiteral("%1").arg(++largest, 3, 10, QLatin1Char('0'));
+        while (seen.contains(code));
+        seen.insert(code);
+        if (!execBound(query, QStringLiteral("UPDATE t_employee SET F_code = ? WHERE F_ID = ?"), {code, id}, error))
+            return false;
+    }
+    return addIndexesOf(7, transaction, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -220,6 +255,7 @@ const QList<Migration> &steps()
         {4, "indexes for the date ranges of the record managers", addRecordManagerIndexes},
         {5, "index for the shipping dates of the sales query", addSalesQueryIndexes},
         {6, "history of client imports, for undoing them", addImportHistory},
+        {7, "unique employee numbers", addEmployeeCodeIndex},
     };
     return all;
 }

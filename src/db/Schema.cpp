@@ -495,6 +495,15 @@ QList<IndexDef> buildIndexes()
         QStringLiteral("ix_t_importchange_import"), QStringLiteral("t_importchange"), {QStringLiteral("F_importID")}};
     changes.version = 6;
     list.append(std::move(changes));
+
+    // Step 7: employee numbers are unique, so two copies of the program never give one twice.
+    IndexDef employees {QStringLiteral("ux_t_employee_code"),
+                        QStringLiteral("t_employee"),
+                        {QStringLiteral("F_code")},
+                        true,
+                        QStringLiteral("F_code <> ''")};
+    employees.version = 7;
+    list.append(std::move(employees));
     return list;
 }
 

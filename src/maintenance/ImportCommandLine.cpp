@@ -38,11 +38,15 @@ int run(AppContext &context, const Request &request)
         say(stderr, QStringLiteral("文件中没有工作表“%1”；工作表有：%2").arg(request.sheet, sheets.join(u'、')));
         return 1;
     }
-    const QList<ImportField> fields = ImportMapping::load(context.database(), QStringLiteral("t_client"), &error);
+    QList<ImportField> fields = ImportMapping::load(context.database(), QStringLiteral("t_client"), &error);
     if (fields.isEmpty()) {
         say(stderr, QStringLiteral("读取字段对应（cfg_import）失败：") + error);
         return 1;
     }
+    // The stored pairing names every field; those whose column this sheet lacks stay empty.
+    const QStringList absent = ImportMapping::fitToTitles(fields, source->titles(sheet, &error));
+    if (!absent.isEmpty())
+        say(stdout, QStringLiteral("工作表中没有这些列，对应的字段不导入：") + absent.join(u'、'));
     for (const QString &note : source->notes())
         say(stdout, note);
 

@@ -62,6 +62,22 @@ bool save(Database &database, const QString &table, const QList<ImportField> &fi
     return true;
 }
 
+QStringList fitToTitles(QList<ImportField> &fields, const QStringList &titles)
+{
+    QStringList dropped;
+    for (ImportField &field : fields) {
+        if (field.source.isEmpty())
+            continue;
+        const bool found = std::any_of(titles.cbegin(), titles.cend(),
+                                       [&field](const QString &title) { return title.trimmed() == field.source; });
+        if (!found) {
+            dropped.append(field.source);
+            field.source.clear();
+        }
+    }
+    return dropped;
+}
+
 QList<int> sourceColumns(const QList<ImportField> &fields, const QStringList &titles, QStringList *unknown)
 {
     QList<int> columns;

@@ -29,6 +29,9 @@ bool save(Database &database, const QString &table, const QList<ImportField> &fi
 // For each field, the position of its paired column among `titles` (the sheet's first row,
 // compared trimmed), -1 when it has none; a pairing that names no column of the sheet is listed
 // in `unknown` by its title.
+// Clears the pairings whose column the sheet does not have (a stored pairing made for another
+// file) and returns the names of those columns.
+QStringList fitToTitles(QList<ImportField> &fields, const QStringList &titles);
 QList<int> sourceColumns(const QList<ImportField> &fields, const QStringList &titles, QStringList *unknown = nullptr);
 
 } // namespace ImportMapping

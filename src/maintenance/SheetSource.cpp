@@ -14,6 +14,19 @@ bool SheetRow::isBlank() const
     return std::all_of(cells.cbegin(), cells.cend(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
 }
 
+QStringList SheetSource::titles(int sheet, QString *error)
+{
+    QStringList first;
+    readRows(
+        sheet,
+        [&first](const SheetRow &row) {
+            first = row.cells;
+            return false;
+        },
+        error);
+    return first;
+}
+
 std::unique_ptr<SheetSource> SheetSource::open(const QString &file, QString *error, Encoding encoding)
 {
     const QFileInfo info(file);

@@ -35,6 +35,8 @@ public:
     // Reads the sheet to its end or until `sink` stops; false with a reason in Chinese when the file
     // cannot be read (rows handed over before stay handed over).
     virtual bool readRows(int sheet, const SheetRowSink &sink, QString *error) = 0;
+    // The sheet's first row: the titles of its columns. Empty when the sheet has no rows.
+    QStringList titles(int sheet, QString *error);
     // What the reader could not give and the user should know, in Chinese; empty when nothing.
     virtual QStringList notes() const { return {}; }
     // The encoding a text file was read in; Automatic for workbooks.

@@ -4,6 +4,8 @@
 
 #include <QGraphicsView>
 
+#include <functional>
+
 class QGraphicsScene;
 
 // The page of the designer: the bands stacked as titled strips, the objects drawn on them as on
@@ -20,7 +22,12 @@ public:
 
     explicit DesignerCanvas(DesignerModel &model, QWidget *parent = nullptr);
 
+    // The object the property panel shows: the first selected.
     ObjectRef selectedObject() const { return m_object; }
+    // Every selected object (Ctrl+click, or a rubber band drawn on a band), the first first.
+    QList<ObjectRef> selectedObjects() const { return m_selection; }
+    void toggleObject(ObjectRef ref);
+    void selectObjects(const QList<ObjectRef> &refs);
     // The selected band, or the band of the selected object; -1 when none.
     int selectedBand() const { return m_band; }
     void selectObject(ObjectRef ref);
@@ -28,13 +35,33 @@ public:
 
     double zoom() const { return m_zoom; }
     void setZoom(double zoom);
+    // The zoom at which the page's width fills the view; kept as the view is resized.
+    void fitPageWidth();
 
     // Where a band's area starts in the scene; the band under a scene point (-1: none).
     double bandTop(int band) const;
     int bandAt(double sceneY) const;
 
-    // Finishes a drag of an object's item: `rect` is where it now lies in the scene.
+    // Finishes a drag of an object's item: `rect` is where it now lies in the scene. Dragging one
+    // of several selected objects moves them all.
     void dropObject(ObjectRef ref, const QRectF &rect, bool resized);
+    // While one selected object is dragged the others follow it on the screen.
+    void showDragOffset(ObjectRef dragged, QPointF offset);
+
+    // A rubber band drawn from a press on a band's area: the objects it touches are selected.
+    void beginRubberBand(QPointF scenePos);
+    void dragRubberBand(QPointF scenePos);
+    void endRubberBand();
+
+    // The next click on a band calls `place` with the band and the point in it (millimetres from
+    // its corner) instead of selecting; Esc gives up.
+    void armPlacement(std::function<void(int band, QPointF at)> place);
+    bool isPlacing() const { return bool(m_place); }
+
+    // Ctrl+C and Ctrl+V: the selected objects are copied; pasted into the selected band.
+    void copySelection();
+    void paste();
+    bool canPaste() const;
     // Finishes a drag of a band's lower edge.
     void resizeBand(int band, double height);
 
@@ -43,6 +70,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -57,5 +85,10 @@ private:
     QList<double> m_bandTops;
     ObjectRef m_object;
     int m_band = -1;
+    QList<ObjectRef> m_selection;
+    class QGraphicsRectItem *m_rubber = nullptr; // in the scene while a rubber band is drawn
+    QPointF m_rubberStart;
+    std::function<void(int, QPointF)> m_place;
+    bool m_fitWidth = false;
     double m_zoom = 1.0;
 };

@@ -140,13 +140,17 @@ void BandItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
     m_resizing = onLowerEdge(event->pos());
     m_pressY = event->scenePos().y();
     m_startHeight = rect().height();
+    if (!m_resizing)
+        m_canvas.beginRubberBand(event->scenePos());
     event->accept();
 }
 
 void BandItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
-    if (!m_resizing)
+    if (!m_resizing) {
+        m_canvas.dragRubberBand(event->scenePos());
         return;
+    }
     prepareGeometryChange();
     setRect(0, 0, rect().width(), std::max(1.0, m_startHeight + event->scenePos().y() - m_pressY));
 }
@@ -154,8 +158,13 @@ void BandItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 void BandItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->accept();
-    if (!m_resizing)
+    if (!m_resizing) {
+        // Selecting may draw the page again, which deletes this item: not while it handles an event.
+        DesignerCanvas *canvas = &m_canvas;
+        QMetaObject::invokeMethod(
+            canvas, [canvas] { canvas->endRubberBand(); }, Qt::QueuedConnection);
         return;
+    }
     m_resizing = false;
     // As for objects: the page is drawn again from the model once this event is over.
     DesignerCanvas *canvas = &m_canvas;
@@ -295,21 +304,42 @@ void ObjectItem::setMarked(bool selected)
     }
 }
 
+void ObjectItem::showOffset(QPointF offset)
+{
+    if (!m_homeSet) {
+        m_home = pos();
+        m_homeSet = true;
+    }
+    setPos(m_home + offset);
+}
+
 void ObjectItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    m_canvas.selectObject(m_ref);
+    m_toggled = event->modifiers() & Qt::ControlModifier;
+    event->accept();
+    if (m_toggled) {
+        m_canvas.toggleObject(m_ref);
+        return;
+    }
+    // Pressing one of several selected objects keeps them all: a drag moves them together.
+    if (!m_canvas.selectedObjects().contains(m_ref) || m_canvas.selectedObjects().size() == 1)
+        m_canvas.selectObject(m_ref);
     m_pressPos = event->scenePos();
     m_startPos = pos();
     m_startWidth = m_object.width;
     m_startHeight = m_object.height;
-    m_resizing = handleRect().contains(event->pos());
+    m_resizing = m_selected && m_canvas.selectedObjects().size() == 1 && handleRect().contains(event->pos());
     m_dragged = false;
-    event->accept();
 }
 
 void ObjectItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (m_toggled)
+        return;
     const QPointF delta = event->scenePos() - m_pressPos;
+    // A hand that shakes while clicking does not drag.
+    if (!m_dragged && std::hypot(delta.x(), delta.y()) < 0.3)
+        return;
     m_dragged = true;
     if (m_resizing) {
         prepareGeometryChange();
@@ -321,14 +351,20 @@ void ObjectItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         }
     } else {
         setPos(m_startPos + delta);
+        m_canvas.showDragOffset(m_ref, delta);
     }
 }
 
 void ObjectItem::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
     event->accept();
-    if (!m_dragged)
+    if (m_toggled || !m_dragged) {
+        // A plain click on one of several selected objects, without a drag, selects it alone.
+        if (!m_toggled && m_canvas.selectedObjects().size() > 1)
+            m_canvas.selectObject(m_ref);
+        m_toggled = false;
         return;
+    }
     m_dragged = false;
     // The page is drawn again from the model, which deletes this item: not while it handles an event.
     const QRectF where(pos(), QSizeF(m_object.width, m_object.height));

@@ -47,6 +47,8 @@ public:
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
     ObjectRef ref() const { return m_ref; }
     void setMarked(bool selected);
+    // Drawn this far from its place: it follows another selected object being dragged.
+    void showOffset(QPointF offset);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
@@ -68,4 +70,7 @@ private:
     double m_startHeight = 0;
     bool m_resizing = false;
     bool m_dragged = false;
+    bool m_toggled = false; // a Ctrl+click: selection only, no drag
+    QPointF m_home;
+    bool m_homeSet = false;
 };

@@ -156,6 +156,43 @@ ObjectRef DesignerModel::addObject(int band, ReportObject object)
     return {band, int(m_report.bands[band].objects.size()) - 1};
 }
 
+ObjectRef DesignerModel::placeObject(int band, ReportObject object, QPointF at)
+{
+    if (band < 0 || band >= m_report.bands.size())
+        return {};
+    const Band target = m_report.bands[band];
+    if (at.x() >= 0) {
+        object.left = at.x();
+        object.top = std::max(0.0, at.y());
+    } else {
+        double rowTop = 0;
+        double bottom = 0;
+        for (const ReportObject &other : target.objects) {
+            rowTop = std::max(rowTop, other.top);
+            bottom = std::max(bottom, other.top + std::max(0.0, other.height));
+        }
+        object.left = 0;
+        object.top = rowTop;
+        for (const ReportObject &other : target.objects)
+            if (std::abs(other.top - rowTop) < 0.01)
+                object.left = std::max(object.left, other.left + std::max(0.0, other.width));
+        if (object.left + object.width > m_report.page.printableWidth()) {
+            object.left = 0;
+            object.top = bottom;
+        }
+    }
+    m_undo.beginMacro(tr("添加对象"));
+    const double needed = snap(object.top) + snap(std::max(0.0, object.height));
+    if (target.height < needed) {
+        Band grown = target;
+        grown.height = needed;
+        setBand(band, grown);
+    }
+    const ObjectRef ref = addObject(band, object);
+    m_undo.endMacro();
+    return ref;
+}
+
 ObjectRef DesignerModel::moveObject(ObjectRef ref, int band, double left, double top)
 {
     if (!isValid(ref))
@@ -231,6 +268,94 @@ void DesignerModel::removeObject(ObjectRef ref)
     ReportTemplate after = m_report;
     const ReportObject object = after.bands[ref.band].objects.takeAt(ref.index);
     change(tr("删除 %1").arg(object.name), after);
+}
+
+void DesignerModel::moveObjects(const QList<ObjectRef> &refs, double right, double down)
+{
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : refs) {
+        if (!isValid(ref))
+            continue;
+        ReportObject &object = after.bands[ref.band].objects[ref.index];
+        object.left = snap(object.left + right);
+        object.top = snap(object.top + down);
+        clampToBand(object, after.bands[ref.band]);
+    }
+    if (!(after == m_report))
+        change(tr("移动 %1 个对象").arg(refs.size()), after);
+}
+
+void DesignerModel::removeObjects(QList<ObjectRef> refs)
+{
+    // From the back, so the places of the others stay right.
+    std::sort(refs.begin(), refs.end(),
+              [](ObjectRef a, ObjectRef b) { return a.band != b.band ? a.band > b.band : a.index > b.index; });
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : std::as_const(refs))
+        if (isValid(ref))
+            after.bands[ref.band].objects.removeAt(ref.index);
+    if (!(after == m_report))
+        change(tr("删除 %1 个对象").arg(refs.size()), after);
+}
+
+void DesignerModel::alignObjects(const QList<ObjectRef> &refs, Align how)
+{
+    if (refs.size() < 2 || !isValid(refs.constFirst()))
+        return;
+    const ReportObject first = *object(refs.constFirst());
+    ReportTemplate after = m_report;
+    for (const ObjectRef ref : refs) {
+        if (!isValid(ref))
+            continue;
+        ReportObject &target = after.bands[ref.band].objects[ref.index];
+        switch (how) {
+        case Align::Left:
+            target.left = first.left;
+            break;
+        case Align::Right:
+            target.left = first.left + first.width - target.width;
+            break;
+        case Align::Top:
+            target.top = first.top;
+            break;
+        case Align::SameWidth:
+            target.width = first.width;
+            break;
+        }
+        clampToBand(target, after.bands[ref.band]);
+    }
+    if (!(after == m_report))
+        change(tr("对齐 %1 个对象").arg(refs.size()), after);
+}
+
+QList<ObjectRef> DesignerModel::pasteObjects(int band, const QList<ReportObject> &objects)
+{
+    if (band < 0 || band >= m_report.bands.size() || objects.isEmpty())
+        return {};
+    ReportTemplate after = m_report;
+    Band &target = after.bands[band];
+    double bottom = 0;
+    for (const ReportObject &other : std::as_const(target.objects))
+        bottom = std::max(bottom, other.top + std::max(0.0, other.height));
+    double top = objects.constFirst().top;
+    for (const ReportObject &object : objects)
+        top = std::min(top, object.top);
+    QList<ObjectRef> result;
+    for (ReportObject object : objects) {
+        object.top = snap(object.top - top + bottom);
+        object.name.clear();
+        // Unique among the objects pasted so far, too.
+        const QString prefix = uniqueObjectName(object.kind);
+        object.name = prefix;
+        for (int n = 1; after.findObject(object.name); ++n)
+            object.name = prefix + u'_' + QString::number(n);
+        target.height = std::max(target.height, object.top + std::max(0.0, object.height));
+        clampToBand(object, target);
+        target.objects.append(object);
+        result.append({band, int(target.objects.size()) - 1});
+    }
+    change(tr("粘贴 %1 个对象").arg(objects.size()), after);
+    return result;
 }
 
 int DesignerModel::addBand(BandType type, const QString &dataset)
@@ -316,18 +441,8 @@ ObjectRef DesignerModel::insertField(const QString &alias, const QString &field,
     object.kind = ObjectKind::Text;
     object.text = fieldText(alias, field, m_report.bands[band]);
     object.width = 30;
-    object.height = std::min(6.0, m_report.bands[band].height);
-    if (at.x() >= 0) {
-        object.left = at.x();
-        object.top = at.y();
-    } else {
-        // Beside the band's rightmost object, on a new line when the row is full.
-        for (const ReportObject &other : m_report.bands[band].objects)
-            object.left = std::max(object.left, other.left + other.width);
-        if (object.left + object.width > m_report.page.printableWidth())
-            object.left = 0;
-    }
-    const ObjectRef ref = addObject(band, object);
+    object.height = 6;
+    const ObjectRef ref = placeObject(band, object, at);
     m_undo.endMacro();
     return ref;
 }

@@ -39,6 +39,10 @@ public:
 
     // The new object's name is made unique when empty or taken; its place is snapped.
     ObjectRef addObject(int band, ReportObject object);
+    // A new object at `at` (millimetres from the band's corner), or with none given beside the
+    // objects of the band's lowest row, below that row when it is full; the band grows to hold
+    // it, so it is seen at its own size. One undo step.
+    ObjectRef placeObject(int band, ReportObject object, QPointF at = {-1, -1});
     // Moves the object to (left, top) of `band`, which may be another band; returns where it is now.
     ObjectRef moveObject(ObjectRef ref, int band, double left, double top);
     void resizeObject(ObjectRef ref, const QRectF &geometry);
@@ -47,6 +51,16 @@ public:
     // Property changes. Consecutive edits of one object's text undo as one step.
     void setObject(ObjectRef ref, const ReportObject &object);
     void removeObject(ObjectRef ref);
+
+    // Several objects at once, each one undo step. Each stays in its own band.
+    void moveObjects(const QList<ObjectRef> &refs, double right, double down);
+    void removeObjects(QList<ObjectRef> refs);
+    // Lines the objects up with the first of them.
+    enum class Align { Left, Right, Top, SameWidth };
+    void alignObjects(const QList<ObjectRef> &refs, Align how);
+    // Copies of the objects pasted into `band` below what it holds, keeping their places to each
+    // other, with names of their own; the band grows to hold them. Returns where they are.
+    QList<ObjectRef> pasteObjects(int band, const QList<ReportObject> &objects);
 
     // Inserted where its type prints (a page header above the data, a footer below), with a
     // unique name. Returns its index.

@@ -3,17 +3,12 @@
 #include "ExpressionSyntax.h"
 
 #include <QCoreApplication>
-#include <QJSEngine>
-#include <QJSValue>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
 #include <optional>
-
-class ExpressionWatchdog;
-class ReportFunctions;
 
 // What names in expressions stand for: the renderer resolves them once, when an expression is
 // compiled, and hands their values each time it is evaluated.
@@ -37,9 +32,10 @@ public:
     virtual void endAggregate() = 0;
 };
 
-// Compiles report expressions to JavaScript functions once, and evaluates them with the values
-// the context gives. Failures come back as messages; nothing here shows a dialog, and an
-// evaluation that runs too long is stopped.
+// Compiles report expressions once into trees of the forms ExpressionSyntax accepts, and evaluates
+// them with the values the context gives. Failures come back as messages; nothing here shows a
+// dialog. An evaluation visits each node of its tree at most once (IIF and ?: only one branch), so
+// it ends; a text it builds is limited to MaxTextLength.
 class ExpressionEngine
 {
     Q_DECLARE_TR_FUNCTIONS(ExpressionEngine)
@@ -52,7 +48,6 @@ public:
     };
 
     explicit ExpressionEngine(ExpressionContext &context);
-    ~ExpressionEngine();
 
     // The id of the compiled expression, or -1 with the reason.
     int compile(const QString &source, QString *error);
@@ -60,8 +55,8 @@ public:
 
     const QList<Aggregate> &aggregates() const { return m_aggregates; }
 
-    // Longest time one evaluation may take before it is stopped.
-    void setTimeLimit(int milliseconds);
+    // Longest text an evaluation may build.
+    static constexpr qsizetype MaxTextLength = 1 << 20;
 
 private:
     struct Parameter
@@ -70,21 +65,23 @@ private:
         int aggregateId = -1;
         ExpressionContext::Ref ref;
     };
+    // One parsed expression and what its names and aggregates stand for, node by node.
+    struct Program
+    {
+        ExpressionSyntax::Tree tree;
+        QList<Parameter> bindings;
+    };
     struct Compiled
     {
-        QJSValue function; // undefined when single
-        QList<Parameter> parameters;
-        bool single = false;
+        std::shared_ptr<Program> program;
+        int root = -1;
     };
 
-    QVariant fromJs(const QJSValue &value) const;
-    QJSValue toJs(const QVariant &value);
-    QVariant parameterValue(const Parameter &parameter);
+    bool bind(const std::shared_ptr<Program> &program, int node, QString *error);
+    QVariant run(const Program &program, int node, QString *error);
+    QVariant call(const Program &program, const ExpressionSyntax::Node &node, QString *error);
 
     ExpressionContext &m_context;
-    std::unique_ptr<QJSEngine> m_engine;
-    ReportFunctions *m_functions = nullptr; // owned by the engine
-    std::unique_ptr<ExpressionWatchdog> m_watchdog;
     QList<Compiled> m_compiled;
     QList<Aggregate> m_aggregates;
 };

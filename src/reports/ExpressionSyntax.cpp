@@ -1,69 +1,12 @@
 #include "ExpressionSyntax.h"
 
 #include <QRegularExpression>
-#include <QStringList>
 
 namespace ExpressionSyntax {
 
 namespace {
 
 using Tr = Messages;
-
-const QStringList &reportFunctions()
-{
-    static const QStringList names {QStringLiteral("MoneyMinToBig"),  QStringLiteral("FormatFloat"),
-                                    QStringLiteral("FormatDateTime"), QStringLiteral("IIF"),
-                                    QStringLiteral("Trim"),           QStringLiteral("Copy"),
-                                    QStringLiteral("Length"),         QStringLiteral("Round")};
-    return names;
-}
-
-// Names of the language an expression may use as they are.
-bool isAllowedWord(const QString &word)
-{
-    static const QStringList words {
-        QStringLiteral("true"),       QStringLiteral("false"),      QStringLiteral("null"),
-        QStringLiteral("undefined"),  QStringLiteral("typeof"),     QStringLiteral("in"),
-        QStringLiteral("instanceof"), QStringLiteral("NaN"),        QStringLiteral("Infinity"),
-        QStringLiteral("Math"),       QStringLiteral("String"),     QStringLiteral("Number"),
-        QStringLiteral("parseInt"),   QStringLiteral("parseFloat"), QStringLiteral("isNaN")};
-    return words.contains(word);
-}
-
-// Words that would let an expression define code, loop, or reach outside its values.
-bool isRefusedWord(const QString &word)
-{
-    static const QStringList words {
-        QStringLiteral("function"),  QStringLiteral("while"),       QStringLiteral("for"),
-        QStringLiteral("do"),        QStringLiteral("class"),       QStringLiteral("eval"),
-        QStringLiteral("Function"),  QStringLiteral("import"),      QStringLiteral("new"),
-        QStringLiteral("this"),      QStringLiteral("var"),         QStringLiteral("let"),
-        QStringLiteral("const"),     QStringLiteral("return"),      QStringLiteral("throw"),
-        QStringLiteral("try"),       QStringLiteral("catch"),       QStringLiteral("with"),
-        QStringLiteral("delete"),    QStringLiteral("yield"),       QStringLiteral("async"),
-        QStringLiteral("await"),     QStringLiteral("constructor"), QStringLiteral("prototype"),
-        QStringLiteral("__proto__"), QStringLiteral("globalThis"),  QStringLiteral("repeat"),
-        QStringLiteral("fill"),      QStringLiteral("padStart"),    QStringLiteral("padEnd"),
-        QStringLiteral("Array")};
-    return words.contains(word) || word.startsWith(QLatin1String("__"));
-}
-
-const QStringList &aggregateFunctions()
-{
-    static const QStringList names {QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("AVG"),
-                                    QStringLiteral("MIN"), QStringLiteral("MAX")};
-    return names;
-}
-
-bool isIdentifierStart(QChar c)
-{
-    return c.isLetter() || c == u'_' || c == u'$';
-}
-
-bool isIdentifierPart(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$';
-}
 
 // The end (one past the closing quote) of the string literal starting at `from`; -1 if unclosed.
 qsizetype stringEnd(const QString &text, qsizetype from)
@@ -76,13 +19,6 @@ qsizetype stringEnd(const QString &text, qsizetype from)
             return i + 1;
     }
     return -1;
-}
-
-qsizetype skipSpaces(const QString &text, qsizetype i)
-{
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    return i;
 }
 
 // The index of the bracket closing the one at `open`, skipping strings and nested brackets.
@@ -105,40 +41,455 @@ qsizetype matchingClose(const QString &text, qsizetype open, QChar opening, QCha
     return -1;
 }
 
-// Splits an argument list at its top-level commas.
-QStringList splitArguments(const QString &text)
+struct FunctionInfo
 {
-    QStringList result;
-    int depth = 0;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = stringEnd(text, i);
-            if (end < 0)
-                break;
-            i = end - 1;
-        } else if (c == u'(' || c == u'[') {
-            ++depth;
-        } else if (c == u')' || c == u']') {
-            --depth;
-        } else if (c == u',' && depth == 0) {
-            result.append(text.mid(start, i - start).trimmed());
-            start = i + 1;
-        }
-    }
-    const QString last = text.mid(start).trimmed();
-    if (!last.isEmpty() || !result.isEmpty())
-        result.append(last);
-    return result;
+    const char *name;
+    Function function;
+    int minArguments;
+    int maxArguments;
+};
+
+const FunctionInfo Functions[] = {
+    {"MoneyMinToBig", Function::MoneyMinToBig, 1, 1},
+    {"FormatFloat", Function::FormatFloat, 2, 2},
+    {"FormatDateTime", Function::FormatDateTime, 2, 2},
+    {"IIF", Function::IIF, 3, 3},
+    {"Trim", Function::Trim, 1, 1},
+    {"Copy", Function::Copy, 2, 3},
+    {"Length", Function::Length, 1, 1},
+    {"Round", Function::Round, 1, 2},
+};
+
+bool isAggregate(const QString &upper)
+{
+    return upper == QLatin1String("SUM") || upper == QLatin1String("COUNT") || upper == QLatin1String("AVG")
+        || upper == QLatin1String("MIN") || upper == QLatin1String("MAX");
 }
 
-QString unquoted(const QString &text)
+bool isIdentifierStart(QChar c)
 {
-    if (text.size() >= 2 && (text.front() == u'"' || text.front() == u'\'') && text.back() == text.front())
-        return text.mid(1, text.size() - 2);
-    return text;
+    return c.isLetter() || c == u'_';
 }
+
+bool isIdentifierPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Recursive descent over the source; every rule appends its node and returns its index, or -1
+// after setting the error.
+class Parser
+{
+public:
+    Parser(const QString &source, Tree &tree, QString *error)
+        : m_source(source)
+        , m_tree(tree)
+        , m_error(error)
+    {
+    }
+
+    bool run()
+    {
+        const int root = conditional();
+        if (root < 0)
+            return false;
+        skipSpaces();
+        if (m_pos < m_source.size())
+            return fail(Tr::tr("表达式有语法错误：多余的“%1”").arg(m_source.mid(m_pos, 10)));
+        // The root must be the last node.
+        if (root != m_tree.root()) {
+            Node copy = m_tree.nodes.at(root);
+            m_tree.nodes.append(copy);
+        }
+        return true;
+    }
+
+private:
+    bool fail(const QString &message)
+    {
+        if (m_error->isEmpty())
+            *m_error = message;
+        return false;
+    }
+    int failed(const QString &message)
+    {
+        fail(message);
+        return -1;
+    }
+
+    void skipSpaces()
+    {
+        while (m_pos < m_source.size() && m_source.at(m_pos).isSpace())
+            ++m_pos;
+    }
+    bool atEnd()
+    {
+        skipSpaces();
+        return m_pos >= m_source.size();
+    }
+    // Consumes `token` when it comes next; a word only when it stands alone.
+    bool accept(QLatin1StringView token)
+    {
+        skipSpaces();
+        if (!QStringView(m_source).mid(m_pos).startsWith(token, Qt::CaseInsensitive))
+            return false;
+        const qsizetype end = m_pos + token.size();
+        if (isIdentifierStart(QChar(token.back())) && end < m_source.size() && isIdentifierPart(m_source.at(end)))
+            return false;
+        m_pos = end;
+        return true;
+    }
+    bool expect(QLatin1StringView token)
+    {
+        if (accept(token))
+            return true;
+        return fail(atEnd() ? Tr::tr("表达式有语法错误：缺少“%1”").arg(token)
+                            : Tr::tr("表达式有语法错误：应为“%1”，却是“%2”").arg(token, m_source.mid(m_pos, 10)));
+    }
+
+    int add(Node node)
+    {
+        m_tree.nodes.append(std::move(node));
+        return m_tree.root();
+    }
+    int binary(Op op, int left, int right)
+    {
+        Node node;
+        node.kind = Node::Binary;
+        node.op = op;
+        node.children = {left, right};
+        return add(std::move(node));
+    }
+
+    // Guards every rule that can nest, so a crafted expression cannot exhaust the stack.
+    struct Depth
+    {
+        explicit Depth(int &depth)
+            : m_depth(++depth)
+            , m_counter(depth)
+        {
+        }
+        ~Depth() { --m_counter; }
+        int m_depth;
+        int &m_counter;
+    };
+
+    int conditional()
+    {
+        const Depth depth(m_depth);
+        if (depth.m_depth > MaxDepth)
+            return failed(Tr::tr("表达式嵌套过深"));
+        const int condition = orExpression();
+        if (condition < 0 || !accept(QLatin1StringView("?")))
+            return condition;
+        const int yes = conditional();
+        if (yes < 0 || !expect(QLatin1StringView(":")))
+            return -1;
+        const int no = conditional();
+        if (no < 0)
+            return -1;
+        Node node;
+        node.kind = Node::Conditional;
+        node.children = {condition, yes, no};
+        return add(std::move(node));
+    }
+
+    int orExpression()
+    {
+        int left = andExpression();
+        while (left >= 0 && (accept(QLatin1StringView("||")) || accept(QLatin1StringView("or")))) {
+            const int right = andExpression();
+            left = right < 0 ? -1 : binary(Op::Or, left, right);
+        }
+        return left;
+    }
+
+    int andExpression()
+    {
+        int left = comparison();
+        while (left >= 0 && (accept(QLatin1StringView("&&")) || accept(QLatin1StringView("and")))) {
+            const int right = comparison();
+            left = right < 0 ? -1 : binary(Op::And, left, right);
+        }
+        return left;
+    }
+
+    int comparison()
+    {
+        int left = additive();
+        while (left >= 0) {
+            Op op;
+            if (accept(QLatin1StringView("===")) || accept(QLatin1StringView("==")))
+                op = Op::Equal;
+            else if (accept(QLatin1StringView("!==")) || accept(QLatin1StringView("!="))
+                     || accept(QLatin1StringView("<>")))
+                op = Op::NotEqual;
+            else if (accept(QLatin1StringView("<=")))
+                op = Op::LessEqual;
+            else if (accept(QLatin1StringView(">=")))
+                op = Op::GreaterEqual;
+            else if (accept(QLatin1StringView("<")))
+                op = Op::Less;
+            else if (accept(QLatin1StringView(">")))
+                op = Op::Greater;
+            else if (accept(QLatin1StringView("=")))
+                op = Op::Equal;
+            else
+                return left;
+            const int right = additive();
+            left = right < 0 ? -1 : binary(op, left, right);
+        }
+        return left;
+    }
+
+    int additive()
+    {
+        int left = multiplicative();
+        while (left >= 0) {
+            Op op;
+            if (accept(QLatin1StringView("+")))
+                op = Op::Add;
+            else if (accept(QLatin1StringView("-")))
+                op = Op::Subtract;
+            else
+                return left;
+            const int right = multiplicative();
+            left = right < 0 ? -1 : binary(op, left, right);
+        }
+        return left;
+    }
+
+    int multiplicative()
+    {
+        int left = unary();
+        while (left >= 0) {
+            skipSpaces();
+            // "**" is no operator here; refused rather than read as two.
+            if (QStringView(m_source).mid(m_pos).startsWith(u"**"))
+                return failed(Tr::tr("表达式有语法错误：不能使用“**”"));
+            Op op;
+            if (accept(QLatin1StringView("*")))
+                op = Op::Multiply;
+            else if (accept(QLatin1StringView("/")))
+                op = Op::Divide;
+            else if (accept(QLatin1StringView("%")) || accept(QLatin1StringView("mod")))
+                op = Op::Modulo;
+            else
+                return left;
+            const int right = unary();
+            left = right < 0 ? -1 : binary(op, left, right);
+        }
+        return left;
+    }
+
+    int unary()
+    {
+        const Depth depth(m_depth);
+        if (depth.m_depth > MaxDepth)
+            return failed(Tr::tr("表达式嵌套过深"));
+        Op op;
+        if (accept(QLatin1StringView("!")) || accept(QLatin1StringView("not")))
+            op = Op::Not;
+        else if (accept(QLatin1StringView("-")))
+            op = Op::Negate;
+        else if (accept(QLatin1StringView("+")))
+            op = Op::Plus;
+        else
+            return primary();
+        const int operand = unary();
+        if (operand < 0)
+            return -1;
+        Node node;
+        node.kind = Node::Unary;
+        node.op = op;
+        node.children = {operand};
+        return add(std::move(node));
+    }
+
+    int literal(QVariant value)
+    {
+        Node node;
+        node.kind = Node::Literal;
+        node.value = std::move(value);
+        return add(std::move(node));
+    }
+
+    int name(const QString &alias, const QString &field)
+    {
+        Node node;
+        node.kind = Node::Name;
+        node.alias = alias;
+        node.name = field;
+        return add(std::move(node));
+    }
+
+    // A quoted string at the position; false with the error when it is not closed.
+    bool quoted(QString *text)
+    {
+        const qsizetype end = stringEnd(m_source, m_pos);
+        if (end < 0)
+            return fail(Tr::tr("字符串缺少结束引号"));
+        text->clear();
+        for (qsizetype i = m_pos + 1; i < end - 1; ++i) {
+            if (m_source.at(i) == u'\\' && i + 1 < end - 1)
+                ++i;
+            text->append(m_source.at(i));
+        }
+        m_pos = end;
+        return true;
+    }
+
+    int primary()
+    {
+        if (atEnd())
+            return failed(Tr::tr("表达式有语法错误：表达式不完整"));
+        const QChar c = m_source.at(m_pos);
+        if (c == u'(') {
+            ++m_pos;
+            const int inner = conditional();
+            if (inner < 0 || !expect(QLatin1StringView(")")))
+                return -1;
+            return inner;
+        }
+        if (c == u'"' || c == u'\'') {
+            QString text;
+            return quoted(&text) ? literal(text) : -1;
+        }
+        if (c == u'<') {
+            static const QRegularExpression angleField(
+                QStringLiteral("\\G<\\s*([^\\s.<>\"]+)\\s*\\.\\s*\"([^\"]*)\"\\s*>"));
+            const QRegularExpressionMatch match = angleField.match(m_source, m_pos);
+            if (!match.hasMatch())
+                return failed(Tr::tr("表达式有语法错误：“<”之后应为 数据集.\"字段\">"));
+            m_pos += match.capturedLength();
+            return name(match.captured(1), match.captured(2));
+        }
+        if (c.isDigit() || (c == u'.' && m_pos + 1 < m_source.size() && m_source.at(m_pos + 1).isDigit()))
+            return number();
+        if (!isIdentifierStart(c))
+            return failed(Tr::tr("表达式有语法错误：此处不能是“%1”").arg(c));
+
+        const qsizetype start = m_pos;
+        while (m_pos < m_source.size() && isIdentifierPart(m_source.at(m_pos)))
+            ++m_pos;
+        const QString word = m_source.mid(start, m_pos - start);
+        const QString lower = word.toLower();
+        skipSpaces();
+        const QChar next = m_pos < m_source.size() ? m_source.at(m_pos) : QChar();
+        if (next == u'.') {
+            // alias."F_name"; any other member is refused.
+            ++m_pos;
+            skipSpaces();
+            if (m_pos >= m_source.size() || m_source.at(m_pos) != u'"')
+                return failed(Tr::tr("表达式中不能使用“%1.”，字段应写作 数据集.\"字段\"").arg(word));
+            QString field;
+            return quoted(&field) ? name(word, field) : -1;
+        }
+        if (next == u'(') {
+            ++m_pos;
+            const QString upper = word.toUpper();
+            if (isAggregate(upper))
+                return aggregate(upper);
+            for (const FunctionInfo &info : Functions)
+                if (word.compare(QLatin1StringView(info.name), Qt::CaseInsensitive) == 0)
+                    return call(info);
+            return failed(Tr::tr("未知的函数：%1").arg(word));
+        }
+        if (next == u'[')
+            return failed(Tr::tr("表达式中不能使用“[”"));
+        if (lower == QLatin1String("true") || lower == QLatin1String("false"))
+            return literal(lower == QLatin1String("true"));
+        if (lower == QLatin1String("null"))
+            return literal(QVariant());
+        return name(QString(), word);
+    }
+
+    int number()
+    {
+        static const QRegularExpression pattern(QStringLiteral("\\G(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?"));
+        const QRegularExpressionMatch match = pattern.match(m_source, m_pos);
+        m_pos += match.capturedLength();
+        if (m_pos < m_source.size() && isIdentifierPart(m_source.at(m_pos)))
+            return failed(Tr::tr("表达式有语法错误：数字“%1”有误").arg(match.captured(0) + m_source.at(m_pos)));
+        return literal(match.captured(0).toDouble());
+    }
+
+    // The arguments up to the closing parenthesis (the opening one is consumed).
+    bool arguments(QList<int> *result)
+    {
+        if (accept(QLatin1StringView(")")))
+            return true;
+        for (;;) {
+            const int argument = conditional();
+            if (argument < 0)
+                return false;
+            result->append(argument);
+            if (accept(QLatin1StringView(")")))
+                return true;
+            if (!expect(QLatin1StringView(",")))
+                return false;
+        }
+    }
+
+    int call(const FunctionInfo &info)
+    {
+        Node node;
+        node.kind = Node::Call;
+        node.function = info.function;
+        if (!arguments(&node.children))
+            return -1;
+        if (node.children.size() < info.minArguments || node.children.size() > info.maxArguments)
+            return failed(Tr::tr("函数 %1 的参数个数不对").arg(QLatin1StringView(info.name)));
+        return add(std::move(node));
+    }
+
+    // The band argument of an aggregate: a band's name, bare or quoted.
+    bool bandName(QString *band)
+    {
+        skipSpaces();
+        if (m_pos < m_source.size() && (m_source.at(m_pos) == u'"' || m_source.at(m_pos) == u'\''))
+            return quoted(band);
+        const qsizetype start = m_pos;
+        while (m_pos < m_source.size() && isIdentifierPart(m_source.at(m_pos)))
+            ++m_pos;
+        *band = m_source.mid(start, m_pos - start);
+        return !band->isEmpty() || fail(Tr::tr("表达式有语法错误：应为数据栏的名称"));
+    }
+
+    int aggregate(const QString &function)
+    {
+        Node node;
+        node.kind = Node::Aggregate;
+        node.name = function;
+        if (function == QLatin1String("COUNT")) {
+            if (!accept(QLatin1StringView(")"))) {
+                if (!bandName(&node.band) || !expect(QLatin1StringView(")")))
+                    return -1;
+            }
+            return add(std::move(node));
+        }
+        if (accept(QLatin1StringView(")")))
+            return failed(Tr::tr("“%1”缺少要统计的表达式").arg(function));
+        const int inner = conditional();
+        if (inner < 0)
+            return -1;
+        node.children = {inner};
+        if (accept(QLatin1StringView(","))) {
+            if (!bandName(&node.band))
+                return -1;
+        }
+        if (!accept(QLatin1StringView(")")))
+            return failed(accept(QLatin1StringView(",")) ? Tr::tr("“%1”的参数过多").arg(function)
+                                                         : Tr::tr("“%1”缺少“)”").arg(function));
+        return add(std::move(node));
+    }
+
+    const QString &m_source;
+    Tree &m_tree;
+    QString *m_error;
+    qsizetype m_pos = 0;
+    int m_depth = 0;
+};
 
 } // namespace
 
@@ -173,177 +524,23 @@ bool splitText(const QString &text, QList<Segment> &segments, QString *error)
     return true;
 }
 
-QString canonicalFunction(const QString &name)
+bool parse(const QString &source, Tree &tree, QString *error)
 {
-    for (const QString &function : reportFunctions())
-        if (function.compare(name, Qt::CaseInsensitive) == 0)
-            return function;
-    return {};
-}
-
-bool translate(const QString &source, Translation &result, QString *error)
-{
-    result = Translation();
+    tree = Tree();
+    error->clear();
     if (source.trimmed().isEmpty()) {
         *error = Tr::tr("表达式为空");
         return false;
     }
-    static const QRegularExpression angleField(QStringLiteral("\\G<\\s*([^\\s.<>\"]+)\\s*\\.\\s*\"([^\"]*)\"\\s*>"));
-
-    // Bare and aliased names share a parameter when written twice; aggregates are numbered after.
-    const auto nameParameter = [&](const QString &alias, const QString &name) {
-        for (qsizetype i = 0; i < result.names.size(); ++i)
-            if (result.names.at(i).alias.compare(alias, Qt::CaseInsensitive) == 0
-                && result.names.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
-                return QStringLiteral("__a%1").arg(i);
-        result.names.append({alias, name});
-        return QStringLiteral("__a%1").arg(result.names.size() - 1);
-    };
-    QList<qsizetype> aggregatePlaces; // where each aggregate's placeholder stands in the script
-    QString js;
-    int parameterUses = 0;
-    QChar previous; // the last character that was not a blank
-    for (qsizetype i = 0; i < source.size();) {
-        const QChar c = source.at(i);
-        if (c.isSpace()) {
-            js += c;
-            ++i;
-            continue;
-        }
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = stringEnd(source, i);
-            if (end < 0) {
-                *error = Tr::tr("字符串缺少结束引号");
-                return false;
-            }
-            js += source.mid(i, end - i);
-            i = end;
-            previous = c;
-            continue;
-        }
-        if (c == u'<') {
-            const QRegularExpressionMatch match = angleField.match(source, i);
-            if (match.hasMatch()) {
-                js += nameParameter(match.captured(1), match.captured(2));
-                ++parameterUses;
-                i += match.capturedLength();
-                previous = u'>';
-                continue;
-            }
-        }
-        if (c == u'=' && i + 1 < source.size() && source.at(i + 1) == u'>') {
-            *error = Tr::tr("表达式中不能定义函数");
-            return false;
-        }
-        if (c == u';' || c == u'{' || c == u'}') {
-            *error = Tr::tr("表达式中不能使用“%1”").arg(c);
-            return false;
-        }
-        if (c.isDigit()) {
-            const qsizetype start = i;
-            while (i < source.size() && (isIdentifierPart(source.at(i)) || source.at(i) == u'.'))
-                ++i;
-            js += source.mid(start, i - start);
-            previous = u'0';
-            continue;
-        }
-        if (!isIdentifierStart(c)) {
-            js += c;
-            previous = c;
-            ++i;
-            continue;
-        }
-
-        const qsizetype start = i;
-        while (i < source.size() && isIdentifierPart(source.at(i)))
-            ++i;
-        const QString word = source.mid(start, i - start);
-        if (isRefusedWord(word)) {
-            *error = Tr::tr("表达式中不能使用“%1”").arg(word);
-            return false;
-        }
-        if (previous == u'.' && !previous.isNull()) { // a member: x.length
-            js += word;
-            previous = u'a';
-            continue;
-        }
-        const qsizetype next = skipSpaces(source, i);
-        // alias."F_name"
-        if (next < source.size() && source.at(next) == u'.') {
-            const qsizetype quote = skipSpaces(source, next + 1);
-            if (quote < source.size() && source.at(quote) == u'"') {
-                const qsizetype end = stringEnd(source, quote);
-                if (end < 0) {
-                    *error = Tr::tr("字符串缺少结束引号");
-                    return false;
-                }
-                js += nameParameter(word, source.mid(quote + 1, end - quote - 2));
-                ++parameterUses;
-                i = end;
-                previous = u'a';
-                continue;
-            }
-        }
-        if (next < source.size() && source.at(next) == u'(') {
-            const QString upper = word.toUpper();
-            if (aggregateFunctions().contains(upper)) {
-                const qsizetype close = matchingClose(source, next, u'(', u')');
-                if (close < 0) {
-                    *error = Tr::tr("“%1”缺少“)”").arg(word);
-                    return false;
-                }
-                const QStringList arguments = splitArguments(source.mid(next + 1, close - next - 1));
-                Translation::Aggregate aggregate;
-                aggregate.function = upper;
-                if (upper == QLatin1String("COUNT")) {
-                    aggregate.band = unquoted(arguments.value(0));
-                } else {
-                    aggregate.inner = arguments.value(0);
-                    aggregate.band = unquoted(arguments.value(1));
-                    if (aggregate.inner.isEmpty()) {
-                        *error = Tr::tr("“%1”缺少要统计的表达式").arg(word);
-                        return false;
-                    }
-                }
-                if (arguments.size() > (upper == QLatin1String("COUNT") ? 1 : 2)) {
-                    *error = Tr::tr("“%1”的参数过多").arg(word);
-                    return false;
-                }
-                aggregatePlaces.append(js.size());
-                result.aggregates.append(aggregate);
-                ++parameterUses;
-                i = close + 1;
-                previous = u')';
-                continue;
-            }
-            const QString function = canonicalFunction(word);
-            if (!function.isEmpty()) {
-                js += QStringLiteral("__fn.") + function;
-            } else if (isAllowedWord(word)) {
-                js += word;
-            } else {
-                *error = Tr::tr("未知的函数：%1").arg(word);
-                return false;
-            }
-            previous = u'a';
-            continue;
-        }
-        if (isAllowedWord(word))
-            js += word;
-        else {
-            js += nameParameter(QString(), word);
-            ++parameterUses;
-        }
-        previous = u'a';
+    if (source.size() > MaxLength) {
+        *error = Tr::tr("表达式过长（超过 %1 个字符）").arg(MaxLength);
+        return false;
     }
-
-    // Aggregates take the parameters after the names; their placeholders go in from the back so
-    // the places stay right.
-    for (qsizetype k = aggregatePlaces.size() - 1; k >= 0; --k)
-        js.insert(aggregatePlaces.at(k), QStringLiteral("__a%1").arg(result.names.size() + k));
-    result.javaScript = js.trimmed();
-    result.single = parameterUses == 1 && result.javaScript == QLatin1String("__a0");
-    return true;
+    Parser parser(source, tree, error);
+    if (parser.run())
+        return true;
+    tree = Tree();
+    return false;
 }
 
 } // namespace ExpressionSyntax

@@ -57,6 +57,12 @@ void Report::setToday(QDate today)
     changed();
 }
 
+void Report::setLimits(const ReportRenderer::Limits &limits)
+{
+    m_limits = limits;
+    changed();
+}
+
 void Report::setPageSetup(const PageSetup &page)
 {
     m_template.page = page;
@@ -64,9 +70,13 @@ void Report::setPageSetup(const PageSetup &page)
 
 const ReportPages &Report::render()
 {
-    if (!m_renderer)
+    if (!m_renderer) {
         m_renderer = std::make_unique<ReportRenderer>(m_template, m_datasets, m_variables, m_today);
+        m_renderer->setLimits(m_limits);
+    }
     m_pages = m_renderer->render(m_template.page);
+    for (qsizetype i = m_template.loadNotes.size() - 1; i >= 0; --i)
+        m_pages.errors.prepend({m_template.loadNotes.at(i).objectName, QString(), m_template.loadNotes.at(i).message});
     if (!m_loadError.isEmpty())
         m_pages.errors.prepend({QString(), QString(), m_loadError});
     return m_pages;

@@ -32,11 +32,17 @@ public:
     void setTemplate(ReportTemplate report);
     const ReportTemplate &reportTemplate() const { return m_template; }
     QString fileName() const { return m_template.fileName; }
+    // What the printout is, proposed as the name of an exported file; empty: the file's name.
+    void setDocumentName(const QString &name) { m_documentName = name; }
+    QString documentName() const { return m_documentName; }
 
     bool setMemoText(const QString &name, const QString &text);
     void setDataset(const QString &alias, std::shared_ptr<const ReportDataset> dataset);
     void setVariable(const QString &name, const QVariant &value);
     void setToday(QDate today);
+
+    // The time and size one render may take (defaults: a minute, a few hundred MB).
+    void setLimits(const ReportRenderer::Limits &limits);
 
     const PageSetup &pageSetup() const { return m_template.page; }
     void setPageSetup(const PageSetup &page);
@@ -60,4 +66,6 @@ private:
     std::unique_ptr<ReportRenderer> m_renderer;
     ReportPages m_pages;
     QString m_loadError;
+    QString m_documentName;
+    ReportRenderer::Limits m_limits;
 };

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -76,7 +77,11 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
     splitter->addWidget(m_canvas);
     splitter->addWidget(m_properties);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 640, 280});
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(2, 0);
+    // The page takes the room; the field list and the properties only what they need.
+    m_properties->setMaximumWidth(300);
+    splitter->setSizes({150, 800, 220});
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +98,7 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
             insertField(item->parent()->text(0), item->text(0));
     });
     updateTitle();
+    updateActions();
 }
 
 void ReportDesigner::buildToolBar(QToolBar *toolBar)
@@ -104,22 +110,63 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     };
     QAction *saveAction = add(tr("保存"), "actSave", [this] { save(); });
     saveAction->setShortcut(QKeySequence::Save);
-    QAction *undo = m_model.undoStack()->createUndoAction(this, tr("撤销"));
-    undo->setObjectName(QStringLiteral("actUndo"));
+    // Undo and redo keep their short captions, so the buttons after them never move; what they
+    // would undo shows in the tooltip.
+    QUndoStack *stack = m_model.undoStack();
+    QAction *undo = add(tr("撤销"), "actUndo", [stack] { stack->undo(); });
     undo->setShortcut(QKeySequence::Undo);
-    QAction *redo = m_model.undoStack()->createRedoAction(this, tr("重做"));
-    redo->setObjectName(QStringLiteral("actRedo"));
+    undo->setEnabled(stack->canUndo());
+    connect(stack, &QUndoStack::canUndoChanged, undo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::undoTextChanged, undo,
+            [undo](const QString &text) { undo->setToolTip(tr("撤销 %1").arg(text)); });
+    QAction *redo = add(tr("重做"), "actRedo", [stack] { stack->redo(); });
     redo->setShortcut(QKeySequence::Redo);
-    toolBar->addAction(undo);
-    toolBar->addAction(redo);
+    redo->setEnabled(stack->canRedo());
+    connect(stack, &QUndoStack::canRedoChanged, redo, &QAction::setEnabled);
+    connect(stack, &QUndoStack::redoTextChanged, redo,
+            [redo](const QString &text) { redo->setToolTip(tr("重做 %1").arg(text)); });
     add(tr("页面设置"), "actPageSetup", [this] { pageSetup(); });
     toolBar->addSeparator();
 
-    add(tr("文本"), "actAddText", [this] { addObject(ObjectKind::Text); });
-    add(tr("直线"), "actAddLine", [this] { addObject(ObjectKind::Line); });
-    add(tr("矩形"), "actAddRect", [this] { addObject(ObjectKind::Rectangle); });
-    add(tr("图片"), "actAddImage", [this] { addObject(ObjectKind::Image); });
-    add(tr("复选框"), "actAddCheckBox", [this] { addObject(ObjectKind::CheckBox); });
+    const QString placeTip = tr("先选中一栏则加在该栏中；否则在页面上单击要放的位置（Esc 取消）");
+    add(tr("文本"), "actAddText", [this] { addOrPlace(ObjectKind::Text); })->setToolTip(placeTip);
+    add(tr("直线"), "actAddLine", [this] { addOrPlace(ObjectKind::Line); })->setToolTip(placeTip);
+    add(tr("矩形"), "actAddRect", [this] { addOrPlace(ObjectKind::Rectangle); })->setToolTip(placeTip);
+    add(tr("图片"), "actAddImage", [this] { addOrPlace(ObjectKind::Image); })->setToolTip(placeTip);
+    add(tr("复选框"), "actAddCheckBox", [this] { addOrPlace(ObjectKind::CheckBox); })->setToolTip(placeTip);
+
+    // Several objects (Ctrl+click or a rubber band): lined up with the first selected.
+    auto *alignMenu = new QMenu(this);
+    alignMenu->setObjectName(QStringLiteral("mnuAlign"));
+    const std::pair<DesignerModel::Align, std::pair<QString, const char *>> aligns[]
+        = {{DesignerModel::Align::Left, {tr("左对齐"), "actAlignLeft"}},
+           {DesignerModel::Align::Right, {tr("右对齐"), "actAlignRight"}},
+           {DesignerModel::Align::Top, {tr("顶端对齐"), "actAlignTop"}},
+           {DesignerModel::Align::SameWidth, {tr("同宽"), "actSameWidth"}}};
+    for (const auto &[how, caption] : aligns) {
+        QAction *action = alignMenu->addAction(caption.first, this, [this, how] {
+            const QList<ObjectRef> selected = m_canvas->selectedObjects();
+            m_model.alignObjects(selected, how);
+            m_canvas->selectObjects(selected);
+        });
+        action->setObjectName(QLatin1String(caption.second));
+        m_alignActions.append(action);
+    }
+    auto *alignButton = new QToolButton(toolBar);
+    alignButton->setObjectName(QStringLiteral("btnAlign"));
+    alignButton->setText(tr("对齐"));
+    alignButton->setToolTip(tr("按第一个选中的对象对齐（Ctrl+单击或拖框选中多个对象）"));
+    alignButton->setMenu(alignMenu);
+    alignButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addWidget(alignButton);
+    m_copy = add(tr("复制"), "actCopy", [this] {
+        m_canvas->copySelection();
+        updateActions();
+    });
+    m_copy->setShortcut(QKeySequence::Copy);
+    m_copy->setShortcutContext(Qt::WidgetShortcut); // the canvas handles Ctrl+C itself
+    m_paste = add(tr("粘贴"), "actPaste", [this] { m_canvas->paste(); });
+    m_paste->setShortcutContext(Qt::WidgetShortcut);
 
     auto *bandMenu = new QMenu(this);
     bandMenu->setObjectName(QStringLiteral("mnuAddBand"));
@@ -146,7 +193,11 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     toolBar->addWidget(bandButton);
 
     add(tr("删除"), "actDelete", [this] {
-        if (m_canvas->selectedObject().isValid()) {
+        if (m_canvas->selectedObjects().size() > 1) {
+            const QList<ObjectRef> refs = m_canvas->selectedObjects();
+            m_canvas->selectBand(refs.constFirst().band);
+            m_model.removeObjects(refs);
+        } else if (m_canvas->selectedObject().isValid()) {
             const ObjectRef ref = m_canvas->selectedObject();
             m_canvas->selectBand(ref.band);
             m_model.removeObject(ref);
@@ -169,11 +220,18 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
     toolBar->addWidget(new QLabel(tr(" 显示比例："), toolBar));
     auto *zoom = new QComboBox(toolBar);
     zoom->setObjectName(QStringLiteral("cbbZoom"));
+    zoom->addItem(tr("适合页宽"), 0.0);
     for (int percent : {50, 75, 100, 150, 200})
         zoom->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
-    zoom->setCurrentIndex(2);
-    connect(zoom, &QComboBox::currentIndexChanged, this,
-            [this, zoom] { m_canvas->setZoom(zoom->currentData().toDouble()); });
+    zoom->setCurrentIndex(0);
+    connect(zoom, &QComboBox::currentIndexChanged, this, [this, zoom] {
+        const double factor = zoom->currentData().toDouble();
+        if (factor > 0)
+            m_canvas->setZoom(factor);
+        else
+            m_canvas->fitPageWidth();
+    });
+    m_canvas->fitPageWidth();
     toolBar->addWidget(zoom);
     toolBar->addSeparator();
     add(tr("关闭"), "actClose", [this] { reject(); });
@@ -192,6 +250,7 @@ void ReportDesigner::fillFieldList(const QMap<QString, QStringList> &fields)
 
 void ReportDesigner::selectionChanged()
 {
+    updateActions();
     if (m_canvas->selectedObject().isValid())
         m_properties->showObject(m_canvas->selectedObject());
     else if (m_canvas->selectedBand() >= 0)
@@ -214,12 +273,49 @@ int ReportDesigner::targetBand()
 {
     if (m_canvas->selectedBand() >= 0)
         return m_canvas->selectedBand();
-    if (!m_model.report().bands.isEmpty())
+    // Nothing selected: the first data band, where a list's fields go; else the first band.
+    const QList<Band> &bands = m_model.report().bands;
+    for (int i = 0; i < bands.size(); ++i)
+        if (bands.at(i).type == BandType::MasterData || bands.at(i).type == BandType::DetailData)
+            return i;
+    if (!bands.isEmpty())
         return 0;
     return m_model.addBand(BandType::ReportHeader);
 }
 
-ObjectRef ReportDesigner::addObject(ObjectKind kind)
+void ReportDesigner::addOrPlace(ObjectKind kind)
+{
+    if (m_canvas->selectedBand() >= 0 || m_model.report().bands.isEmpty()) {
+        addObject(kind);
+        return;
+    }
+    m_canvas->armPlacement([this, kind](int band, QPointF at) { addObject(kind, band, at); });
+}
+
+void ReportDesigner::updateActions()
+{
+    const qsizetype selected = m_canvas->selectedObjects().size();
+    for (QAction *action : std::as_const(m_alignActions))
+        action->setEnabled(selected > 1);
+    m_copy->setEnabled(selected > 0);
+    m_paste->setEnabled(m_canvas->canPaste());
+}
+
+ObjectRef ReportDesigner::addObject(ObjectKind kind, int band, QPointF at)
+{
+    const std::optional<ReportObject> made = newObject(kind);
+    if (!made)
+        return {};
+    m_model.undoStack()->beginMacro(tr("添加对象"));
+    if (band < 0 || band >= m_model.report().bands.size())
+        band = targetBand();
+    const ObjectRef ref = m_model.placeObject(band, *made, at);
+    m_model.undoStack()->endMacro();
+    m_canvas->selectObject(ref);
+    return ref;
+}
+
+std::optional<ReportObject> ReportDesigner::newObject(ObjectKind kind)
 {
     ReportObject object;
     object.kind = kind;
@@ -242,12 +338,23 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
         const QString file = m_context.prompter().chooseOpenFile(tr("选择图片"), QString(),
                                                                  tr("图片文件 (*.png *.jpg *.jpeg *.bmp *.gif)"));
         if (file.isEmpty())
-            return {};
+            return std::nullopt;
+        // A picture the template could not load again is refused here already.
+        const QSize size = QImageReader(file).size();
+        if (qint64(size.width()) * size.height() > TemplateJson::MaxPicturePixels) {
+            m_context.prompter().ShowMess(tr("图片 %1 太大（%2×%3 像素，最多 %4 万像素）。")
+                                              .arg(QFileInfo(file).fileName())
+                                              .arg(size.width())
+                                              .arg(size.height())
+                                              .arg(TemplateJson::MaxPicturePixels / 10000),
+                                          MessageKind::Warning);
+            return std::nullopt;
+        }
         object.image = QImage(file);
         if (object.image.isNull()) {
             m_context.prompter().ShowMess(tr("无法读取图片 %1。").arg(QFileInfo(file).fileName()),
                                           MessageKind::Warning);
-            return {};
+            return std::nullopt;
         }
         object.width = 30;
         object.height = std::max(1.0, std::round(30.0 * object.image.height() / std::max(1, object.image.width())));
@@ -259,18 +366,7 @@ ObjectRef ReportDesigner::addObject(ObjectKind kind)
         object.height = 5;
         break;
     }
-    m_model.undoStack()->beginMacro(tr("添加对象"));
-    const int band = targetBand();
-    const Band &target = m_model.report().bands[band];
-    object.height = std::min(object.height, target.height);
-    for (const ReportObject &other : target.objects)
-        object.left = std::max(object.left, other.left + std::max(0.0, other.width));
-    if (object.left + object.width > m_model.report().page.printableWidth())
-        object.left = 0;
-    const ObjectRef ref = m_model.addObject(band, object);
-    m_model.undoStack()->endMacro();
-    m_canvas->selectObject(ref);
-    return ref;
+    return object;
 }
 
 ObjectRef ReportDesigner::insertField(const QString &alias, const QString &field)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class AppContext;
 class DesignerCanvas;
@@ -28,9 +29,13 @@ public:
     DesignerModel &model() { return m_model; }
     DesignerCanvas *canvas() const { return m_canvas; }
 
-    // Adds an object of that kind to the selected band (the first band, or a new report title,
-    // when none is selected) and selects it. An image asks for its picture first.
-    ObjectRef addObject(ObjectKind kind);
+    // Adds an object of that kind to `band` at `at` (millimetres from its corner), or with no band
+    // given to the selected band (the first data band, the first band, or a new report title, when
+    // none is selected) beside or below what it holds; selects it. An image asks for its picture.
+    ObjectRef addObject(ObjectKind kind, int band = -1, QPointF at = {-1, -1});
+    // The tool bar's 文本, 直线 ...: with a band or object selected, or no band at all, as
+    // addObject; otherwise the object goes where the user next clicks on the page.
+    void addOrPlace(ObjectKind kind);
     // As a double-click in the field list: a text object showing the field.
     ObjectRef insertField(const QString &alias, const QString &field);
     // Writes the template; a failure is shown in Chinese and the designer stays open.
@@ -53,6 +58,8 @@ private:
     void selectionChanged();
     void updateTitle();
     int targetBand();
+    std::optional<ReportObject> newObject(ObjectKind kind);
+    void updateActions();
 
     AppContext &m_context;
     DesignerModel m_model;
@@ -60,6 +67,9 @@ private:
     DesignerProperties *m_properties = nullptr;
     QTreeWidget *m_fields = nullptr;
     PageSetupChooser m_choosePageSetup;
+    QList<class QAction *> m_alignActions; // need two selected objects
+    QAction *m_copy = nullptr;
+    QAction *m_paste = nullptr;
 };
 
 // Opens `templateFile` in the designer, modally, with the fields of `datasets` listed. A missing

@@ -146,10 +146,10 @@ QString ReportExport::html(const ReportPages &pages, const QString &title)
 QString ReportExport::csv(const ReportPages &pages)
 {
     QString out;
-    for (const QStringList &row : ReportTable::rows(pages)) {
+    for (const ReportTable::Line &row : ReportTable::table(pages, ReportTable::Scope::Data)) {
         QStringList fields;
-        for (const QString &cell : row)
-            fields.append(csvField(cell));
+        for (const ReportTable::Cell &cell : row)
+            fields.append(csvField(ReportTable::typed(cell).plain));
         out += fields.join(u';') + QStringLiteral("\r\n");
     }
     return out;

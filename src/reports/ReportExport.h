@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QString>
 
-// The rendered pages as documents without a printer: HTML keeps every page and position; CSV
-// (";" between fields), plain text and the .xlsx workbook keep the lines and columns of text.
-// Each writer replaces the file only when the whole of it was written.
+// The rendered pages as documents without a printer: HTML keeps every page and position, plain
+// text the lines and columns of every page. CSV (";" between fields) and the .xlsx workbook are
+// the report's data: each printed field once per row, typed (numbers as numbers, dates as dates,
+// codes as text), headers once, page headers and footers left out. Each writer replaces the
+// file only when the whole of it was written.
 class ReportExport
 {
     Q_DECLARE_TR_FUNCTIONS(ReportExport)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRectF>
 #include <QString>
+#include <QVariant>
 
 // A rendered report: pages of primitives placed in millimetres from the paper's top-left corner.
 // Laid out once by ReportRenderer; painted or exported any number of times.
@@ -24,6 +25,12 @@ struct Primitive
     bool checked = false;
     bool error = false; // an expression failed: painted with a visible mark
     QString objectName; // the template object it came from
+    // For the exports of data: the typed value of a text that is one expression alone (invalid
+    // otherwise) and its display format; and whether it belongs to the page rather than the data
+    // (page header and footer, a header printed again at the top of a page).
+    QVariant value;
+    QString displayFormat;
+    bool pageOnly = false;
 };
 
 struct ReportPage

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -102,7 +103,12 @@ bool ReportPreview::printPages(QPrinter &printer, int from, int to, QString *err
 
 QString ReportPreview::documentTitle() const
 {
-    const QString name = QFileInfo(m_report.fileName()).completeBaseName();
+    QString name = m_report.documentName().trimmed();
+    if (name.isEmpty())
+        name = QFileInfo(m_report.fileName()).completeBaseName();
+    // A file name cannot hold these; a client's name may.
+    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
+    name.replace(refused, QStringLiteral("_"));
     return name.isEmpty() ? tr("报表") : name;
 }
 

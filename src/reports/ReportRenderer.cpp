@@ -47,6 +47,9 @@ ReportPages ReportRenderer::render()
 ReportPages ReportRenderer::render(const PageSetup &page)
 {
     m_page = page;
+    m_clock.start();
+    m_outputBytes = 0;
+    m_stopped = false;
     m_result = ReportPages();
     m_result.errors = m_compileErrors;
     m_cursors = QList<int>(m_datasets.size(), 0);
@@ -97,7 +100,7 @@ ReportPages ReportRenderer::render(const PageSetup &page)
     return m_result;
 }
 
-QString ReportRenderer::evaluateText(int band, int object, bool *error)
+QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant *single)
 {
     const CompiledObject &compiled = m_objects.at(band).at(object);
     if (!compiled.error.isEmpty()) {
@@ -125,6 +128,8 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error)
             continue;
         }
         text += ReportFunctions::displayText(value, source.displayFormat);
+        if (single && compiled.segments.size() == 1)
+            *single = value;
     }
     return text;
 }
@@ -135,6 +140,8 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
     Placed placed;
     placed.height = source.height;
     for (int o = 0; o < source.objects.size(); ++o) {
+        if (o % 256 == 255 && overBudget())
+            break;
         const ReportObject &object = source.objects.at(o);
         Primitive primitive;
         primitive.rect = QRectF(object.left, object.top, object.width, object.height);
@@ -144,7 +151,8 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
         switch (object.kind) {
         case ObjectKind::Text: {
             primitive.kind = Primitive::Text;
-            primitive.text = evaluateText(band, o, &primitive.error);
+            primitive.text = evaluateText(band, o, &primitive.error, &primitive.value);
+            primitive.displayFormat = object.displayFormat;
             primitive.font = object.font;
             primitive.alignment = object.alignment;
             primitive.wordWrap = object.wordWrap || object.canGrow;
@@ -192,6 +200,7 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
             break;
         }
         }
+        primitive.pageOnly = source.type == BandType::PageHeader || source.type == BandType::PageFooter;
         if (source.canGrow)
             placed.height = std::max(placed.height, primitive.rect.bottom());
         placed.primitives.append(primitive);
@@ -210,6 +219,7 @@ void ReportRenderer::place(const Placed &placed, int band)
     ReportPage &page = m_result.pages.last();
     const int first = int(page.primitives.size());
     for (Primitive primitive : placed.primitives) {
+        m_outputBytes += qint64(sizeof(Primitive)) + 2 * primitive.text.size();
         primitive.rect.translate(m_page.leftMargin, m_y);
         page.primitives.append(primitive);
     }
@@ -228,8 +238,30 @@ void ReportRenderer::place(const Placed &placed, int band)
     }
 }
 
+bool ReportRenderer::overBudget()
+{
+    if (m_stopped)
+        return true;
+    if (m_clock.elapsed() > m_limits.milliseconds) {
+        m_stopped = true;
+        m_result.errors.append({QString(), QString(),
+                                tr("报表生成超过 %1 秒，已停止：只显示已生成的 %2 页")
+                                    .arg(double(m_limits.milliseconds) / 1000)
+                                    .arg(m_result.pages.size())});
+    } else if (m_outputBytes > m_limits.outputBytes) {
+        m_stopped = true;
+        m_result.errors.append({QString(), QString(),
+                                tr("报表内容过多（超过 %1 MB），已停止：只显示已生成的 %2 页")
+                                    .arg(m_limits.outputBytes >> 20)
+                                    .arg(m_result.pages.size())});
+    }
+    return m_stopped;
+}
+
 bool ReportRenderer::printBand(int band, bool header)
 {
+    if (overBudget())
+        return false;
     Placed placed = evaluateBand(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet: then
     // it is cut off rather than pushed on for ever.
@@ -238,6 +270,10 @@ bool ReportRenderer::printBand(int band, bool header)
         newPage();
         placed = evaluateBand(band);
     }
+    // A header that opens a page only repeats what the data shows once.
+    if (header)
+        for (Primitive &primitive : placed.primitives)
+            primitive.pageOnly = true;
     place(placed, band);
     m_y += placed.height;
     if (!header)
@@ -393,7 +429,7 @@ void ReportRenderer::printDataBand(int dataBand, const QList<int> &rows)
     m_dataBands[dataBand].active = true;
     m_activeDataBands.append(dataBand);
 
-    for (int k = 0; k < rows.size(); ++k) {
+    for (int k = 0; k < rows.size() && !overBudget(); ++k) {
         m_cursors[dataset] = rows.at(k);
         QVariantList keys;
         for (int g = 0; g < groupCount; ++g) {
@@ -451,6 +487,8 @@ void ReportRenderer::resolveDeferred()
     const QList<int> cursors = m_cursors;
     const QList<Aggregate> aggregates = m_aggregates;
     for (const Deferred &deferred : std::as_const(m_deferred)) {
+        if (m_clock.elapsed() > 2 * m_limits.milliseconds)
+            break;
         m_pageNumber = deferred.pageNumber;
         m_cursors = deferred.cursors;
         m_aggregates = deferred.aggregates;

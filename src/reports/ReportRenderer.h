@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QHash>
 #include <QMap>
@@ -36,8 +37,14 @@ public:
 
     const ReportTemplate &reportTemplate() const { return m_template; }
 
-    // Expressions stop after this long (a template must not freeze the program).
-    void setTimeLimit(int milliseconds) { m_engine->setTimeLimit(milliseconds); }
+    // What one render may spend: a template must neither freeze nor exhaust the program. Past
+    // either limit the render stops, keeps the pages made so far and lists why.
+    struct Limits
+    {
+        qint64 milliseconds = 60000;
+        qint64 outputBytes = qint64(256) << 20; // the pages' texts and primitives, roughly
+    };
+    void setLimits(const Limits &limits) { m_limits = limits; }
 
 private:
     enum RefKind { FieldRef = 1, VariableRef, LineRef, PageRef, TotalPagesRef };
@@ -125,7 +132,8 @@ private:
         QList<QPair<int, int>> deferred; // (primitive, object) of texts that show TotalPages
     };
     Placed evaluateBand(int band);
-    QString evaluateText(int band, int object, bool *error);
+    // `single`, when given, receives the value of a text that is one expression alone.
+    QString evaluateText(int band, int object, bool *error, QVariant *single = nullptr);
     bool printBand(int band, bool header = false);
     void place(const Placed &placed, int band);
     void newPage();
@@ -137,6 +145,7 @@ private:
     void resetAggregates(int ownerBand);
     void accumulate(int dataBand);
     void resolveDeferred();
+    bool overBudget();
 
     ReportTemplate m_template;
     QList<std::shared_ptr<const ReportDataset>> m_datasets;
@@ -172,4 +181,8 @@ private:
     double m_bottom = 0;
     bool m_pageHasContent = false;
     bool m_startingPage = false; // printing the bands that open a page
+    Limits m_limits;
+    QElapsedTimer m_clock;
+    qint64 m_outputBytes = 0;
+    bool m_stopped = false;
 };

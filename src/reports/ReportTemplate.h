@@ -79,6 +79,9 @@ struct ReportObject
 
     // Line: from (left, top) to (left + width, top + height); a rectangle's outline uses frame.
     QImage image; // Image: the picture, kept as PNG in the file
+    // A picture the loader refused (over the pixel budget): its PNG as read, written back as it
+    // was so that saving the template loses nothing. Empty otherwise.
+    QByteArray refusedPng;
 
     bool operator==(const ReportObject &) const = default;
 };
@@ -129,6 +132,15 @@ struct Band
 QString bandTypeName(BandType type);
 BandType bandTypeFromName(const QString &name, bool *ok = nullptr);
 
+// What loading a template left out, and why (a picture over the pixel budget); listed among
+// the errors of every render.
+struct LoadNote
+{
+    QString objectName;
+    QString message;
+    bool operator==(const LoadNote &) const = default;
+};
+
 class ReportTemplate
 {
 public:
@@ -137,6 +149,7 @@ public:
     // Named report variables ("PageMaxRow"); the program sets them before rendering.
     QMap<QString, QVariant> variables;
     QString fileName; // where it was loaded from; empty for a new or missing template
+    QList<LoadNote> loadNotes;
 
     bool isEmpty() const { return bands.isEmpty(); }
 

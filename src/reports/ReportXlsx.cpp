@@ -1,41 +1,19 @@
-// The .xlsx export of ReportExport: one sheet, a row per line of text, numbers as numbers.
+// The .xlsx export of ReportExport: one sheet, a row per line of data, numbers as numbers with the
+// display format, dates as dates, texts as text.
 #include "ReportExport.h"
 #include "ReportTable.h"
+
+#include "widgets/GridExporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <filesystem>
-
-namespace {
-
-// Plain numbers become numeric cells; "0012", "1,234.50" and codes stay text as they were shown.
-bool isPlainNumber(const QString &text, double *value)
-{
-    static const QRegularExpression number(QStringLiteral("^-?(0|[1-9][0-9]{0,14})(\\.[0-9]+)?$"));
-    if (!number.match(text).hasMatch())
-        return false;
-    bool ok = false;
-    *value = text.toDouble(&ok);
-    return ok;
-}
-
-QString sheetName(const QString &title)
-{
-    QString name = title;
-    static const QRegularExpression refused(QStringLiteral("[\\[\\]:*?/\\\\]"));
-    name.remove(refused);
-    name = name.left(31).trimmed();
-    return name.isEmpty() ? QStringLiteral("Sheet1") : name;
-}
-
-} // namespace
 
 bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, const QString &fileName, QString *error)
 {
@@ -47,37 +25,57 @@ bool ReportExport::writeXlsx(const ReportPages &pages, const QString &title, con
         *error = tr("无法创建文件 %1").arg(target);
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, sheetName(title).toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(workbook, GridExporter::sheetName(title).toUtf8().constData());
     if (!sheet) {
         workbook_close(workbook);
         QFile::remove(QFile::decodeName(partial));
         *error = tr("无法创建文件 %1").arg(target);
         return false;
     }
-    const QList<QStringList> rows = ReportTable::rows(pages);
+    const QList<ReportTable::Line> rows = ReportTable::table(pages, ReportTable::Scope::Data);
     constexpr int MaxCellText = 32767;
-    QHash<int, lxw_format *> formats; // by decimals; owned by the workbook
+    QHash<QString, lxw_format *> numberFormats; // by display format; owned by the workbook
+    lxw_format *dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_format *dateTimeFormat = workbook_add_format(workbook);
+    format_set_num_format(dateTimeFormat, "yyyy-mm-dd hh:mm:ss");
     for (int r = 0; r < rows.size() && r < LXW_ROW_MAX; ++r) {
-        const QStringList &row = rows.at(r);
+        const ReportTable::Line &row = rows.at(r);
         for (int c = 0; c < row.size() && c < LXW_COL_MAX; ++c) {
-            const QString &text = row.at(c);
-            if (text.isEmpty())
+            const ReportTable::Cell &cell = row.at(c);
+            if (cell.text.isEmpty())
                 continue;
-            double number = 0;
-            if (isPlainNumber(text, &number)) {
-                // The decimals the report showed stay: "10.00" is 10 shown as 0.00.
-                const qsizetype point = text.indexOf(u'.');
-                const int decimals = point < 0 ? 0 : int(text.size() - point - 1);
-                lxw_format *&format = formats[decimals];
-                if (!format && decimals > 0) {
-                    format = workbook_add_format(workbook);
-                    format_set_num_format(format,
-                                          (QStringLiteral("0.") + QString(decimals, u'0')).toUtf8().constData());
+            const ReportTable::Typed value = ReportTable::typed(cell);
+            switch (value.kind) {
+            case ReportTable::Typed::Number: {
+                auto format = numberFormats.find(cell.format);
+                if (format == numberFormats.end()) {
+                    const QString code = GridExporter::excelNumberFormat(cell.format);
+                    lxw_format *made = nullptr;
+                    if (!code.isEmpty()) {
+                        made = workbook_add_format(workbook);
+                        format_set_num_format(made, code.toUtf8().constData());
+                    }
+                    format = numberFormats.insert(cell.format, made);
                 }
-                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), number, format);
-            } else
-                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), text.left(MaxCellText).toUtf8().constData(),
-                                       nullptr);
+                worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), value.number, format.value());
+                break;
+            }
+            case ReportTable::Typed::Date:
+            case ReportTable::Typed::DateTime: {
+                const QDate date = value.dateTime.date();
+                const QTime time = value.dateTime.time();
+                lxw_datetime moment {date.year(), date.month(),  date.day(),
+                                     time.hour(), time.minute(), double(time.second())};
+                worksheet_write_datetime(sheet, lxw_row_t(r), lxw_col_t(c), &moment,
+                                         value.kind == ReportTable::Typed::Date ? dateFormat : dateTimeFormat);
+                break;
+            }
+            case ReportTable::Typed::Text:
+                worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c),
+                                       cell.text.left(MaxCellText).toUtf8().constData(), nullptr);
+                break;
+            }
         }
     }
     errno = 0;

@@ -1,12 +1,14 @@
 #include "ShowTemplate.h"
 
 #include "Report.h"
+#include "ReportCatalogue.h"
 #include "ReportPreview.h"
 
 #include "core/AppContext.h"
 #include "db/SqlExec.h"
 #include "widgets/SqlListModel.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 
 std::shared_ptr<const ReportDataset> listDataset(const SqlListModel &model)
@@ -35,6 +37,13 @@ void prepareTemplate(Report &report, AppContext &context, const QString &fileNam
     for (auto it = inputs.variables.cbegin(); it != inputs.variables.cend(); ++it)
         report.setVariable(it.key(), it.value());
     report.setToday(context.clock().today());
+    QString name = inputs.documentName;
+    if (name.isEmpty()) {
+        const ReportEntry *entry = ReportCatalogue::find(fileName);
+        name = (entry ? entry->title : QFileInfo(fileName).completeBaseName()) + u' '
+            + context.clock().today().toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    report.setDocumentName(name);
 }
 
 void ShowTemplate(AppContext &context, QWidget *parent, const QString &fileName, const TemplateInputs &inputs)

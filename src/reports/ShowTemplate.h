@@ -19,6 +19,9 @@ struct TemplateInputs
     QMap<QString, std::shared_ptr<const ReportDataset>> datasets;
     QMap<QString, QString> memos;
     QMap<QString, QVariant> variables;
+    // What the printout is, proposed as the name of an exported file ("XS20260101001 华东机械");
+    // empty: the template's title and today's date.
+    QString documentName;
 };
 
 // Every row of a window's list, in its order, with every field of its statement: a copy read

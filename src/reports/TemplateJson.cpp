@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -156,12 +157,55 @@ QJsonObject objectJson(const ReportObject &object)
         buffer.open(QIODevice::WriteOnly);
         if (!object.image.isNull())
             object.image.save(&buffer, "PNG");
+        else
+            png = object.refusedPng;
         json.insert(QStringLiteral("png"), QString::fromLatin1(png.toBase64()));
     }
     return json;
 }
 
-bool objectFrom(const QJsonObject &json, ReportObject &object, QString *error)
+// Pictures are decoded only within a budget of pixels, per picture and per template: a template
+// of a few kilobytes can otherwise ask for gigabytes of memory.
+struct PictureBudget
+{
+    qint64 left = TemplateJson::MaxTemplatePixels;
+    QList<LoadNote> notes;
+};
+
+void decodePicture(const QByteArray &png, ReportObject &object, PictureBudget &budget)
+{
+    QByteArray data = png;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "PNG");
+    const QSize size = reader.size();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    QString refused;
+    if (!size.isValid() || pixels <= 0) {
+        refused = TemplateJson::tr("图片无法读取，未显示");
+    } else if (pixels > TemplateJson::MaxPicturePixels || pixels > budget.left) {
+        refused = TemplateJson::tr("图片 %1×%2 像素超出限制（每张最多 %3 万像素，每个模板共 %4 万像素），未显示")
+                      .arg(size.width())
+                      .arg(size.height())
+                      .arg(TemplateJson::MaxPicturePixels / 10000)
+                      .arg(TemplateJson::MaxTemplatePixels / 10000);
+    } else {
+        reader.setAllocationLimit(int(pixels * 8 / (1 << 20)) + 1);
+        const QImage image = reader.read();
+        if (image.isNull())
+            refused = TemplateJson::tr("图片无法读取（%1），未显示").arg(reader.errorString());
+        else {
+            budget.left -= pixels;
+            object.image = image;
+        }
+    }
+    if (!refused.isEmpty()) {
+        object.refusedPng = png;
+        budget.notes.append({object.name, refused});
+    }
+}
+
+bool objectFrom(const QJsonObject &json, ReportObject &object, PictureBudget &budget, QString *error)
 {
     if (!kindFrom(json.value(QStringLiteral("kind")).toString(), &object.kind)) {
         *error = TemplateJson::tr("未知的对象类型：%1").arg(json.value(QStringLiteral("kind")).toString());
@@ -189,7 +233,7 @@ bool objectFrom(const QJsonObject &json, ReportObject &object, QString *error)
     object.displayFormat = json.value(QStringLiteral("displayFormat")).toString();
     const QByteArray png = QByteArray::fromBase64(json.value(QStringLiteral("png")).toString().toLatin1());
     if (!png.isEmpty())
-        object.image.loadFromData(png, "PNG");
+        decodePicture(png, object, budget);
     return true;
 }
 
@@ -214,7 +258,7 @@ QJsonObject bandJson(const Band &band)
             {QStringLiteral("objects"), objects}};
 }
 
-bool bandFrom(const QJsonObject &json, Band &band, QString *error)
+bool bandFrom(const QJsonObject &json, Band &band, PictureBudget &budget, QString *error)
 {
     bool ok = false;
     band.type = bandTypeFromName(json.value(QStringLiteral("type")).toString(), &ok);
@@ -236,7 +280,7 @@ bool bandFrom(const QJsonObject &json, Band &band, QString *error)
     band.startNewPage = json.value(QStringLiteral("startNewPage")).toBool();
     for (const QJsonValue &value : json.value(QStringLiteral("objects")).toArray()) {
         ReportObject object;
-        if (!objectFrom(value.toObject(), object, error))
+        if (!objectFrom(value.toObject(), object, budget, error))
             return false;
         band.objects.append(object);
     }
@@ -300,19 +344,22 @@ bool TemplateJson::fromJson(const QByteArray &json, ReportTemplate &report, QStr
     result.page.topMargin = length("topMargin", defaults.topMargin);
     result.page.rightMargin = length("rightMargin", defaults.rightMargin);
     result.page.bottomMargin = length("bottomMargin", defaults.bottomMargin);
-    if (result.page.printableWidth() <= 0 || result.page.printableHeight() <= 0) {
+    if (result.page.printableWidth() <= 0 || result.page.printableHeight() <= 0 || result.page.width > MaxPaperLength
+        || result.page.height > MaxPaperLength) {
         *error = tr("报表模板的纸张或页边距无效。");
         return false;
     }
     const QJsonObject variables = root.value(QStringLiteral("variables")).toObject();
     for (auto it = variables.begin(); it != variables.end(); ++it)
         result.variables.insert(it.key(), it.value().toVariant());
+    PictureBudget budget;
     for (const QJsonValue &value : root.value(QStringLiteral("bands")).toArray()) {
         Band band;
-        if (!bandFrom(value.toObject(), band, error))
+        if (!bandFrom(value.toObject(), band, budget, error))
             return false;
         result.bands.append(band);
     }
+    result.loadNotes = budget.notes;
     result.fileName = report.fileName;
     report = result;
     return true;
@@ -321,14 +368,35 @@ bool TemplateJson::fromJson(const QByteArray &json, ReportTemplate &report, QStr
 bool TemplateJson::load(const QString &fileName, ReportTemplate &report, QString *error)
 {
     report = ReportTemplate();
-    QFile file(fileName);
-    if (!file.exists())
+    // Only a regular file of a sensible size is read: the folder may be shared, and a pipe would
+    // block for ever, a device never end, a huge file take the memory.
+    const QFileInfo info(fileName);
+    const QString shown = info.fileName();
+    if (!info.exists() && !info.isSymLink())
         return true;
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = tr("无法读取报表模板 %1：%2").arg(QFileInfo(fileName).fileName(), file.errorString());
+    if (!info.isFile()) {
+        *error = tr("报表模板 %1 不是普通文件，未读取。").arg(shown);
         return false;
     }
-    if (!fromJson(file.readAll(), report, error)) {
+    if (info.size() > MaxFileSize) {
+        *error = tr("报表模板 %1 过大（%2 MB，最多 %3 MB），未读取。")
+                     .arg(shown)
+                     .arg(double(info.size()) / (1 << 20), 0, 'f', 1)
+                     .arg(MaxFileSize >> 20);
+        return false;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = tr("无法读取报表模板 %1：%2").arg(shown, file.errorString());
+        return false;
+    }
+    // Read no more than the limit, should the file have grown since it was looked at.
+    const QByteArray content = file.read(MaxFileSize + 1);
+    if (content.size() > MaxFileSize) {
+        *error = tr("报表模板 %1 过大（最多 %2 MB），未读取。").arg(shown).arg(MaxFileSize >> 20);
+        return false;
+    }
+    if (!fromJson(content, report, error)) {
         *error = tr("报表模板 %1 无法读取：%2").arg(QFileInfo(fileName).fileName(), *error);
         return false;
     }

@@ -71,6 +71,7 @@ TemplateInputs inputs(AppContext &context, const SalesHeader &header, const RowB
     result.datasets.insert(QStringLiteral("frxDM"), headerDataset(header));
     result.datasets.insert(QStringLiteral("frxDD"), linesDataset(header, lines));
     result.memos.insert(QStringLiteral("Memo34"), context.session().CompanyName);
+    result.documentName = QString(header.code + u' ' + header.clientName).trimmed();
     // The lines a page holds may have been changed in the settings since sign-in.
     using namespace ConfigKeys;
     result.variables.insert(

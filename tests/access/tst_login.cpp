@@ -269,12 +269,13 @@ void TestLogin::disabledOperatorAndRole()
     QCOMPARE(db.prompter().messages.front().kind, MessageKind::Warning);
     QVERIFY(db.context().session().CurOperName.isEmpty());
 
-    LoginDialog allowed(db.context(), false);
-    signIn(allowed, QStringLiteral("021"), QStringLiteral("b"));
-    QCOMPARE(allowed.outcome(), OperatorLogin::Outcome::SignedIn);
-    MainWindow window(db.context());
-    window.applySignIn();
-    QVERIFY(visibleGoverned(window).isEmpty());
+    // An operator of a disabled role would see no command but every client: refused as well.
+    db.prompter().clear();
+    LoginDialog roleDisabled(db.context(), false);
+    signIn(roleDisabled, QStringLiteral("021"), QStringLiteral("b"));
+    QCOMPARE(roleDisabled.outcome(), OperatorLogin::Outcome::Stay);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"此操作员所属的角色已被禁用或不存在，请与系统管理员联系！"});
+    QVERIFY(db.context().session().CurOperName.isEmpty());
 }
 
 void TestLogin::operatorState()

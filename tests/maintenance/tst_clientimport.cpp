@@ -145,6 +145,7 @@ void TestClientImport::fixturesImportFieldByField()
     QString error;
     auto source = SheetSource::open(file, &error);
     QVERIFY2(source, qPrintable(error));
+    ImportMapping::fitToTitles(fields, source->titles(0, &error));
     ClientImport import(db.database(), fields);
     const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options());
     QVERIFY2(summary.ok(), qPrintable(summary.error));

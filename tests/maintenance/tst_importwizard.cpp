@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -28,18 +30,30 @@ void click(QWidget *widget)
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+// Chinese arrives from the input method as committed text, not as key presses.
+void typeChinese(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
 // Opens a combo box's list and clicks the item with `text`.
 void pick(QComboBox *combo, const QString &text)
 {
     QVERIFY(combo);
-    combo->showPopup();
+    QTest::mouseClick(combo, Qt::LeftButton);
     QAbstractItemView *view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    // The list ignores a release that comes too soon after it opened (press, drag, release).
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     const int row = combo->findText(text);
     QVERIFY2(row >= 0, qPrintable(text));
     const QModelIndex index = view->model()->index(row, 0);
     view->scrollTo(index);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
     QTRY_COMPARE(combo->currentText(), text);
+    QTRY_VERIFY(!view->isVisible());
 }
 
 QStringList clients(Database &db)
@@ -71,7 +85,8 @@ void TestImportWizard::userGoesThroughTheWizard()
     db.context().session().CurOperName = QStringLiteral("张三");
     ExcelImportWizard wizard(db.context());
     wizard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    wizard.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
     auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
     auto *back = wizard.findChild<QPushButton *>(QStringLiteral("Button3"));
     QVERIFY(!back->isEnabled());
@@ -114,13 +129,14 @@ void TestImportWizard::userGoesThroughTheWizard()
 
     // A cell edited by typing.
     const QRect cell = preview->visualRect(preview->model()->index(0, 1));
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(preview->viewport(), Qt::LeftButton, {}, cell.center());
     QWidget *editor = QApplication::focusWidget();
     QVERIFY(qobject_cast<QLineEdit *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, QStringLiteral("成都天府软件有限公司"));
+    typeChinese(editor, QStringLiteral("成都天府软件有限公司"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QCOMPARE(preview->item(0, 1)->text(), QStringLiteral("成都天府软件有限公司"));
+    QTRY_COMPARE(preview->item(0, 1)->text(), QStringLiteral("成都天府软件有限公司"));
 
     // The tax number of rows 1 and 2 changed at once.
     preview->setFocus();
@@ -129,7 +145,8 @@ void TestImportWizard::userGoesThroughTheWizard()
     QTest::mouseClick(preview->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       preview->visualRect(preview->model()->index(1, taxColumn)).center());
     onModal(this, [](QWidget *dialog) {
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("TAX1"));
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtCurValue")), QStringLiteral("TAX1"));
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     wizard.findChild<QAction *>(QStringLiteral("actBatchChange"))->trigger();

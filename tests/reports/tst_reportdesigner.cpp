@@ -5,6 +5,7 @@
 #include "reports/DesignerModel.h"
 #include "reports/Report.h"
 #include "reports/ReportDesigner.h"
+#include "reports/ReportPreview.h"
 #include "reports/TemplateJson.h"
 #include "support/ScriptedPrompter.h"
 
@@ -12,9 +13,15 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace ReportFixtures;
 
@@ -60,6 +67,8 @@ private slots:
     void unsavedCloseAsks();
     void keysAndPropertiesChangeTheSelectedObject();
     void dragsMoveAndResizeWithTheMouse();
+    void newObjectsAreSeenAndTheToolBarStays();
+    void buildsAListReportByMouse();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -440,13 +449,13 @@ void TestReportDesigner::keysAndPropertiesChangeTheSelectedObject()
 namespace {
 
 // A press, a move with the button held and a release, in the canvas's viewport.
-void drag(DesignerCanvas *canvas, QPointF fromMm, QPointF toMm)
+void drag(DesignerCanvas *canvas, QPointF fromMm, QPointF toMm, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget *viewport = canvas->viewport();
     const QPoint from = canvas->mapFromScene(fromMm);
     const QPoint to = canvas->mapFromScene(toMm);
     const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
         QApplication::sendEvent(viewport, &event);
     };
     send(QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -454,6 +463,30 @@ void drag(DesignerCanvas *canvas, QPointF fromMm, QPointF toMm)
     send(QEvent::MouseMove, to, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
     QCoreApplication::processEvents(); // the model changes after the release, outside the item's handler
+}
+
+void click(DesignerCanvas *canvas, QPointF atMm, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    drag(canvas, atMm, atMm, modifiers);
+}
+
+// Opens the tool button's menu with the mouse and clicks the item of that caption.
+void chooseFromMenu(QToolButton *button, const QString &caption)
+{
+    QTimer::singleShot(50, [caption] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        for (QAction *action : menu->actions()) {
+            if (action->text() == caption) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return;
+            }
+        }
+        menu->close();
+        QFAIL("no such menu item");
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -500,6 +533,161 @@ void TestReportDesigner::dragsMoveAndResizeWithTheMouse()
     QCOMPARE(designer.model().report().bands[4].objects[0].height, 7.0); // taller than the band: it keeps its size
     m_prompter->answers.enqueue(Prompter::No);
     designer.reject();
+}
+
+// A clerk adds objects without typing sizes: each lands where it is seen, at its size, never on top
+// of another; the band grows to hold it; the tool bar's buttons stay where they were.
+void TestReportDesigner::newObjectsAreSeenAndTheToolBarStays()
+{
+    ReportDesigner designer(*m_context, ReportTemplate(), {{QStringLiteral("frxDM"), goods(1)->fieldNames()}});
+    designer.resize(1000, 700);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    auto *toolBar = designer.findChild<QToolBar *>(QStringLiteral("tlbDesigner"));
+    QAction *close = designer.findChild<QAction *>(QStringLiteral("actClose"));
+    QAction *undo = designer.findChild<QAction *>(QStringLiteral("actUndo"));
+    const int closeX = toolBar->widgetForAction(close)->x();
+
+    const ObjectRef title = designer.addObject(ObjectKind::Text);
+    const Band &band = designer.model().report().bands.at(title.band);
+    QVERIFY(band.height >= 6);
+    QCOMPARE(designer.model().object(title)->height, 6.0);
+    // The second beside the first, not on top of it.
+    const ObjectRef second = designer.addObject(ObjectKind::Text);
+    QCOMPARE(second.band, title.band);
+    QVERIFY(designer.model().object(second)->left
+            >= designer.model().object(title)->left + designer.model().object(title)->width);
+    // A row that is full continues below, and the band grows for it.
+    for (int i = 0; i < 6; ++i)
+        designer.addObject(ObjectKind::Text);
+    const ReportObject &last = designer.model().report().bands.at(title.band).objects.last();
+    QVERIFY(last.top >= 6);
+    QVERIFY(designer.model().report().bands.at(title.band).height >= last.top + last.height);
+    const QList<ReportObject> &objects = designer.model().report().bands.at(title.band).objects;
+    for (int a = 0; a < objects.size(); ++a)
+        for (int b = a + 1; b < objects.size(); ++b)
+            QVERIFY(!QRectF(objects[a].left, objects[a].top, objects[a].width, objects[a].height)
+                         .intersects(QRectF(objects[b].left, objects[b].top, objects[b].width, objects[b].height)));
+
+    // With nothing selected, a double-clicked field goes to a data band of its own, at a visible height.
+    designer.canvas()->selectBand(-1);
+    QTreeWidget *fields = designer.findChild<QTreeWidget *>(QStringLiteral("treFields"));
+    QTreeWidgetItem *field = fields->topLevelItem(0)->child(0);
+    const QRect cell = fields->visualItemRect(field);
+    // A double click is a click followed by the second press (QTest's alone sends no first click).
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, cell.center());
+    const Band &data = designer.model().report().bands.last();
+    QCOMPARE(data.type, BandType::MasterData);
+    QVERIFY(data.height >= 6);
+
+    QCOMPARE(undo->text(), QStringLiteral("撤销"));
+    QVERIFY(undo->toolTip().startsWith(QStringLiteral("撤销 ")));
+    QCOMPARE(toolBar->widgetForAction(close)->x(), closeX);
+}
+
+// A clerk's list report from an empty page, by mouse only: fields double-clicked into the rows,
+// a header band from the menu, column titles put where clicked and typed, lined up and moved
+// together, the money copied and pasted into a footer as its sum; saved and previewed.
+void TestReportDesigner::buildsAListReportByMouse()
+{
+    ReportTemplate empty;
+    empty.fileName = path(QStringLiteral("frGoodSet.fr3"));
+    ReportDesigner designer(*m_context, empty, {{QStringLiteral("frxDM"), {"F_code", "F_name", "F_money"}}});
+    designer.resize(1200, 800);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    DesignerCanvas *canvas = designer.canvas();
+    const DesignerModel &model = designer.model();
+    auto *toolBar = designer.findChild<QToolBar *>(QStringLiteral("tlbDesigner"));
+    auto *bands = designer.findChild<QToolButton *>(QStringLiteral("btnAddBand"));
+    auto *text = designer.findChild<QPlainTextEdit *>(QStringLiteral("edtObjectText"));
+    const auto type = [&](const QString &value) {
+        QTest::mouseClick(text->viewport(), Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+        // Chinese comes as an input method commits it.
+        QInputMethodEvent typed;
+        typed.setCommitString(value);
+        QApplication::sendEvent(text, &typed);
+    };
+
+    // The three fields, double-clicked: side by side in a data band of their own.
+    auto *fields = designer.findChild<QTreeWidget *>(QStringLiteral("treFields"));
+    for (int i = 0; i < 3; ++i) {
+        QTreeWidgetItem *field = fields->topLevelItem(0)->child(i);
+        const QPoint cell = fields->visualItemRect(field).center();
+        QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, cell);
+        QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, cell);
+    }
+    QCOMPARE(model.report().bands.size(), 1);
+    QCOMPARE(model.report().bands[0].dataset, QStringLiteral("frxDM"));
+    QList<double> lefts;
+    for (const ReportObject &object : model.report().bands[0].objects)
+        lefts.append(object.left);
+    QCOMPARE(lefts, (QList<double> {0, 30, 60}));
+
+    // Column titles where the user clicks, on a header band added from the menu.
+    chooseFromMenu(bands, QStringLiteral("数据头"));
+    QCOMPARE(model.report().bands[0].type, BandType::Header);
+    const QStringList titles {"编号", "名称", "金额"};
+    for (int i = 0; i < 3; ++i) {
+        click(canvas, QPointF(-3, 1)); // beside the page: nothing selected
+        QTest::mouseClick(toolBar->widgetForAction(designer.findChild<QAction *>(QStringLiteral("actAddText"))),
+                          Qt::LeftButton);
+        QVERIFY(canvas->isPlacing());
+        click(canvas, QPointF(30 * i + 0.2, canvas->bandTop(0) + 1 + i % 2)); // a little uneven
+        QCOMPARE(canvas->selectedObject(), (ObjectRef {0, i}));
+        type(titles[i]);
+    }
+    QCOMPARE(model.report().bands[0].objects[1].left, 30.0);
+    QCOMPARE(model.report().bands[0].objects[1].top, 2.0);
+
+    // A rubber band around the titles selects them; lined up at the top, then dragged together.
+    drag(canvas, QPointF(120, canvas->bandTop(0) + 0.3), QPointF(1, canvas->bandTop(0) + 9));
+    QCOMPARE(canvas->selectedObjects(), (QList<ObjectRef> {{0, 0}, {0, 1}, {0, 2}}));
+    chooseFromMenu(designer.findChild<QToolButton *>(QStringLiteral("btnAlign")), QStringLiteral("顶端对齐"));
+    for (const ReportObject &title : model.report().bands[0].objects)
+        QCOMPARE(title.top, 1.0);
+    drag(canvas, QPointF(35, canvas->bandTop(0) + 3), QPointF(35, canvas->bandTop(0) + 5));
+    for (const ReportObject &title : model.report().bands[0].objects)
+        QCOMPARE(title.top, 3.0);
+    QCOMPARE(model.report().bands[0].objects[2].left, 60.0);
+
+    // Ctrl+click picks objects one by one: the money's title and its field take one width.
+    click(canvas, QPointF(65, canvas->bandTop(1) + 3));
+    click(canvas, QPointF(65, canvas->bandTop(0) + 5), Qt::ControlModifier);
+    QCOMPARE(canvas->selectedObjects(), (QList<ObjectRef> {{1, 2}, {0, 2}}));
+    chooseFromMenu(designer.findChild<QToolButton *>(QStringLiteral("btnAlign")), QStringLiteral("同宽"));
+    QCOMPARE(model.report().bands[0].objects[2].width, model.report().bands[1].objects[2].width);
+
+    // The money field copied into a footer, under its column, as the column's sum.
+    click(canvas, QPointF(65, canvas->bandTop(1) + 3));
+    QCOMPARE(canvas->selectedObjects(), (QList<ObjectRef> {{1, 2}}));
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    chooseFromMenu(bands, QStringLiteral("数据尾"));
+    QCOMPARE(model.report().bands[2].type, BandType::Footer);
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(model.report().bands[2].objects.size(), 1);
+    QCOMPARE(model.report().bands[2].objects[0].left, 60.0);
+    type(QStringLiteral("合计：[SUM(F_money)]"));
+
+    QTest::mouseClick(toolBar->widgetForAction(designer.findChild<QAction *>(QStringLiteral("actSave"))),
+                      Qt::LeftButton);
+    QVERIFY(!model.isModified());
+
+    // The saved file previews as a list with its titles once, a row per record and the sum.
+    Report report;
+    QString error;
+    QVERIFY2(report.load(empty.fileName, &error), qPrintable(error));
+    report.setDataset(QStringLiteral("frxDM"), goods(3));
+    ReportPreview preview(report, *m_context);
+    const ReportPages &pages = report.pages();
+    QVERIFY(pages.errors.isEmpty());
+    QCOMPARE(pages.texts(0),
+             (QStringList {"编号", "名称", "金额", "G00001", "商品1", "10", "G00002", "商品2", "11.5", "G00003",
+                           "商品3", "13", "合计：34.5"}));
 }
 
 QTEST_MAIN(TestReportDesigner)

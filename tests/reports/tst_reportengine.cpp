@@ -1,11 +1,9 @@
 #include "ReportFixtures.h"
 #include "core/ChineseMoney.h"
-#include "reports/ExpressionWatchdog.h"
 #include "reports/ModelDataset.h"
 #include "reports/Report.h"
 #include "reports/ReportFunctions.h"
 
-#include <QJSEngine>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardItemModel>
@@ -111,7 +109,8 @@ private slots:
     void brokenExpressionsAreListedOnce();
     void refusedExpressions_data();
     void refusedExpressions();
-    void watchdogStopsALongEvaluation();
+    void expressionValues_data();
+    void expressionValues();
     void memoTextIsShownLiterally();
     void canGrowTextPushesTheNextRowDown();
     void pageSetupLaysOutAgain();
@@ -350,6 +349,14 @@ void TestReportEngine::refusedExpressions_data()
     QTest::newRow("huge string") << "'x'.repeat(1e9)";
     QTest::newRow("global object") << "globalThis.__native";
     QTest::newRow("unknown function") << "ShellExecute('calc')";
+    QTest::newRow("constructor through a computed key") << "String[\"constructor\"](\"while(1){}\")()";
+    QTest::newRow("method through a computed key") << "\"x\"[\"re\"+\"peat\"](2**29)";
+    QTest::newRow("member of a field") << "F_name.length";
+    QTest::newRow("power") << "2 ** 29";
+    QTest::newRow("assignment") << "F_money = 1, 2";
+    QTest::newRow("too deep") << QString(50, u'(') + u'1' + QString(50, u')');
+    QTest::newRow("too long") << QString(1200, u'1') + u'+' + QString(1200, u'1');
+    QTest::newRow("wrong number of arguments") << "IIF(F_money > 1, 'a')";
 }
 
 void TestReportEngine::refusedExpressions()
@@ -367,18 +374,56 @@ void TestReportEngine::refusedExpressions()
     QCOMPARE(result.textsOf(QStringLiteral("Code")), (QStringList {"G00001", "G00002"}));
 }
 
-void TestReportEngine::watchdogStopsALongEvaluation()
+void TestReportEngine::expressionValues_data()
 {
-    QJSEngine engine;
-    ExpressionWatchdog watchdog(engine, std::chrono::milliseconds(100));
-    watchdog.start();
-    const QJSValue result = engine.evaluate(QStringLiteral("while (true) {}"));
-    QVERIFY(watchdog.finish());
-    QVERIFY(result.isError());
-    // The engine works again afterwards.
-    watchdog.start();
-    QCOMPARE(engine.evaluate(QStringLiteral("6 * 7")).toInt(), 42);
-    QVERIFY(!watchdog.finish());
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("first"); // shown on the first row (G00001, 商品1, 10)
+    QTest::newRow("precedence") << "1 + 2 * 3 - 8 / 4"
+                                << "5";
+    QTest::newRow("parentheses and minus") << "-(1 + 2) * -F_money"
+                                           << "30";
+    QTest::newRow("modulo") << "F_money % 3 + 10 mod 4"
+                            << "3";
+    QTest::newRow("text joins") << "F_code + '-' + F_money + \"元\""
+                                << "G00001-10元";
+    QTest::newRow("null joins as nothing") << "null + F_name"
+                                           << "商品1";
+    QTest::newRow("comparison and conditional") << "F_money >= 10 && F_money < 11 ? '是' : '否'"
+                                                << "是";
+    QTest::newRow("equality both ways") << "IIF(F_code = 'G00001' and F_code == \"G00001\", 'a', 'b')"
+                                        << "a";
+    QTest::newRow("inequality") << "IIF(F_code <> 'G00001' or F_code != 'G00001', 'a', 'b')"
+                                << "b";
+    QTest::newRow("not") << "IIF(not (F_money > 11) && !false, 'y', 'n')"
+                         << "y";
+    QTest::newRow("text compares as text") << "IIF('10' < '9', 'text', 'number')"
+                                           << "text";
+    QTest::newRow("number compares as number") << "IIF(F_money < 9, 'less', 'more')"
+                                               << "more";
+    QTest::newRow("IIF evaluates one branch") << "IIF(true, 'ok', F_money / 0 + Copy('x', 1))"
+                                              << "ok";
+    QTest::newRow("Round") << "Round(2.5) + Round(1.2345, 2)"
+                           << "4.23";
+    QTest::newRow("Copy, Length, Trim") << "Copy(F_code, 2, 3) + Length(F_name) + Trim('  a ')"
+                                        << "0003a";
+    QTest::newRow("angle field") << "<frxDM.\"F_money\"> * 2"
+                                 << "20";
+    QTest::newRow("FormatFloat") << "FormatFloat('#,##0.00', F_money * 1000)"
+                                 << "10,000.00";
+}
+
+void TestReportEngine::expressionValues()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, first);
+    ReportTemplate report = listReport();
+    report.bands[3].objects[1].text = u'[' + expression + u']';
+    Report engine;
+    engine.setTemplate(report);
+    engine.setDataset(QStringLiteral("frxDM"), goods(2));
+    const ReportPages &result = engine.render();
+    QVERIFY2(result.errors.isEmpty(), qPrintable(result.errors.value(0).message));
+    QCOMPARE(result.textsOf(QStringLiteral("Name")).value(0), first);
 }
 
 void TestReportEngine::memoTextIsShownLiterally()

@@ -3,12 +3,15 @@
 #include "core/Clock.h"
 #include "reports/Report.h"
 #include "reports/ReportPreview.h"
+#include "reports/ShowTemplate.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/PageView.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
@@ -30,6 +33,7 @@ private slots:
     void exports_data();
     void exports();
     void exportFailureIsShownInChinese();
+    void proposesTheDocumentsName();
     void printsTheChosenPages();
     void pageSetupLaysTheReportOutAgain();
 
@@ -162,6 +166,21 @@ void TestReportPreview::exportFailureIsShownInChinese()
     m_prompter->files.enqueue(QString());
     QVERIFY(!m_preview->exportTo(ReportPreview::Format::Pdf));
     QCOMPARE(m_prompter->messages.size(), 1);
+}
+
+void TestReportPreview::proposesTheDocumentsName()
+{
+    // A client's name may hold what a file name cannot.
+    m_report->setDocumentName(QStringLiteral("XS20261211001 华信/科技"));
+    m_prompter->files.enqueue(QString());
+    QVERIFY(!m_preview->exportTo(ReportPreview::Format::Pdf));
+    QCOMPARE(QFileInfo(m_prompter->proposedFiles.value(0)).fileName(), QStringLiteral("XS20261211001 华信_科技.pdf"));
+
+    // The catalogue's title and the day when the window names nothing.
+    QDir(m_home->path()).mkpath(QStringLiteral("Qr"));
+    Report listed;
+    prepareTemplate(listed, *m_context, QStringLiteral("frGoodSet.fr3"), {});
+    QCOMPARE(listed.documentName(), QStringLiteral("货品资料 2026-12-11"));
 }
 
 void TestReportPreview::printsTheChosenPages()

@@ -84,6 +84,8 @@ void TestSalesPrint::pagesCarryHeaderAndLastTheTotal()
     Report report;
     prepareTemplate(report, db.context(), SalesDocumentPrint::templateFile(chosen),
                     SalesDocumentPrint::inputs(db.context(), header, lines));
+    // An export is proposed under the document's number and client.
+    QCOMPARE(report.documentName(), QStringLiteral("XS20261211001 华信科技"));
     const ReportPages &pages = report.render();
     QVERIFY(pages.errors.isEmpty());
     QCOMPARE(pages.pageCount(), 3);

@@ -1,6 +1,10 @@
 // Renders the program's windows to PNG files on a throwaway home, under the offscreen platform.
+#include "access/LimitEditor.h"
 #include "access/LoginDialog.h"
 #include "access/OperatorLogin.h"
+#include "access/OperatorsWindow.h"
+#include "access/PasswordDialog.h"
+#include "access/SalesmanChooser.h"
 #include "app/SplashWindow.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
@@ -151,6 +155,25 @@ int main(int argc, char *argv[])
     GoodsEditor editor(context, EditMode::Change, catalogue.model()->rowValues(3));
     ok &= save(editor, folder, QStringLiteral("goods-editor"));
     editor.hide();
+    // Operators, roles and the password.
+    OperatorsWindow operators(context);
+    ok &= save(operators, folder, QStringLiteral("operators"));
+    operators.hide();
+    LimitEditor operatorEditor(context, LimitEditor::Kind::Operator, EditMode::New);
+    ok &= save(operatorEditor, folder, QStringLiteral("operator-editor"));
+    operatorEditor.hide();
+    LimitEditor roleEditor(context, LimitEditor::Kind::Role, EditMode::Change, QStringLiteral("001"));
+    ok &= save(roleEditor, folder, QStringLiteral("role-editor-0-role"));
+    roleEditor.findChild<QTabWidget *>(QStringLiteral("pcLimit"))->setCurrentIndex(1);
+    ok &= save(roleEditor, folder, QStringLiteral("role-editor-1-permissions"));
+    roleEditor.hide();
+    SalesmanChooser salesmen(context, {});
+    ok &= save(salesmen, folder, QStringLiteral("salesman-chooser"));
+    salesmen.hide();
+    PasswordDialog password(context);
+    ok &= save(password, folder, QStringLiteral("password"));
+    password.hide();
+
     GoodsPicker picker(context);
     picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
     ok &= save(picker, folder, QStringLiteral("goods-picker"));

@@ -13,8 +13,9 @@ QString ScriptedPrompter::chooseOpenFile(const QString &, const QString &, const
     return files.isEmpty() ? QString() : files.dequeue();
 }
 
-QString ScriptedPrompter::chooseSaveFile(const QString &, const QString &, const QString &)
+QString ScriptedPrompter::chooseSaveFile(const QString &, const QString &folder, const QString &)
 {
+    proposedFiles.append(folder);
     return files.isEmpty() ? QString() : files.dequeue();
 }
 

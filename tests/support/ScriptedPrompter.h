@@ -27,6 +27,7 @@ public:
 
     QQueue<int> answers;
     QQueue<QString> files;
+    QStringList proposedFiles; // what each save dialog proposed
     QQueue<std::optional<QString>> texts; // nullopt = cancelled
     QList<Message> messages;
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QListWidget>
+
+// A list of tick boxes laid out in a fixed number of columns, row by row. Items carry their
+// key (a permission code, an employee name) in Qt::UserRole.
+class CheckList : public QListWidget
+{
+    Q_OBJECT
+public:
+    CheckList(int columns, QWidget *parent = nullptr);
+
+    void addCheckItem(const QString &text, const QString &key, bool checked = false);
+    void setAllChecked(bool checked);
+    // The keys of the ticked items, in list order.
+    QStringList checkedKeys() const;
+    void setCheckedKeys(const QStringList &keys);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateGrid();
+
+    int m_columns;
+};

@@ -1,0 +1,126 @@
+// Templates crafted to hang or exhaust the program (made by tests/fixtures/make-hostile-templates.py)
+// are each refused or stopped with a message in the error list. Each renders in a child process
+// under an address-space limit, so one that took the memory would fail there, not here.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Address space of the child: the program's own libraries and fonts take a few hundred MB of it.
+constexpr qint64 AddressSpace = qint64(1536) << 20;
+// A child still running after this long hangs.
+constexpr int HangMs = 90000;
+
+struct Outcome
+{
+    int exitCode = -1;
+    bool finished = false;
+    QStringList errors;
+    int pages = 0;
+    qint64 peakKb = 0;
+};
+
+Outcome renderInChild(const QString &file, int rows, double seconds, int megabytes)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QStringLiteral("prlimit"),
+                {QStringLiteral("--as=%1").arg(AddressSpace), QStringLiteral("--"), QStringLiteral(RENDER_CHILD), file,
+                 QString::number(rows), QString::number(seconds), QString::number(megabytes)});
+    Outcome outcome;
+    outcome.finished = child.waitForFinished(HangMs);
+    if (!outcome.finished) {
+        child.kill();
+        child.waitForFinished();
+        return outcome;
+    }
+    outcome.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1String("pages ")))
+            outcome.pages = line.mid(6).toInt();
+        else if (line.startsWith(QLatin1String("peak KB ")))
+            outcome.peakKb = line.mid(8).toLongLong();
+        else
+            outcome.errors.append(line);
+    }
+    if (outcome.exitCode != 0)
+        qWarning("%s", child.readAllStandardError().constData());
+    return outcome;
+}
+
+} // namespace
+
+class TestHostileTemplates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedOrStopped_data();
+    void refusedOrStopped();
+
+private:
+    QTemporaryDir m_folder;
+};
+
+void TestHostileTemplates::initTestCase()
+{
+    QVERIFY(m_folder.isValid());
+    QProcess script;
+    script.start(QStringLiteral("python3"), {QStringLiteral(HOSTILE_SCRIPT), m_folder.path()});
+    QVERIFY(script.waitForFinished(120000));
+    QCOMPARE(script.exitCode(), 0);
+}
+
+void TestHostileTemplates::refusedOrStopped_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<int>("megabytes");
+    QTest::addColumn<QString>("message"); // a pattern every listed failure of the kind matches
+    QTest::addColumn<int>("failures"); // how many errors match it
+
+    QTest::newRow("constructor reached through a computed key")
+        << "constructor.fr3" << 1000 << 60.0 << 384 << "Loop\t表达式中不能使用“\\[”" << 1;
+    QTest::newRow("a string repeated 2**29 times")
+        << "repeat.fr3" << 1000 << 60.0 << 384 << "Huge\t表达式有语法错误" << 1;
+    QTest::newRow("nesting deep enough to break the stack")
+        << "nested.fr3" << 10 << 60.0 << 384 << "Deep\t表达式过长" << 1;
+    QTest::newRow("a text doubled at each step") << "doubling.fr3" << 10 << 60.0 << 384 << "Doubling\t表达式过长" << 1;
+    QTest::newRow("a pipe") << "fifo.fr3" << 10 << 60.0 << 384 << "\t报表模板 fifo.fr3 不是普通文件" << 1;
+    QTest::newRow("a link to /dev/zero") << "zero.fr3" << 10 << 60.0 << 384 << "\t报表模板 zero.fr3 不是普通文件" << 1;
+    QTest::newRow("a 17 MB template") << "big.fr3" << 10 << 60.0 << 384
+                                      << "\t报表模板 big.fr3 过大（17.0 MB，最多 16 MB）" << 1;
+    QTest::newRow("40 pictures of 5600×5600")
+        << "pictures.fr3" << 10 << 60.0 << 384 << "Picture\\d+\t图片 5600×5600 像素超出限制" << 40;
+    QTest::newRow("pictures over the budget together")
+        << "manypictures.fr3" << 10 << 60.0 << 384 << "Picture\\d+\t图片 4000×4000 像素超出限制" << 6;
+    QTest::newRow("a band of 4,000 objects: size budget")
+        << "wideband.fr3" << 100000 << 600.0 << 64 << "\t报表内容过多（超过 64 MB），已停止" << 1;
+    QTest::newRow("a band of 4,000 objects: time budget")
+        << "wideband.fr3" << 100000 << 2.0 << 100000 << "\t报表生成超过 2 秒，已停止" << 1;
+}
+
+void TestHostileTemplates::refusedOrStopped()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rows);
+    QFETCH(double, seconds);
+    QFETCH(int, megabytes);
+    QFETCH(QString, message);
+    QFETCH(int, failures);
+
+    const Outcome outcome = renderInChild(m_folder.filePath(file), rows, seconds, megabytes);
+    QVERIFY2(outcome.finished, "the render did not end");
+    QCOMPARE(outcome.exitCode, 0);
+    QVERIFY(outcome.pages >= 1);
+    const QRegularExpression pattern(u'^' + message);
+    QCOMPARE(outcome.errors.filter(pattern).size(), failures);
+    qInfo("%s: %d pages, peak %lld MB", qPrintable(file), outcome.pages, outcome.peakKb / 1024);
+}
+
+QTEST_GUILESS_MAIN(TestHostileTemplates)
+#include "tst_hostiletemplates.moc"
