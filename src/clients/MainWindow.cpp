@@ -191,7 +191,8 @@ void MainWindow::connectFeatures()
         return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};
     };
     connectMaintenanceCommands(
-        m_context, this, {governed(504), governed(505), governed(503), governed(502), governed(313), listed}, [this] {
+        m_context, this,
+        {governed(504), governed(505), governed(503), governed(502), governed(313), listed, statusBar()}, [this] {
             if (!m_shown)
                 return;
             m_clients->RefreshClientList();

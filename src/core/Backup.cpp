@@ -170,6 +170,14 @@ QList<Entry> list(const QString &folder)
     return entries;
 }
 
+std::optional<Entry> lastVerified(const QString &folder)
+{
+    for (const Entry &entry : list(folder))
+        if (entry.verified)
+            return entry;
+    return std::nullopt;
+}
+
 QStringList applyRetention(const QString &folder, int keep)
 {
     // Daily copies by their name's date, newest first.

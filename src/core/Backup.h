@@ -54,6 +54,8 @@ struct Entry
 };
 // The *.back files of the folder, newest first.
 QList<Entry> list(const QString &folder);
+// The newest verified copy in the folder; nothing when there is none.
+std::optional<Entry> lastVerified(const QString &folder);
 // Removes daily copies (dp*.back) beyond the newest `keep`, never the newest verified one.
 // Returns the files removed.
 QStringList applyRetention(const QString &folder, int keep);

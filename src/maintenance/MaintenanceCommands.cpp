@@ -3,6 +3,7 @@
 #include "DataBackWindow.h"
 #include "DataClearWindow.h"
 #include "EmailExportWindow.h"
+#include "LastBackupLabel.h"
 
 #include "core/AppContext.h"
 #include "core/Backup.h"
@@ -11,16 +12,25 @@
 #include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
+#include <QPointer>
+#include <QStatusBar>
 #include <QWidget>
 
 void connectMaintenanceCommands(AppContext &context, QWidget *window, const MaintenanceActions &actions,
                                 std::function<void()> reread)
 {
     connectCommand(actions.connectDatabase, window, [&context] { chooseDatabaseFolder(context); });
-    connectCommand(actions.backup, window, [&context, window, reread] {
+    QPointer<LastBackupLabel> lastBackup;
+    if (actions.statusBar) {
+        lastBackup = new LastBackupLabel(context, actions.statusBar);
+        actions.statusBar->addPermanentWidget(lastBackup);
+    }
+    connectCommand(actions.backup, window, [&context, window, reread, lastBackup] {
         DataBackWindow dialog(context, window);
         DispFormPos(&dialog, FormPosition::Editor, window);
         dialog.exec();
+        if (lastBackup)
+            lastBackup->refresh();
         if (dialog.restored() && reread)
             reread();
     });

@@ -7,6 +7,7 @@
 
 class AppContext;
 class QAction;
+class QStatusBar;
 class QWidget;
 
 // The main window's commands on the database as a whole.
@@ -19,6 +20,8 @@ struct MaintenanceActions
     QAction *exportEmails = nullptr; // 313 "导出客户电子信箱"
     // The clients the window lists now, for "当前客户记录" of the e-mail export.
     std::function<std::optional<EmailExport::Source>()> listedClients;
+    // Gets the date of the newest verified backup.
+    QStatusBar *statusBar = nullptr;
 };
 
 // Makes each command run, with `window` as the owner of its dialogs. `reread` runs after the

@@ -4,6 +4,7 @@
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
 #include "maintenance/EmailExportWindow.h"
+#include "maintenance/LastBackupLabel.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
@@ -320,6 +321,10 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
                                {QStringLiteral("甲"), QStringLiteral("jia@example.com"), QStringLiteral("乙"),
                                 QStringLiteral("yi@example.com")}));
     QVERIFY(f.open());
+    auto *lastBackup = f.window->findChild<LastBackupLabel *>(QStringLiteral("lblLastBackup"));
+    QVERIFY(lastBackup);
+    QVERIFY(lastBackup->isStale());
+    QVERIFY(lastBackup->text().contains(QStringLiteral("尚无已验证的备份")));
     int opened = 0;
     auto opens = [&](const QString &action, const QString &window, const std::function<void(QWidget *)> &work = {}) {
         QAction *command = f.window->action(action);
@@ -352,6 +357,17 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
         QCOMPARE(f.db.prompter().messages.back().kind, MessageKind::Information);
     });
     QVERIFY(QTest::qWaitFor([&f] { return f.model()->rowCount() == 2; }, 5000));
+    // The safety copy of the restore is the newest verified backup now; a week later it is old.
+    const QString safety = Backup::lastVerified(f.db.homeFolder() + QStringLiteral("/backup"))->file;
+    QVERIFY(!lastBackup->isStale());
+    QVERIFY(lastBackup->text().contains(QFileInfo(safety).lastModified().toString(QStringLiteral("yyyy-MM-dd"))));
+    QFile old(safety);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(
+        old.setFileTime(QDateTime(f.db.clock().today().addDays(-8), QTime(12, 0)), QFileDevice::FileModificationTime));
+    old.close();
+    lastBackup->refresh();
+    QVERIFY(lastBackup->isStale());
     QCOMPARE(f.rowOf(QStringLiteral("丙")), -1);
     opens(QStringLiteral("Action502"), QStringLiteral("FrmDataClear"));
     // The e-mail export takes the clients the list shows.
