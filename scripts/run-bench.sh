@@ -12,3 +12,4 @@ build=${1:-build}
 "$build/bench/bench_reportpdf"
 "$build/bench/bench_salesdocument"
 "$build/bench/bench_salesquery"
+"$build/bench/bench_backup"

@@ -6,6 +6,7 @@
 #include "core/AppInfo.h"
 #include "core/Session.h"
 #include "maintenance/ImportCommandLine.h"
+#include "maintenance/MaintenanceCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
 
@@ -24,13 +25,14 @@ struct Options
     QString home;
     bool init = false;
     std::optional<ImportCommandLine::Request> import;
+    bool maintenance = false;
 };
 
 // The command line is read before any window system is touched, so --help and --init work on a
 // machine without a display.
-Options parseOptions(const QStringList &arguments)
+Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &maintenance,
+                     const QStringList &arguments)
 {
-    QCommandLineParser parser;
     parser.setApplicationDescription(AppInfo::ApplicationTitle);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -50,7 +52,7 @@ Options parseOptions(const QStringList &arguments)
     parser.addOption(initOption);
     parser.addOptions({importOption, sheetOption, dryRunOption});
     parser.process(arguments);
-    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt};
+    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
     if (parser.isSet(importOption))
         options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
                                                      parser.isSet(dryRunOption)};
@@ -88,11 +90,17 @@ int main(int argc, char *argv[])
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("varnel-crm"));
         QCoreApplication::setApplicationVersion(AppInfo::AppVersion.trimmed());
-        options = parseOptions(QCoreApplication::arguments());
+        QCommandLineParser parser;
+        const MaintenanceCommandLine maintenance(parser);
+        options = parseOptions(parser, maintenance, QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
         if (options.init || options.import)
             return provision(home, options.import);
+        if (options.maintenance) {
+            ConsolePrompter prompter;
+            return maintenance.run(home, prompter);
+        }
     }
 
     QApplication app(argc, argv);

@@ -18,6 +18,7 @@
 #include "reference/ReferenceCommands.h"
 #include "sales/SalesCommands.h"
 #include "widgets/DataGrid.h"
+#include "widgets/SqlListModel.h"
 #include "widgets/StraySeparators.h"
 #include "widgets/WindowCommands.h"
 
@@ -186,13 +187,18 @@ void MainWindow::connectFeatures()
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216)});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
-    connectMaintenanceCommands(m_context, this, {governed(504), governed(505)}, [this] {
-        if (!m_shown)
-            return;
-        m_clients->RefreshClientList();
-        if (m_related->currentKind() > 0)
-            m_related->reload(m_related->currentKind());
-    });
+    const auto listed = [this]() -> std::optional<EmailExport::Source> {
+        return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};
+    };
+    connectMaintenanceCommands(
+        m_context, this,
+        {governed(504), governed(505), governed(503), governed(502), governed(313), listed, statusBar()}, [this] {
+            if (!m_shown)
+                return;
+            m_clients->RefreshClientList();
+            if (m_related->currentKind() > 0)
+                m_related->reload(m_related->currentKind());
+        });
     connectWorkspaceCommands(m_context, *this);
 }
 
@@ -333,8 +339,6 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    using namespace ConfigKeys;
-    m_backupMode = m_context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
     m_clients->loadTree();
     m_related->buildKinds(m_visibility);
     m_clients->loadLayout();
@@ -354,7 +358,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    if (Backup::offeredAtExit(m_backupMode, m_context.clock().today())
+    // As stored now: a change made in "数据备份恢复" counts for this run already.
+    using ConfigKeys::BackupAtExit;
+    const int backupMode = m_context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
+    if (Backup::offeredAtExit(backupMode, m_context.clock().today())
         && prompter.ShowMess(QStringLiteral("软件关闭，要备份当前数据吗？"), MessageKind::Question) == Prompter::Yes)
         Backup::DailyBackup(m_context.data(), prompter, m_context.clock());
     event->accept();

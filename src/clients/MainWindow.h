@@ -119,6 +119,5 @@ private:
     RelatedRecordsPanel *m_related = nullptr;
     QList<QLabel *> m_panels;
     QTimer *m_clock = nullptr;
-    int m_backupMode = 0;
     bool m_shown = false;
 };

@@ -1,23 +1,83 @@
 #include "Backup.h"
 
+#include "BackupEngines.h"
 #include "Clock.h"
+#include "IniConfig.h"
 #include "Prompter.h"
 #include "core/DataServices.h"
+#include "core/ProgramHome.h"
 #include "db/Database.h"
-#include "db/SqlExec.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace Backup {
 
+namespace {
+
+const QString Suffix = QStringLiteral(".back");
+
+std::optional<QByteArray> sha256Of(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&in))
+        return std::nullopt;
+    return hash.result().toHex();
+}
+
+// The checksum of `file` beside it, naming the file as it will be called.
+bool writeChecksum(const QString &file, const QString &finalName, QString *error)
+{
+    const auto hash = sha256Of(file);
+    QSaveFile out(checksumFileOf(file));
+    if (!hash || !out.open(QIODevice::WriteOnly)
+        || out.write(QByteArray(*hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n')) < 0 || !out.commit()) {
+        if (error)
+            *error = QStringLiteral("无法写入校验文件 %1").arg(checksumFileOf(file));
+        return false;
+    }
+    return true;
+}
+
+void removeWithChecksum(const QString &file)
+{
+    QFile::remove(file);
+    QFile::remove(checksumFileOf(file));
+}
+
+} // namespace
+
 QString notAvailableMessage()
 {
-    return QStringLiteral("当前连接的是 PostgreSQL 网络数据库，不能在本机复制或压缩数据库文件，"
-                          "请使用数据库服务器的备份工具（如 pg_dump）。");
+    return QStringLiteral("当前连接的是 PostgreSQL 网络数据库，不能在本机压缩数据库文件，"
+                          "请使用数据库服务器的维护工具（如 VACUUM）。");
+}
+
+QString toolsMissingMessage()
+{
+    return QStringLiteral("没有找到 PostgreSQL 的备份工具 pg_dump 和 pg_restore，不能备份或恢复网络数据库。\n"
+                          "请安装 postgresql-client 软件包后再试。");
+}
+
+bool available(const Database &database)
+{
+    return database.engine() == Engine::Sqlite || PostgresBackup::toolsInstalled();
+}
+
+int retention(IniConfig &config)
+{
+    const int keep = config.intValue(RetentionKey.sectionName(), RetentionKey.keyName(), DefaultRetention);
+    return keep > 0 ? keep : DefaultRetention;
 }
 
 bool offeredAtExit(int mode, const QDate &today)
@@ -37,25 +97,58 @@ bool offeredAtExit(int mode, const QDate &today)
 QString backupFileName(const QString &folder, const QDate &day)
 {
     return QDir(QDir::fromNativeSeparators(folder.trimmed()))
-        .filePath(QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".back"));
+        .filePath(QStringLiteral("dp") + day.toString(QStringLiteral("yyyyMMdd")) + Suffix);
+}
+
+QString safetyFileName(const QString &folder, const QDateTime &when)
+{
+    return QDir(QDir::fromNativeSeparators(folder.trimmed()))
+        .filePath(QStringLiteral("恢复前自动备份") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + Suffix);
+}
+
+QString folderOf(DataServices &data, const ProgramHome &home)
+{
+    const auto configured = data.GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo"));
+    const QString folder = configured ? configured->trimmed() : QString();
+    return folder.isEmpty() ? QDir(home.folder()).filePath(QStringLiteral("backup")) : folder;
+}
+
+QString checksumFileOf(const QString &file)
+{
+    return file + QStringLiteral(".sha256");
+}
+
+std::optional<bool> checksumMatches(const QString &file)
+{
+    QFile sums(checksumFileOf(file));
+    if (!sums.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray expected = sums.readLine(200).trimmed().split(' ').value(0).toLower();
+    const auto actual = sha256Of(file);
+    return actual && *actual == expected;
 }
 
 bool writeCopy(Database &database, const QString &target, QString *error)
 {
-    if (database.engine() != Engine::Sqlite) {
-        if (error)
-            *error = notAvailableMessage();
-        return false;
-    }
+    // The temporary name is one no other backup has, so a copy that fails half way never shows
+    // up under the day's name nor in the list of backups.
     const QString temporary = target + QStringLiteral(".part");
     QFile::remove(temporary);
-    QSqlQuery query(database.connection());
-    if (!execBound(query, QStringLiteral("VACUUM INTO ?"), {QDir::toNativeSeparators(temporary)}, error)) {
+    const bool written = database.engine() == Engine::Sqlite
+        ? SqliteBackup::dump(database, temporary, error)
+        : PostgresBackup::dump(database.settings(), temporary, error);
+    if (!written || !writeChecksum(temporary, target, error)) {
         QFile::remove(temporary);
+        QFile::remove(checksumFileOf(temporary));
         return false;
     }
-    if (!QFile::rename(temporary, target)) {
+    // rename() replaces an older copy of that name in one step: there is always one whole file.
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0
+        || std::rename(QFile::encodeName(checksumFileOf(temporary)).constData(),
+                       QFile::encodeName(checksumFileOf(target)).constData())
+            != 0) {
         QFile::remove(temporary);
+        QFile::remove(checksumFileOf(temporary));
         if (error)
             *error = QStringLiteral("无法写入 %1").arg(target);
         return false;
@@ -63,11 +156,61 @@ bool writeCopy(Database &database, const QString &target, QString *error)
     return true;
 }
 
-Outcome DailyBackup(DataServices &data, Prompter &prompter, const Clock &clock)
+QList<Entry> list(const QString &folder)
+{
+    QList<Entry> entries;
+    const QDir dir(QDir::fromNativeSeparators(folder.trimmed()));
+    const auto files = dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files);
+    for (const QFileInfo &info : files)
+        entries.append({info.absoluteFilePath(), info.lastModified(), info.size(),
+                        QFileInfo::exists(checksumFileOf(info.absoluteFilePath()))});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
+        return a.written != b.written ? a.written > b.written : a.file > b.file;
+    });
+    return entries;
+}
+
+std::optional<Entry> lastVerified(const QString &folder)
+{
+    for (const Entry &entry : list(folder))
+        if (entry.verified)
+            return entry;
+    return std::nullopt;
+}
+
+QStringList applyRetention(const QString &folder, int keep)
+{
+    // Daily copies by their name's date, newest first.
+    QStringList daily
+        = QDir(QDir::fromNativeSeparators(folder.trimmed()))
+              .entryList({QStringLiteral("dp????????") + Suffix}, QDir::Files, QDir::Name | QDir::Reversed);
+    const QDir dir(QDir::fromNativeSeparators(folder.trimmed()));
+    for (QString &name : daily)
+        name = dir.filePath(name);
+    QStringList removed;
+    if (daily.size() <= keep)
+        return removed;
+    const auto verified = [](const QString &file) {
+        return QFileInfo::exists(checksumFileOf(file));
+    };
+    const bool keptOneVerified = std::any_of(daily.cbegin(), daily.cbegin() + keep, verified);
+    bool spareVerified = !keptOneVerified;
+    for (qsizetype i = keep; i < daily.size(); ++i) {
+        if (spareVerified && verified(daily.at(i))) {
+            spareVerified = false; // the newest verified copy stays when the kept ones are not
+            continue;
+        }
+        removeWithChecksum(daily.at(i));
+        removed.append(daily.at(i));
+    }
+    return removed;
+}
+
+Outcome DailyBackup(DataServices &data, Prompter &prompter, const Clock &clock, int keep)
 {
     Database &database = data.database();
-    if (database.engine() != Engine::Sqlite) {
-        prompter.ShowMess(notAvailableMessage(), MessageKind::Warning);
+    if (!available(database)) {
+        prompter.ShowMess(toolsMissingMessage(), MessageKind::Warning);
         return Outcome::NotAvailable;
     }
     const auto configured = data.GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo"));
@@ -101,6 +244,7 @@ Outcome DailyBackup(DataServices &data, Prompter &prompter, const Clock &clock)
         prompter.ShowMess(QStringLiteral("数据备份失败！"), MessageKind::Error);
         return Outcome::Failed;
     }
+    applyRetention(folder, keep);
     return Outcome::Written;
 }
 

@@ -1,17 +1,51 @@
 #include "MaintenanceCommands.h"
 
+#include "DataBackWindow.h"
+#include "DataClearWindow.h"
+#include "EmailExportWindow.h"
+#include "LastBackupLabel.h"
+
 #include "core/AppContext.h"
 #include "core/Backup.h"
 #include "core/ConnectionRecovery.h"
 #include "core/Prompter.h"
+#include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
+#include <QPointer>
+#include <QStatusBar>
 #include <QWidget>
 
 void connectMaintenanceCommands(AppContext &context, QWidget *window, const MaintenanceActions &actions,
                                 std::function<void()> reread)
 {
     connectCommand(actions.connectDatabase, window, [&context] { chooseDatabaseFolder(context); });
+    QPointer<LastBackupLabel> lastBackup;
+    if (actions.statusBar) {
+        lastBackup = new LastBackupLabel(context, actions.statusBar);
+        actions.statusBar->addPermanentWidget(lastBackup);
+    }
+    connectCommand(actions.backup, window, [&context, window, reread, lastBackup] {
+        DataBackWindow dialog(context, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+        if (lastBackup)
+            lastBackup->refresh();
+        if (dialog.restored() && reread)
+            reread();
+    });
+    connectCommand(actions.clearing, window, [&context, window, reread] {
+        DataClearWindow dialog(context, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+        if (dialog.changed() && reread)
+            reread();
+    });
+    connectCommand(actions.exportEmails, window, [&context, window, listed = actions.listedClients] {
+        EmailExportWindow dialog(context, listed ? listed() : std::nullopt, window);
+        DispFormPos(&dialog, FormPosition::Editor, window);
+        dialog.exec();
+    });
     connectCommand(actions.compactDatabase, window, [&context, reread = std::move(reread)] {
         const Backup::Compaction result = Backup::CompactDatabase(context.database());
         context.prompter().ShowMess(Backup::compactionMessage(result), Backup::compactionMessageKind(result));

@@ -141,7 +141,7 @@ void TestMainWindow::backupOfferedByDay()
     QVERIFY(window.close());
     QCOMPARE(db.prompter().saw(QStringLiteral("软件关闭，要备份当前数据吗？")), offered);
     const bool written = !QDir(backups.path()).entryList({QStringLiteral("dp*.back")}, QDir::Files).isEmpty();
-    QCOMPARE(written, offered && db.database().engine() == Engine::Sqlite);
+    QCOMPARE(written, offered); // both engines: a PostgreSQL database is dumped
 }
 
 void TestMainWindow::chooseDatabaseForNextStart()

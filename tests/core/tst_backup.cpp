@@ -1,15 +1,26 @@
 #include "core/Backup.h"
+#include "core/BackupRestore.h"
 #include "db/BackgroundReader.h"
+#include "db/Migrations.h"
+#include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 #include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -61,6 +72,131 @@ QVariant readInBackground(Database &database, const QString &sql)
     return came && result->ok ? result->row.value(0) : QVariant();
 }
 
+// Every row of every table, order aside: equal digests mean equal data.
+QByteArray dataDigest(Database &database)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TableDef &table : Schema::tables()) {
+        QSqlQuery query(database.connection());
+        if (!query.exec(QStringLiteral("SELECT * FROM ") + table.name))
+            return {};
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values.append(query.value(i).toString());
+            rows.append(values.join(u'\x1f'));
+        }
+        rows.sort();
+        hash.addData((table.name + rows.join(u'\x1e')).toUtf8());
+    }
+    return hash.result();
+}
+
+// The database's files as they lie on disk (SQLite), so a refusal is seen to write nothing at all.
+QByteArray fileDigest(const Database &database)
+{
+    if (database.engine() != Engine::Sqlite)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        QFile file(database.settings().sqliteFile + suffix);
+        if (file.open(QIODevice::ReadOnly))
+            hash.addData(file.readAll());
+    }
+    return hash.result();
+}
+
+qint64 count(DataServices &data, const QString &sql)
+{
+    return data.GetIntValue(sql).value_or(-1);
+}
+
+void overwrite(const QString &file, qint64 offset, const QByteArray &bytes)
+{
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::ReadWrite));
+    QVERIFY(out.seek(offset));
+    QVERIFY(out.write(bytes) == bytes.size());
+}
+
+// Another program's database: a table of its own and no SchemaInfo.
+bool writeForeignDatabase(const QString &target, QString *error)
+{
+    TestDatabase other(TestDatabase::Start::Opened);
+    if (!other.isReady()) {
+        *error = other.error();
+        return false;
+    }
+    QSqlQuery query(other.database().connection());
+    if (!query.exec(QStringLiteral("CREATE TABLE notes (F_ID integer, body varchar(50))"))
+        || !query.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'x')"))) {
+        *error = QStringLiteral("foreign table not made");
+        return false;
+    }
+    if (other.database().engine() == Engine::Sqlite) {
+        query = QSqlQuery();
+        const QString file = other.database().settings().sqliteFile;
+        other.database().close();
+        return QFile::copy(file, target);
+    }
+    QProcess dump;
+    dump.start(QStringLiteral("pg_dump"),
+               {QStringLiteral("--format=custom"), QStringLiteral("--file=") + target,
+                QStringLiteral("--dbname=") + other.database().settings().databaseName});
+    return dump.waitForFinished(60000) && dump.exitCode() == 0;
+}
+
+// Writes a client and its contact in each transaction until told to stop, on its own connection
+// and thread, as another copy of the program would.
+class Writer
+{
+public:
+    explicit Writer(const ConnectionSettings &settings)
+        : m_thread([this, settings] { work(settings); })
+    {
+    }
+    ~Writer() { stop(); }
+    int committed() const { return m_committed; }
+    QString stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_error;
+    }
+
+private:
+    void work(const ConnectionSettings &settings)
+    {
+        Database database;
+        if (!database.open(settings)) {
+            m_error = database.lastError();
+            return;
+        }
+        for (int i = 1; !m_stop; ++i) {
+            Transaction transaction(database);
+            QSqlQuery query(database.connection());
+            if (!transaction.isActive()
+                || !execBound(query, QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (?, ?)"),
+                              {i, QStringLiteral("写入%1").arg(i)}, &m_error)
+                || !execBound(query, QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (?, ?)"),
+                              {i, QStringLiteral("联系人%1").arg(i)}, &m_error)
+                || !transaction.commit()) {
+                if (m_error.isEmpty())
+                    m_error = transaction.error();
+                return;
+            }
+            m_committed = i;
+        }
+    }
+
+    std::atomic<int> m_committed {0};
+    std::atomic<bool> m_stop {false};
+    QString m_error;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestBackup : public QObject
@@ -72,18 +208,29 @@ private slots:
     void folderNotSetOrMissing();
     void compaction();
     void compactionRefusedWhileAnotherCopyIsConnected();
+    void backupWhileAnotherCopyWritesRestoresEveryCommittedRow();
+    void badFilesAreRefusedAndChangeNothing_data();
+    void badFilesAreRefusedAndChangeNothing();
+    void retentionKeepsTheNewestAndAVerifiedCopy();
+
+private:
+    std::unique_ptr<TestDatabase> m_refusing;
 };
 
 void TestBackup::oncePerDayOfTheOpenedDatabase()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
     if (db.database().engine() == Engine::Postgres) {
-        QCOMPARE(Backup::DailyBackup(db.data(), db.prompter(), db.clock()), Backup::Outcome::NotAvailable);
-        QCOMPARE(db.prompter().messageTexts(), QStringList {Backup::notAvailableMessage()});
+        QVERIFY(setBackupFolder(db.data(), folder.path()));
+        QCOMPARE(Backup::DailyBackup(db.data(), db.prompter(), db.clock()), Backup::Outcome::Written);
+        QCOMPARE(Backup::DailyBackup(db.data(), db.prompter(), db.clock()), Backup::Outcome::AlreadyDone);
+        QCOMPARE(Backup::checksumMatches(folder.filePath(QStringLiteral("dp20261211.back"))),
+                 std::optional<bool>(true));
+        QVERIFY(db.prompter().messages.isEmpty());
         return;
     }
-    QTemporaryDir folder;
     QVERIFY(setBackupFolder(db.data(), folder.path() + u'/'));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("第一天")}));
 
@@ -100,7 +247,14 @@ void TestBackup::oncePerDayOfTheOpenedDatabase()
     QCOMPARE(Backup::DailyBackup(db.data(), db.prompter(), db.clock()), Backup::Outcome::Written);
     QCOMPARE(namesIn(folder.filePath(QStringLiteral("dp20261212.back"))), (QStringList {"第一天", "第二天"}));
     QVERIFY(db.prompter().messages.isEmpty());
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2); // no temporary file left
+    // Each copy with its checksum, and no temporary file left.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+             (QStringList {"dp20261211.back", "dp20261211.back.sha256", "dp20261212.back", "dp20261212.back.sha256"}));
+    const QList<Backup::Entry> listed = Backup::list(folder.path());
+    QCOMPARE(listed.size(), 2);
+    QVERIFY(listed.at(0).verified && listed.at(1).verified);
+    QVERIFY(listed.at(0).size > 0);
+    QCOMPARE(Backup::checksumMatches(today), std::optional<bool>(true));
 }
 
 void TestBackup::consistentWhileAnotherCopyWrites()
@@ -212,6 +366,146 @@ void TestBackup::compactionRefusedWhileAnotherCopyIsConnected()
     QCOMPARE(Backup::CompactDatabase(db.database(), &error), Backup::Compaction::Done);
     QCOMPARE(journalMode(db.database()), QStringLiteral("wal"));
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 3);
+}
+
+void TestBackup::backupWhileAnotherCopyWritesRestoresEveryCommittedRow()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    const QString safety = folder.filePath(QStringLiteral("safety"));
+
+    Writer writer(db.database().settings());
+    QVERIFY(QTest::qWaitFor([&writer] { return writer.committed() >= 20; }, 10000));
+    QElapsedTimer writing;
+    writing.start();
+    const int before = writer.committed();
+    QString error;
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    QTest::qWait(int(std::max<qint64>(0, 3000 - writing.elapsed()))); // the writer goes on meanwhile
+    const QString writerError = writer.stop();
+    QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
+    const int total = writer.committed();
+    QVERIFY(total > before);
+
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    // Each transaction whole: as many contacts as clients, numbered 1..n without a gap.
+    const qint64 clients = count(db.data(), QStringLiteral("SELECT count(*) FROM t_client"));
+    QVERIFY2(clients >= before && clients <= total,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(clients).arg(total)));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_linkman")), clients);
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT max(F_cltID) FROM t_client")), clients);
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(DISTINCT F_cltID) FROM t_linkman")), clients);
+    // The program goes on working on the restored data.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复后")}));
+
+    // The data before the restore is in the safety copy, every committed row of it.
+    QVERIFY(QFileInfo(result.safetyCopy).fileName().startsWith(QStringLiteral("恢复前自动备份")));
+    QCOMPARE(Backup::checksumMatches(result.safetyCopy), std::optional<bool>(true));
+    const Backup::RestoreResult back
+        = Backup::restore(db.database(), result.safetyCopy, safety, db.clock().now().addSecs(1));
+    QVERIFY2(back.ok(), qPrintable(back.message));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), qint64(total));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_linkman")), qint64(total));
+}
+
+void TestBackup::badFilesAreRefusedAndChangeNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("checksum differs") << "checksum" << QStringLiteral("校验值");
+    QTest::newRow("damaged without checksum") << "damaged" << QStringLiteral("不是有效的数据库备份文件");
+    QTest::newRow("text file") << "text" << QStringLiteral("不是有效的数据库备份文件");
+    QTest::newRow("another program's database") << "foreign" << QStringLiteral("不是本程序的数据库备份");
+    QTest::newRow("newer program") << "newer" << QStringLiteral("较新版本");
+    QTest::newRow("missing") << "missing" << QStringLiteral("不存在");
+}
+
+void TestBackup::badFilesAreRefusedAndChangeNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    // One database for every row: each refusal must leave it as it was.
+    QString error;
+    if (!m_refusing) {
+        m_refusing = std::make_unique<TestDatabase>();
+        VARNEL_REQUIRE(*m_refusing);
+        QVERIFY2(generatePlainClients(m_refusing->database(), 2000, &error), qPrintable(error));
+    }
+    TestDatabase &db = *m_refusing;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("chosen.back"));
+    const bool sqlite = db.database().engine() == Engine::Sqlite;
+
+    if (kind == QLatin1String("checksum") || kind == QLatin1String("damaged")) {
+        QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+        const qint64 size = QFileInfo(file).size();
+        if (kind == QLatin1String("checksum")) {
+            overwrite(file, size / 2, QByteArray(1, '\x5a'));
+        } else {
+            // SQLite: pages in the middle; a pg_dump archive: its header.
+            overwrite(file, sqlite ? size / 2 : 0, QByteArray(sqlite ? 8192 : 64, '\xa5'));
+            QVERIFY(QFile::remove(Backup::checksumFileOf(file)));
+        }
+    } else if (kind == QLatin1String("text")) {
+        QFile text(file);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(QStringLiteral("客户名单\n").toUtf8().repeated(500));
+    } else if (kind == QLatin1String("foreign")) {
+        QVERIFY2(writeForeignDatabase(file, &error), qPrintable(error));
+    } else if (kind == QLatin1String("newer")) {
+        TestDatabase newer;
+        VARNEL_REQUIRE(newer);
+        QVERIFY(newer.data().RunSQL(
+            QStringLiteral("INSERT INTO SchemaInfo (F_Version, F_Description, F_AppliedAt) VALUES (?, ?, ?)"),
+            {Migrations::latestVersion() + 1, QStringLiteral("later"), QStringLiteral("2027-01-01 00:00:00")}));
+        QVERIFY2(Backup::writeCopy(newer.database(), file, &error), qPrintable(error));
+    }
+
+    const QByteArray data = dataDigest(db.database());
+    const QByteArray bytes = fileDigest(db.database());
+    QVERIFY(!data.isEmpty());
+    const QString safety = folder.filePath(QStringLiteral("safety"));
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
+    QCOMPARE(result.kind, Backup::RestoreResult::Kind::Refused);
+    QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+    QVERIFY(result.message.contains(QStringLiteral("当前数据没有任何改动")));
+    QCOMPARE(fileDigest(db.database()), bytes);
+    QCOMPARE(dataDigest(db.database()), data);
+    QVERIFY(!QFileInfo::exists(safety)); // refused before the safety copy: nothing to keep
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), 2000);
+}
+
+void TestBackup::retentionKeepsTheNewestAndAVerifiedCopy()
+{
+    QTemporaryDir folder;
+    auto make = [&folder](const QString &day, bool verified) {
+        const QString file = folder.filePath(QStringLiteral("dp%1.back").arg(day));
+        QFile(file).open(QIODevice::WriteOnly);
+        if (verified)
+            QFile(Backup::checksumFileOf(file)).open(QIODevice::WriteOnly);
+    };
+    make(QStringLiteral("20261201"), true);
+    make(QStringLiteral("20261202"), true);
+    make(QStringLiteral("20261203"), false);
+    make(QStringLiteral("20261204"), false);
+    make(QStringLiteral("20261205"), false);
+    QFile(folder.filePath(QStringLiteral("恢复前自动备份20261130-080000.back"))).open(QIODevice::WriteOnly);
+
+    // The three newest were never verified: the newest verified one stays besides them.
+    QCOMPARE(Backup::applyRetention(folder.path(), 3),
+             QStringList {folder.filePath(QStringLiteral("dp20261201.back"))});
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("dp*")}, QDir::Files),
+             (QStringList {"dp20261202.back", "dp20261202.back.sha256", "dp20261203.back", "dp20261204.back",
+                           "dp20261205.back"}));
+    make(QStringLiteral("20261206"), true);
+    QCOMPARE(Backup::applyRetention(folder.path(), 3).size(), 2);
+    QCOMPARE(QDir(folder.path()).entryList({QStringLiteral("dp*.back")}, QDir::Files),
+             (QStringList {"dp20261204.back", "dp20261205.back", "dp20261206.back"}));
+    // Safety copies are not daily copies and stay.
+    QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("恢复前自动备份20261130-080000.back"))));
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

@@ -12,7 +12,11 @@
 #include "clients/RelatedRecordsPanel.h"
 #include "clients/ReportManagerDialog.h"
 #include "core/AppContext.h"
+#include "core/Backup.h"
 #include "db/RecordValues.h"
+#include "maintenance/DataBackWindow.h"
+#include "maintenance/DataClearWindow.h"
+#include "maintenance/EmailExportWindow.h"
 #include "records/ClientPicker.h"
 #include "records/ClientRecordEditor.h"
 #include "records/ManagerRecordEditor.h"
@@ -328,6 +332,23 @@ int main(int argc, char *argv[])
         ClientPicker clients(context, PickTarget::SalesDocument);
         ok &= save(clients, folder, QStringLiteral("client-picker"));
         clients.hide();
+    }
+
+    // The maintenance windows, with a verified backup listed.
+    {
+        const QString backups = home.filePath(QStringLiteral("backup"));
+        context.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {backups});
+        QDir().mkpath(backups);
+        Backup::writeCopy(context.database(), Backup::backupFileName(backups, clock.today()), &error);
+        DataBackWindow backup(context);
+        ok &= save(backup, folder, QStringLiteral("backup-window"));
+        backup.hide();
+        DataClearWindow clearing(context);
+        ok &= save(clearing, folder, QStringLiteral("data-clearing"));
+        clearing.hide();
+        EmailExportWindow emails(context, EmailExport::allClients());
+        ok &= save(emails, folder, QStringLiteral("email-export"));
+        emails.hide();
     }
 
     // Qt's own file dialog, as the start-up recovery shows it.

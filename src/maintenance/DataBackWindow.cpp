@@ -1,0 +1,213 @@
+#include "DataBackWindow.h"
+
+#include "ManualBackup.h"
+#include "OperatorPasswordDialog.h"
+#include "RestoreAuthorization.h"
+#include "core/AppContext.h"
+#include "core/BackupRestore.h"
+#include "core/ConfigKeys.h"
+#include "core/Prompter.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Caption = QStringLiteral("系统备份及恢复");
+
+// The database-wait cursor for the scope.
+struct WaitCursor
+{
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+} // namespace
+
+DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
+    : QDialog(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("FrmDataBack"));
+    setWindowTitle(Caption);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *actions = new QHBoxLayout;
+    auto *backUpButton = new QPushButton(tr("备份"), this);
+    backUpButton->setObjectName(QStringLiteral("BackData"));
+    m_restore = new QPushButton(tr("恢复"), this);
+    m_restore->setObjectName(QStringLiteral("RecoverData"));
+    actions->addWidget(backUpButton);
+    actions->addWidget(m_restore);
+    actions->addStretch();
+    layout->addLayout(actions);
+
+    auto *pathGroup = new QGroupBox(tr("备份路径"), this);
+    auto *pathLayout = new QVBoxLayout(pathGroup);
+    auto *pathRow = new QHBoxLayout;
+    m_folder = new QLineEdit(pathGroup);
+    m_folder->setObjectName(QStringLiteral("edtBackPath"));
+    auto *choose = new QToolButton(pathGroup);
+    choose->setObjectName(QStringLiteral("SpeedButton1"));
+    choose->setText(QStringLiteral("..."));
+    choose->setToolTip(tr("选择文件路径"));
+    pathRow->addWidget(m_folder);
+    pathRow->addWidget(choose);
+    pathLayout->addLayout(pathRow);
+    pathLayout->addWidget(new QLabel(tr("注意：路径指的是数据库所在机器上的目录"), pathGroup));
+    layout->addWidget(pathGroup);
+
+    auto *atExitGroup = new QGroupBox(tr("自动备份"), this);
+    atExitGroup->setObjectName(QStringLiteral("RadioGroup1"));
+    auto *atExitLayout = new QHBoxLayout(atExitGroup);
+    m_atExit = new QButtonGroup(this);
+    const QStringList choices {tr("不备份"), tr("每次系统关闭备份"), tr("每周星期一备份"), tr("每月一号备份")};
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *choice = new QRadioButton(choices.at(i), atExitGroup);
+        choice->setObjectName(QStringLiteral("RadioGroup1_%1").arg(i));
+        m_atExit->addButton(choice, i);
+        atExitLayout->addWidget(choice);
+    }
+    layout->addWidget(atExitGroup);
+
+    m_backups = new QTreeWidget(this);
+    m_backups->setObjectName(QStringLiteral("lvBackups"));
+    m_backups->setRootIsDecorated(false);
+    m_backups->setHeaderLabels({tr("备份文件"), tr("日期"), tr("大小"), tr("已验证")});
+    m_backups->header()->setStretchLastSection(false);
+    m_backups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < 4; ++column)
+        m_backups->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    layout->addWidget(m_backups, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto *ok = new QPushButton(tr("确定"), this);
+    ok->setObjectName(QStringLiteral("Button1"));
+    auto *close = new QPushButton(tr("关闭"), this);
+    close->setObjectName(QStringLiteral("Button2"));
+    buttons->addWidget(ok);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+
+    connect(backUpButton, &QPushButton::clicked, this, &DataBackWindow::backUp);
+    connect(m_restore, &QPushButton::clicked, this, &DataBackWindow::restore);
+    connect(choose, &QToolButton::clicked, this, &DataBackWindow::chooseFolder);
+    connect(ok, &QPushButton::clicked, this, &DataBackWindow::storeSettings);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_folder, &QLineEdit::editingFinished, this, &DataBackWindow::listBackups);
+
+    m_folder->setText(ManualBackup::storedFolder(context));
+    using ConfigKeys::BackupAtExit;
+    const int mode = context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
+    if (QAbstractButton *current = m_atExit->button(mode >= 0 && mode <= 3 ? mode : 0))
+        current->setChecked(true);
+    listBackups();
+    resize(620, 460);
+}
+
+QString DataBackWindow::folder() const
+{
+    return m_folder->text().trimmed();
+}
+
+void DataBackWindow::listBackups()
+{
+    m_backups->clear();
+    if (folder().isEmpty())
+        return;
+    const QLocale locale(QLocale::Chinese, QLocale::China);
+    for (const Backup::Entry &entry : Backup::list(folder())) {
+        auto *item = new QTreeWidgetItem(m_backups);
+        item->setText(0, QFileInfo(entry.file).fileName());
+        item->setToolTip(0, QDir::toNativeSeparators(entry.file));
+        item->setText(1, entry.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        item->setText(2, locale.formattedDataSize(entry.size, 1, QLocale::DataSizeTraditionalFormat));
+        item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(3, entry.verified ? tr("已验证") : QString());
+    }
+}
+
+void DataBackWindow::chooseFolder()
+{
+    const QString given = folder();
+    const QString chosen = m_context.prompter().chooseFolder(tr("选择文件路径"), given).trimmed();
+    if (!chosen.isEmpty() && chosen != given) {
+        m_folder->setText(QDir::toNativeSeparators(chosen));
+        listBackups();
+    }
+}
+
+void DataBackWindow::backUp()
+{
+    {
+        WaitCursor wait;
+        setEnabled(false);
+        ManualBackup::backUp(m_context, folder());
+        setEnabled(true);
+    }
+    listBackups();
+}
+
+void DataBackWindow::restore()
+{
+    Prompter &prompter = m_context.prompter();
+    QString refusal;
+    if (!RestoreAuthorization::permitted(m_context, &refusal)) {
+        prompter.ShowMess(refusal, MessageKind::Error);
+        return;
+    }
+    OperatorPasswordDialog password(m_context.session().CurOperName, this);
+    if (password.exec() != QDialog::Accepted)
+        return;
+    if (!RestoreAuthorization::passwordMatches(m_context, password.password(), &refusal)) {
+        prompter.ShowMess(refusal, MessageKind::Error);
+        return;
+    }
+    const QString file = prompter.chooseOpenFile(tr("选择备份文件"), folder(), tr("备份文件 (*.back);;所有文件 (*)"));
+    if (file.isEmpty()
+        || prompter.ShowMess(tr("此操作将使上次备份以来的所有数据丢失，是否继续？"), MessageKind::Question)
+            != Prompter::Yes)
+        return;
+
+    m_restore->setEnabled(false);
+    setWindowTitle(tr("正在恢复数据...."));
+    Backup::RestoreResult result;
+    {
+        WaitCursor wait;
+        const QString safetyFolder
+            = folder().isEmpty() ? Backup::folderOf(m_context.data(), m_context.home()) : folder();
+        result = Backup::restore(m_context.database(), file, safetyFolder, m_context.clock().now());
+    }
+    m_restored = m_restored || result.ok();
+    prompter.ShowMess(result.message,
+                      result.ok() ? MessageKind::Information
+                                  : (result.kind == Backup::RestoreResult::Kind::Refused ? MessageKind::Warning
+                                                                                         : MessageKind::Error));
+    m_restore->setEnabled(true);
+    setWindowTitle(Caption);
+    listBackups();
+}
+
+void DataBackWindow::storeSettings()
+{
+    if (ManualBackup::storeSettings(m_context, folder(), m_atExit->checkedId() < 0 ? 0 : m_atExit->checkedId()))
+        accept();
+    else
+        m_folder->setFocus();
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class AppContext;
+class QCheckBox;
+
+// "数据清理": empties the tables of the ticked boxes, and removes duplicate clients.
+class DataClearWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DataClearWindow(AppContext &context, QWidget *parent = nullptr);
+
+    // Something was removed: the caller's lists show old rows.
+    bool changed() const { return m_changed; }
+
+    void clearTicked();
+    void removeDuplicates();
+
+private:
+    void tickAll(bool ticked);
+    void clientBoxToggled(bool ticked);
+
+    AppContext &m_context;
+    QList<QCheckBox *> m_boxes;
+    bool m_changed = false;
+};

@@ -1,0 +1,25 @@
+#include "LastBackupLabel.h"
+
+#include "core/AppContext.h"
+#include "core/Backup.h"
+
+#include <QDir>
+
+LastBackupLabel::LastBackupLabel(AppContext &context, QWidget *parent)
+    : QLabel(parent)
+    , m_context(context)
+{
+    setObjectName(QStringLiteral("lblLastBackup"));
+    refresh();
+}
+
+void LastBackupLabel::refresh()
+{
+    const QString folder = Backup::folderOf(m_context.data(), m_context.home());
+    const auto last = Backup::lastVerified(folder);
+    m_stale = !last || last->written.date().daysTo(m_context.clock().today()) > StaleDays;
+    setText(last ? tr(" 最近备份：%1 ").arg(last->written.date().toString(QStringLiteral("yyyy-MM-dd")))
+                 : tr(" 尚无已验证的备份 "));
+    setToolTip(last ? QDir::toNativeSeparators(last->file) : QDir::toNativeSeparators(folder));
+    setStyleSheet(m_stale ? QStringLiteral("color: red;") : QString());
+}

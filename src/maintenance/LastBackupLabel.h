@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLabel>
+
+class AppContext;
+
+// The status bar's date of the newest verified backup, in red once it is older than a week (or
+// when there is none), so a failing backup at exit does not go unnoticed.
+class LastBackupLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    static constexpr int StaleDays = 7;
+
+    LastBackupLabel(AppContext &context, QWidget *parent = nullptr);
+
+    // Looks at the backup folder again.
+    void refresh();
+    bool isStale() const { return m_stale; }
+
+private:
+    AppContext &m_context;
+    bool m_stale = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/Backup.h"
+
+#include <QString>
+
+class AppContext;
+
+// What the backup window's buttons do, without the window: the questions and messages go through
+// the context's prompter.
+namespace ManualBackup {
+
+// The folder shown when the window opens: SysInfo.F_BakPath as stored.
+QString storedFolder(AppContext &context);
+
+// Makes sure the folder exists, asking before creating it; false when it does not (cancelled or
+// refused, already reported).
+bool ensureFolder(AppContext &context, const QString &folder);
+
+// "备份": today's copy into the folder, asking before replacing one of today; then offers to
+// compact a SQLite database and reports. `file` gets the copy's path.
+Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *file = nullptr);
+
+// "确定": the folder into SysInfo, the automatic backup into [config] ibak. False when the folder
+// could not be made or stored (reported); nothing is stored then.
+bool storeSettings(AppContext &context, const QString &folderText, int backupAtExit);
+
+} // namespace ManualBackup

@@ -1,0 +1,388 @@
+#include "core/Backup.h"
+#include "core/ConfigKeys.h"
+#include "core/Passwords.h"
+#include "maintenance/DataBackWindow.h"
+#include "maintenance/DataClearWindow.h"
+#include "maintenance/EmailExportWindow.h"
+#include "maintenance/LastBackupLabel.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+const QString Password = QStringLiteral("Hf-7x!9q");
+
+qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+{
+    return db.data().GetIntValue(sql, params).value_or(-1);
+}
+
+template<typename Widget = QWidget> Widget *child(QWidget &window, const QString &name)
+{
+    auto *widget = window.findChild<Widget *>(name);
+    if (!widget)
+        qWarning("no %s", qPrintable(name));
+    return widget;
+}
+
+// Chinese arrives as an input method commits it.
+void typeChinese(QWidget *widget, const QString &text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(widget, &event);
+}
+
+void click(QWidget *widget)
+{
+    QVERIFY(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Signed in as the built-in operator with a password of his own.
+bool signIn(TestDatabase &db, const QString &code = QStringLiteral("000"))
+{
+    const auto stored = Passwords::SavePass(Password);
+    db.context().session().CurOperCode = code;
+    db.context().session().CurOperName = QStringLiteral("系统管理员");
+    return stored
+        && db.data().RunSQL(QStringLiteral("UPDATE OperList SET F_PassWord = ? WHERE F_Code = ?"), {*stored, code});
+}
+
+// Answers the password dialog the next click opens by typing `typed`.
+void typePassword(QObject *context, const QString &typed)
+{
+    onModal(context, [typed](QWidget *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("dlgRestorePassword"));
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("edtPassWord"));
+        QVERIFY(edit);
+        QTest::keyClicks(edit, typed);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnOk")));
+    });
+}
+
+} // namespace
+
+class TestMaintenanceWindows : public QObject
+{
+    Q_OBJECT
+private slots:
+    void backupWindowStoresFolderAndChoice();
+    void backupAndRestoreWithTheOperatorsPassword();
+    void restoreRefusedWithoutPermission();
+    void clearingBoxes();
+    void duplicatesAskWithTheCount();
+    void emailExport();
+    void commandsFromTheMainWindow();
+};
+
+void TestMaintenanceWindows::backupWindowStoresFolderAndChoice()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir parent;
+    const QString folder = parent.filePath(QStringLiteral("备份"));
+    DataBackWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(child<QRadioButton>(window, QStringLiteral("RadioGroup1_0"))->isChecked(), true);
+
+    // The folder chooser's answer goes into the box.
+    db.prompter().files.enqueue(folder);
+    click(child(window, QStringLiteral("SpeedButton1")));
+    QCOMPARE(child<QLineEdit>(window, QStringLiteral("edtBackPath"))->text(), QDir::toNativeSeparators(folder));
+    click(child(window, QStringLiteral("RadioGroup1_2")));
+    QVERIFY(child<QRadioButton>(window, QStringLiteral("RadioGroup1_2"))->isChecked());
+
+    db.prompter().answers.enqueue(Prompter::Yes); // create the folder
+    click(child(window, QStringLiteral("Button1")));
+    QVERIFY(db.prompter().saw(QStringLiteral("当前软件设置更改成功！")));
+    QVERIFY(!window.isVisible());
+    QVERIFY(QFileInfo(folder).isDir());
+    using ConfigKeys::BackupAtExit;
+    QCOMPARE(db.context().config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0), 2);
+    QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()),
+             QDir::toNativeSeparators(folder));
+}
+
+void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(signIn(db));
+    QTemporaryDir folder;
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder.path()}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份时")}));
+    DataBackWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    if (db.database().engine() == Engine::Sqlite)
+        db.prompter().answers.enqueue(Prompter::No); // no compaction, offered for a file only
+    click(child(window, QStringLiteral("BackData")));
+    QVERIFY2(db.prompter().saw(QStringLiteral("数据备份成功！")), qPrintable(db.prompter().messageTexts().join(u'|')));
+    const QString file = Backup::backupFileName(folder.path(), db.clock().today());
+    auto *list = child<QTreeWidget>(window, QStringLiteral("lvBackups"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QFileInfo(file).fileName());
+    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("已验证"));
+
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份后")}));
+
+    // A wrong password: refused before any file is chosen.
+    db.prompter().clear();
+    typePassword(&window, QStringLiteral("528364"));
+    click(child(window, QStringLiteral("RecoverData")));
+    QVERIFY(db.prompter().saw(QStringLiteral("对不起，密码错误，你没有恢复数据的权限！")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
+
+    // The operator's own password, the file, the warning.
+    db.prompter().clear();
+    typePassword(&window, Password);
+    db.prompter().files.enqueue(file);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    click(child(window, QStringLiteral("RecoverData")));
+    QVERIFY(db.prompter().saw(QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？")));
+    QCOMPARE(db.prompter().messages.back().kind, MessageKind::Information);
+    QVERIFY(window.restored());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT F_name FROM t_client")).value_or(QString()),
+             QStringLiteral("备份时"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("系统备份及恢复"));
+    QVERIFY(child<QPushButton>(window, QStringLiteral("RecoverData"))->isEnabled());
+    // The safety copy is listed beside the backup.
+    QCOMPARE(list->topLevelItemCount(), 2);
+}
+
+void TestMaintenanceWindows::restoreRefusedWithoutPermission()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO PartList (F_Code, F_Name) VALUES ('09', '录入员')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral(
+        "INSERT INTO OperList (F_Code, F_Name, F_PassWord, F_PartCode) VALUES ('009', '录入员', '', '09')")));
+    db.context().session().CurOperCode = QStringLiteral("009");
+    db.context().session().CurPartCode = QStringLiteral("09");
+    DataBackWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    click(child(window, QStringLiteral("RecoverData")));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("对不起，你没有恢复数据的权限！")});
+}
+
+void TestMaintenanceWindows::clearingBoxes()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (1, '甲')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (1, '张')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID) VALUES (1)")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name) VALUES ('000001', '货')")));
+    DataClearWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto box = [&window](int n) {
+        return child<QCheckBox>(window, QStringLiteral("CheckBox%1").arg(n));
+    };
+
+    // 客户档案 ticks its nine record boxes and holds them.
+    click(box(1));
+    for (int n = 2; n <= 10; ++n) {
+        QVERIFY(box(n)->isChecked());
+        QVERIFY(!box(n)->isEnabled());
+    }
+    click(box(3));
+    QVERIFY(box(3)->isChecked());
+    QVERIFY(!box(11)->isChecked());
+
+    // Unticked, it lets them go one by one.
+    click(box(1));
+    QVERIFY(box(3)->isEnabled());
+    click(box(3));
+    QVERIFY(!box(3)->isChecked());
+    QVERIFY(box(2)->isChecked());
+
+    click(child(window, QStringLiteral("Button3"))); // 全选
+    for (int n = 1; n <= 15; ++n)
+        QVERIFY(box(n)->isChecked());
+    click(child(window, QStringLiteral("Button4"))); // 不选
+    for (int n = 1; n <= 15; ++n) {
+        QVERIFY(!box(n)->isChecked());
+        QVERIFY(box(n)->isEnabled());
+    }
+
+    // Asked first: No leaves everything.
+    click(box(1));
+    click(child(window, QStringLiteral("Button1")));
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Question);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+
+    db.prompter().answers.enqueue(Prompter::Yes);
+    click(child(window, QStringLiteral("Button1")));
+    QVERIFY(db.prompter().saw(QStringLiteral("数据清理成功！")));
+    QVERIFY(window.changed());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_goods")), 1);
+}
+
+void TestMaintenanceWindows::duplicatesAskWithTheCount()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    for (int number : {1, 2, 3})
+        QVERIFY(db.data().RunSQL(
+            QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (?, 'C1', '甲')"), {number}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID) VALUES (3)")));
+    DataClearWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    click(child(window, QStringLiteral("Button5")));
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QVERIFY(db.prompter().messages.front().text.contains(QStringLiteral("有 2 个客户")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 3);
+
+    db.prompter().answers.enqueue(Prompter::Yes);
+    click(child(window, QStringLiteral("Button5")));
+    QVERIFY(db.prompter().saw(QStringLiteral("已清除 2 个重复名称的客户。")));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_cltID = 1")), 1);
+}
+
+void TestMaintenanceWindows::emailExport()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QList<std::pair<QString, QString>> clients {{QStringLiteral("上海"), QStringLiteral("a@example.com")},
+                                                      {QStringLiteral("上海"), QStringLiteral("   ")},
+                                                      {QStringLiteral("上海"), QStringLiteral(" 王@例子.中国 ")},
+                                                      {QStringLiteral("北京"), QStringLiteral("b@example.com")}};
+    for (const auto &[city, mail] : clients)
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_city, F_email) VALUES (?, ?)"), {city, mail}));
+    // The main window lists the clients of 上海.
+    const EmailExport::Source listed {QStringLiteral("SELECT * FROM t_client WHERE F_city = ? ORDER BY F_ID"),
+                                      {QStringLiteral("上海")}};
+    EmailExportWindow window(db.context(), listed);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *name = child<QLineEdit>(window, QStringLiteral("edtFilename"));
+    QCOMPARE(name->text(), QStringLiteral("2026121109"));
+    QVERIFY(child<QRadioButton>(window, QStringLiteral("rbCurrent"))->isChecked());
+
+    // A name that leaves the export folder is refused; nothing is written.
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("../"));
+    typeChinese(name, QStringLiteral("名单"));
+    click(child(window, QStringLiteral("btnExport")));
+    QVERIFY(db.prompter().saw(QStringLiteral("文件名不能包含目录或“..”，请只输入文件的名字！")));
+    QVERIFY(!QDir(db.context().home().exportsFolder()).exists() || QDir(db.context().home().exportsFolder()).isEmpty());
+    QCOMPARE(name->text(), QStringLiteral("../名单"));
+
+    name->selectAll();
+    typeChinese(name, QStringLiteral("名单"));
+    click(child(window, QStringLiteral("btnExport")));
+    const QString file = db.context().home().exportsFolder() + QStringLiteral("/名单.txt");
+    QCOMPARE(db.desktop().files, QStringList {file});
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QStringLiteral("a@example.com\r\n 王@例子.中国 \r\n").toUtf8());
+    written.close();
+    QCOMPARE(child<QProgressBar>(window, QStringLiteral("ProgressBar1"))->value(), 3);
+
+    click(child(window, QStringLiteral("rbAll")));
+    click(child(window, QStringLiteral("btnExport")));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QStringLiteral("a@example.com\r\n 王@例子.中国 \r\nb@example.com\r\n").toUtf8());
+    QCOMPARE(QDir(db.context().home().exportsFolder()).entryList(QDir::Files), QStringList {"名单.txt"});
+}
+
+void TestMaintenanceWindows::commandsFromTheMainWindow()
+{
+    MainWindowFixture f;
+    QVERIFY(f.db.isReady());
+    QVERIFY(f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email) VALUES (?, ?), (?, ?)"),
+                               {QStringLiteral("甲"), QStringLiteral("jia@example.com"), QStringLiteral("乙"),
+                                QStringLiteral("yi@example.com")}));
+    QVERIFY(f.open());
+    auto *lastBackup = f.window->findChild<LastBackupLabel *>(QStringLiteral("lblLastBackup"));
+    QVERIFY(lastBackup);
+    QVERIFY(lastBackup->isStale());
+    QVERIFY(lastBackup->text().contains(QStringLiteral("尚无已验证的备份")));
+    int opened = 0;
+    auto opens = [&](const QString &action, const QString &window, const std::function<void(QWidget *)> &work = {}) {
+        QAction *command = f.window->action(action);
+        QVERIFY(command && command->isEnabled());
+        onModal(f.window.get(), [&, window, work](QWidget *dialog) {
+            QCOMPARE(dialog->objectName(), window);
+            ++opened;
+            if (work)
+                work(dialog);
+            if (dialog->isVisible())
+                click(dialog->findChild<QPushButton *>(window == QLatin1String("frmExportEmail")
+                                                           ? QStringLiteral("btnClose")
+                                                           : QStringLiteral("Button2")));
+        });
+        command->trigger();
+    };
+    // A restore under the open lists: they show the restored clients afterwards.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261210.back"));
+    QString error;
+    QVERIFY2(Backup::writeCopy(f.db.database(), file, &error), qPrintable(error));
+    QVERIFY(f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("丙")}));
+    f.window->clients()->RefreshClientList();
+    QCOMPARE(f.model()->rowCount(), 3);
+    opens(QStringLiteral("Action503"), QStringLiteral("FrmDataBack"), [&](QWidget *dialog) {
+        f.db.prompter().files.enqueue(file);
+        f.db.prompter().answers.enqueue(Prompter::Yes);
+        typePassword(dialog, QString()); // the built-in operator's empty password
+        click(dialog->findChild<QPushButton *>(QStringLiteral("RecoverData")));
+        QCOMPARE(f.db.prompter().messages.back().kind, MessageKind::Information);
+    });
+    QVERIFY(QTest::qWaitFor([&f] { return f.model()->rowCount() == 2; }, 5000));
+    // The safety copy of the restore is the newest verified backup now; a week later it is old.
+    const QString safety = Backup::lastVerified(f.db.homeFolder() + QStringLiteral("/backup"))->file;
+    QVERIFY(!lastBackup->isStale());
+    QVERIFY(lastBackup->text().contains(QFileInfo(safety).lastModified().toString(QStringLiteral("yyyy-MM-dd"))));
+    QFile old(safety);
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(
+        old.setFileTime(QDateTime(f.db.clock().today().addDays(-8), QTime(12, 0)), QFileDevice::FileModificationTime));
+    old.close();
+    lastBackup->refresh();
+    QVERIFY(lastBackup->isStale());
+    QCOMPARE(f.rowOf(QStringLiteral("丙")), -1);
+    opens(QStringLiteral("Action502"), QStringLiteral("FrmDataClear"));
+    // The e-mail export takes the clients the list shows.
+    opens(QStringLiteral("Action313"), QStringLiteral("frmExportEmail"), [](QWidget *dialog) {
+        QVERIFY(dialog->findChild<QRadioButton *>(QStringLiteral("rbCurrent"))->isChecked());
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnExport")));
+    });
+    QCOMPARE(opened, 3);
+    QCOMPARE(f.db.desktop().files.size(), 1);
+    QFile written(f.db.desktop().files.front());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray content = written.readAll();
+    QVERIFY(content.contains("jia@example.com\r\n") && content.contains("yi@example.com\r\n"));
+    f.close();
+}
+
+QTEST_MAIN(TestMaintenanceWindows)
+#include "tst_maintenancewindows.moc"
