@@ -192,7 +192,8 @@ void MainWindow::connectFeatures()
     };
     connectMaintenanceCommands(
         m_context, this,
-        {governed(504), governed(505), governed(503), governed(502), governed(313), listed, statusBar()}, [this] {
+        {governed(504), governed(505), governed(503), governed(502), governed(313), governed(501), listed, statusBar()},
+        [this] {
             if (!m_shown)
                 return;
             m_clients->RefreshClientList();

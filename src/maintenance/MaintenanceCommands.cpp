@@ -3,6 +3,7 @@
 #include "DataBackWindow.h"
 #include "DataClearWindow.h"
 #include "EmailExportWindow.h"
+#include "ExcelImportWizard.h"
 #include "LastBackupLabel.h"
 
 #include "core/AppContext.h"
@@ -45,6 +46,14 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
         EmailExportWindow dialog(context, listed ? listed() : std::nullopt, window);
         DispFormPos(&dialog, FormPosition::Editor, window);
         dialog.exec();
+    });
+    // An import, or the undo of one, changes the clients under the list: it is read again either way.
+    connectCommand(actions.importClients, window, [&context, window, reread] {
+        ExcelImportWizard wizard(context, window);
+        DispFormPos(&wizard, FormPosition::Editor, window);
+        wizard.exec();
+        if (reread)
+            reread();
     });
     connectCommand(actions.compactDatabase, window, [&context, reread = std::move(reread)] {
         const Backup::Compaction result = Backup::CompactDatabase(context.database());

@@ -18,6 +18,7 @@ struct MaintenanceActions
     QAction *backup = nullptr; // 503 "数据备份恢复"
     QAction *clearing = nullptr; // 502 "系统数据清理"
     QAction *exportEmails = nullptr; // 313 "导出客户电子信箱"
+    QAction *importClients = nullptr; // 501 "导入客户资料"
     // The clients the window lists now, for "当前客户记录" of the e-mail export.
     std::function<std::optional<EmailExport::Source>()> listedClients;
     // Gets the date of the newest verified backup.

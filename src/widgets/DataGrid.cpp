@@ -442,11 +442,6 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // An Enter the open cell editor let through: its delegate commits the cell and closes
-            // the editor a moment later, and that moves on (watchEditorEnter). Acting on it here
-            // too would take the one key as two, one before the typed value is even in the row.
-            if (m_view->indexWidget(m_view->currentIndex()))
-                return true;
             const QModelIndex current = m_view->currentIndex();
             moveToNextEditable();
             emit enterPressed(current);

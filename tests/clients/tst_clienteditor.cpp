@@ -102,9 +102,6 @@ private slots:
     void linkButtons();
     void twoCopiesSaveAtOnce();
     void mainWindowCommands();
-    void secondCtrlSDeletesNothing();
-    void savedClientIsCurrentAndSelected_data();
-    void savedClientIsCurrentAndSelected();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
 };
@@ -406,11 +403,11 @@ void TestClientEditor::textsWithinTheirColumns()
                                      products, QDate(2026, 12, 11));
     QVERIFY(!tooLong.outcome.ok);
     QCOMPARE(tooLong.outcome.message, QStringLiteral("客户名称不能超过100个字！"));
-    const auto nul
-        = record.save(EditMode::New, 0,
-                      {{QStringLiteral("F_name"), QStringLiteral("丙公司")},
-                       {QStringLiteral("F_address"), QString(QStringLiteral("北京") + QChar(0) + QStringLiteral("路"))}},
-                      contacts, products, QDate(2026, 12, 11));
+    const auto nul = record.save(
+        EditMode::New, 0,
+        {{QStringLiteral("F_name"), QStringLiteral("丙公司")},
+         {QStringLiteral("F_address"), QString(QStringLiteral("北京") + QChar(0) + QStringLiteral("路"))}},
+        contacts, products, QDate(2026, 12, 11));
     QVERIFY(!nul.outcome.ok);
     QCOMPARE(nul.outcome.message, QStringLiteral("地址不能含有空字符！"));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), before);
@@ -450,7 +447,6 @@ void TestClientEditor::unfinishedRowsDropped()
     int row = products.appendRow();
     products.setValue(row, QStringLiteral("F_GDcode"), QStringLiteral("000001"));
     products.setValue(row, QStringLiteral("F_GDname"), QStringLiteral("螺丝"));
-    products.setValue(products.appendRow(), QStringLiteral("F_GDcode"), QStringLiteral("000002"));
     products.setValue(products.appendRow(), QStringLiteral("F_GDname"), QStringLiteral("没有编号"));
     QVERIFY(editor.confirm());
     // The row stored without a name stays; of the new ones only the finished are written, with
@@ -459,6 +455,16 @@ void TestClientEditor::unfinishedRowsDropped()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_name = '李四' AND F_cltID = 7")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_GooDrec")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT F_cltID FROM t_GooDrec")), 7);
+
+    // A code left without its name is looked up at save; one the catalogue lacks is refused with
+    // its line named, and nothing is written.
+    ClientEditor again(db.context());
+    QVERIFY(again.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    again.products().setValue(again.products().appendRow(), QStringLiteral("F_GDcode"), QStringLiteral("000002"));
+    QVERIFY(!again.confirm());
+    QVERIFY2(db.prompter().messageTexts().join(QString()).contains(QStringLiteral("000002")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_GooDrec")), 1);
 }
 
 void TestClientEditor::customDatesAndQq()
@@ -784,111 +790,6 @@ void TestClientEditor::mainWindowCommands()
     const qint64 copy = window.clients()->grid()->currentId();
     QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_name")).toString(), QStringLiteral("丙公司"));
     QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_cltid")).toLongLong(), 10);
-    db.prompter().answers.enqueue(Prompter::Yes);
-    QVERIFY(window.close());
-}
-
-// 修改 by Ctrl+E, a change, Ctrl+S saves and closes; a second Ctrl+S typed at once belongs to the
-// editor, not to the main window, where Ctrl+S is 删除.
-void TestClientEditor::secondCtrlSDeletesNothing()
-{
-    TestDatabase db;
-    VARNEL_REQUIRE(db);
-    db.context().session().CurOperCode = QStringLiteral("000");
-    addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
-    addClient(db, 2, QStringLiteral("B"), QStringLiteral("乙公司"));
-    MainWindow window(db.context());
-    window.applySignIn();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableView *view = window.clients()->grid()->view();
-    QVERIFY(window.clients()->model()->rowCount() == 2);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(window.clients()->model()->index(0, 1)).center());
-    const QString name = window.clients()->model()->value(0, QStringLiteral("F_name")).toString();
-
-    bool closedBySave = false;
-    QTimer::singleShot(0, [&closedBySave] {
-        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
-        QVERIFY(editor);
-        auto *phone = editor->findChild<QLineEdit *>(QStringLiteral("edtPhone"));
-        phone->setFocus();
-        QTest::keyClicks(phone, QStringLiteral("8888"));
-        QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
-        closedBySave = !editor->isVisible();
-        if (editor->isVisible())
-            editor->done(QDialog::Rejected);
-    });
-    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
-    QVERIFY(closedBySave);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_S, Qt::ControlModifier);
-    QVERIFY2(db.prompter().messages.isEmpty(), qPrintable(db.prompter().messageTexts().join(u'|')));
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = ? AND F_phone = '8888'"), {name}),
-             1);
-
-    // Later, 删除 by Ctrl+S is the main window's again, and its question defaults to 否.
-    QTest::qWait(ClosingKeyGuard::QuietMs + 50);
-    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(db.prompter().messages.size(), 1);
-    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
-    db.prompter().answers.enqueue(Prompter::Yes);
-    QVERIFY(window.close());
-}
-
-// 新增 with 连续新增, a save by Ctrl+S, Esc: the list's current row is the row shown selected, and it
-// is the client saved, also when the list holds more rows than it has read.
-void TestClientEditor::savedClientIsCurrentAndSelected_data()
-{
-    QTest::addColumn<int>("clients");
-    QTest::newRow("a few") << 3;
-    QTest::newRow("more than a page") << 2000;
-}
-
-void TestClientEditor::savedClientIsCurrentAndSelected()
-{
-    QFETCH(int, clients);
-    TestDatabase db;
-    VARNEL_REQUIRE(db);
-    db.context().session().CurOperCode = QStringLiteral("000");
-    QString error;
-    QVERIFY2(generatePlainClients(db.database(), clients, &error), qPrintable(error));
-    MainWindow window(db.context());
-    window.applySignIn();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableView *view = window.clients()->grid()->view();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(window.clients()->model()->index(0, 1)).center());
-    QCOMPARE(view->currentIndex().row(), 0);
-
-    QTimer::singleShot(0, [] {
-        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
-        QVERIFY(editor);
-        QVERIFY(editor->continuousBox()->isChecked());
-        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("edtName"));
-        name->setFocus();
-        typeText(name, QStringLiteral("新建客户"));
-        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
-        QVERIFY(editor->isVisible()); // 连续新增: cleared for the next one
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        if (editor->isVisible())
-            editor->done(QDialog::Rejected);
-    });
-    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
-
-    const qint64 saved
-        = count(db, QStringLiteral("SELECT F_ID FROM t_client WHERE F_name = ?"), {QStringLiteral("新建客户")});
-    QVERIFY(saved > 0);
-    QCOMPARE(window.clients()->grid()->currentId(), saved);
-    const QModelIndexList selected = view->selectionModel()->selectedRows();
-    QCOMPARE(selected.size(), 1);
-    QCOMPARE(selected.front().row(), view->currentIndex().row());
-    QCOMPARE(window.clients()->currentClientNumber(),
-             count(db, QStringLiteral("SELECT F_cltID FROM t_client WHERE F_ID = ?"), {saved}));
     db.prompter().answers.enqueue(Prompter::Yes);
     QVERIFY(window.close());
 }

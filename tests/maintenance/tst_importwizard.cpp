@@ -1,5 +1,6 @@
 #include "db/SqlExec.h"
 #include "maintenance/ExcelImportWizard.h"
+#include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -76,6 +77,7 @@ class TestImportWizard : public QObject
 private slots:
     void userGoesThroughTheWizard();
     void missingFileStaysOnFirstPage();
+    void mainWindowCommandImportsIntoTheList();
 };
 
 void TestImportWizard::userGoesThroughTheWizard()
@@ -177,6 +179,30 @@ void TestImportWizard::missingFileStaysOnFirstPage()
     click(wizard.findChild<QPushButton *>(QStringLiteral("Button4")));
     QCOMPARE(wizard.step(), 0);
     QVERIFY(db.prompter().messageTexts().join(QString()).startsWith(QStringLiteral("请选择要导入的excel源文件！")));
+}
+
+// "导入客户资料" from the main window's 数据 menu: the wizard, and the list shows the clients after it.
+void TestImportWizard::mainWindowCommandImportsIntoTheList()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    QCOMPARE(f.model()->rowCount(), 0);
+    QAction *command = f.window->action(QStringLiteral("Action501"));
+    QVERIFY(command && command->isEnabled() && command->isVisible());
+    onModal(f.window.get(), [&f](QWidget *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("frmExcelImport"));
+        auto *next = dialog->findChild<QPushButton *>(QStringLiteral("Button4"));
+        f.db.prompter().files.enqueue(fixture("ids.xlsx"));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+        for (int step = 0; step < 4; ++step)
+            click(next); // 源文件, 对应字段, 结果预览, 完成
+        QVERIFY2(f.db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
+                 qPrintable(f.db.prompter().messageTexts().join(u'\n')));
+        if (dialog->isVisible())
+            click(dialog->findChild<QPushButton *>(QStringLiteral("Button5")));
+    });
+    command->trigger();
+    QTRY_COMPARE(f.model()->rowCount(), 3);
 }
 
 QTEST_MAIN(TestImportWizard)

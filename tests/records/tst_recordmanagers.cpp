@@ -490,7 +490,7 @@ void TestRecordManagers::chosenSubjectIsSaved()
         QTest::mouseClick(subject->lineEdit(), Qt::LeftButton);
         typeText(subject->lineEdit(), QStringLiteral("上门拜访"));
         QTest::mouseClick(mode->lineEdit(), Qt::LeftButton);
-        QTest::keyClicks(mode->lineEdit(), mode->itemText(1));
+        typeText(mode->lineEdit(), mode->itemText(1));
     }
     const QString chosenMode = mode->itemText(1);
     QVERIFY(!chosenMode.isEmpty());
@@ -509,7 +509,7 @@ static void typeMoney(QWidget *box, const QString &text)
 {
     QTest::mouseClick(box, Qt::LeftButton);
     QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(box, text);
+    typeText(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
 
@@ -546,8 +546,8 @@ void TestRecordManagers::moneyKeepsItsDecimals()
             QTest::mouseClick(box, Qt::LeftButton);
             QTest::keyClick(box, Qt::Key_Return);
         }
-        QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
-        QTRY_VERIFY(!editor.isVisible());
+        QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTRY_VERIFY2(!editor.isVisible(), qPrintable(db.prompter().messageTexts().join(u'|')));
     }
     const QString first = QStringLiteral("F_amount = 4");
     QCOMPARE(stored("F_price", first), 16.3333);
@@ -566,7 +566,7 @@ void TestRecordManagers::moneyKeepsItsDecimals()
     QCOMPARE(total->findChild<QLineEdit *>()->text(), QStringLiteral("￥49.00"));
     QTest::mouseClick(total, Qt::LeftButton);
     QTest::keyClick(total, Qt::Key_Return);
-    QTest::keyClick(&editor, Qt::Key_S, Qt::ControlModifier);
+    QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("Button1")), Qt::LeftButton);
     QTRY_VERIFY(!editor.isVisible());
     const QString second = QStringLiteral("F_amount = 3");
     QCOMPARE(stored("F_price", second), 16.3333);

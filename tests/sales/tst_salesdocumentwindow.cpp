@@ -176,7 +176,9 @@ void TestSalesDocumentWindow::changeAndSave()
     // Cancel drops what was typed.
     button(window, "tbEdit")->click();
     QVERIFY(model->setData(model->index(0, window.lines()->columnOf(QStringLiteral("F_amount"))), 7));
+    db.prompter().answers.enqueue(Prompter::Yes);
     QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(db.prompter().saw(QStringLiteral("当前记录已修改，要放弃修改吗？")));
     QVERIFY(!window.isEditing());
     QCOMPARE(window.document().lines().value(0, QStringLiteral("F_amount")).toDouble(), 3.0);
     QVERIFY(window.isVisible());
@@ -422,9 +424,11 @@ void TestSalesDocumentWindow::keysAndFormatsWithTheDayPicker()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     RowBufferModel *model = window.lines()->model();
-    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), Qt::DisplayRole).toString(),
-             QStringLiteral("￥3,478.50"));
-    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_totalPrice"))), Qt::DisplayRole).toString(),
+    QCOMPARE(
+        model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_price"))), Qt::DisplayRole).toString(),
+        QStringLiteral("￥3,478.50"));
+    QCOMPARE(model->data(model->index(0, window.lines()->columnOf(QStringLiteral("F_totalPrice"))), Qt::DisplayRole)
+                 .toString(),
              QStringLiteral("￥3,478.50"));
 
     auto *day = window.findChild<QDateEdit *>(QStringLiteral("dtpXzDate"));

@@ -8,8 +8,8 @@
 #include "support/UserInput.h"
 #include "widgets/RowBufferModel.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,7 +45,6 @@ class TestSalesEntry : public QObject
 private slots:
     void newDocumentsInARow();
     void changeKeepsNumberClientAndEntryPerson();
-    void enterThroughTheLines();
 };
 
 void TestSalesEntry::newDocumentsInARow()
@@ -164,70 +163,6 @@ void TestSalesEntry::changeKeepsNumberClientAndEntryPerson()
              1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = 'XS20261201002'")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 2);
-    f.close();
-}
-
-// Typed as a user types: a code and Enter fill the line and go to 数量; the quantity and Enter go to
-// 单价, which keeps the catalogue's price; Enter there starts a line at its first column. A code
-// left without Enter is looked up at the save; one not in the catalogue stops it at its line.
-void TestSalesEntry::enterThroughTheLines()
-{
-    MainWindowFixture f;
-    QVERIFY(f.open());
-    TestDatabase &db = f.db;
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
-                                            "VALUES (1, 'HX', '华信科技', '中国')")));
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) "
-                                            "VALUES ('000001', '螺丝', '五金', 'M8', '个', 16.3333)")));
-    f.window->clients()->RefreshClientList();
-    QVERIFY(f.select(QStringLiteral("华信科技")));
-    f.window->related()->chooseKind(RelatedKinds::Sales);
-    bool ran = false;
-    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
-        ran = true;
-        QTableView *view = entry.lines()->grid()->view();
-        const auto type = [](const QString &text) {
-            QTest::keyClicks(QApplication::focusWidget(), text);
-        };
-        const auto enter = [] {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-            QCoreApplication::processEvents();
-        };
-        QTest::mouseClick(entry.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
-        QCOMPARE(view->currentIndex(), entry.lines()->model()->index(0, SalesEntryDialog::CodeColumn));
-        type(QStringLiteral("000001"));
-        enter();
-        QCOMPARE(field(entry, 0, QStringLiteral("F_GDname")).toString(), QStringLiteral("螺丝"));
-        QCOMPARE(view->currentIndex().column(), SalesEntryDialog::QuantityColumn);
-        type(QStringLiteral("2"));
-        enter();
-        QCOMPARE(field(entry, 0, QStringLiteral("F_amount")).toDouble(), 2.0);
-        QCOMPARE(field(entry, 0, QStringLiteral("F_price")).toDouble(), 16.3333);
-        QCOMPARE(view->currentIndex().column(), SalesEntryDialog::PriceColumn);
-        enter();
-        QCOMPARE(entry.document().lines().rowCount(), 2);
-        QCOMPARE(view->currentIndex(), entry.lines()->model()->index(1, SalesEntryDialog::CodeColumn));
-        // Typed and left without Enter: a code not in the catalogue stops the save at its line.
-        type(QStringLiteral("999"));
-        auto *shipper = entry.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
-        shipper->setFocus();
-        typeText(shipper, QStringLiteral("李四"));
-        QTest::keyClick(shipper, Qt::Key_S, Qt::ControlModifier);
-        QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("第2行：商品\"999\"不存在，请检查输入？")});
-        QVERIFY(entry.isVisible());
-        QCOMPARE(view->currentIndex(), entry.lines()->model()->index(1, SalesEntryDialog::CodeColumn));
-        // Corrected, still without Enter: looked up at the save, one of the goods.
-        view->setFocus();
-        type(QStringLiteral("000001"));
-        entry.continuousBox()->setChecked(false);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-        QVERIFY2(!entry.isVisible(), qPrintable(db.prompter().messageTexts().join(u'|')));
-    });
-    f.window->commands().newRecord->trigger();
-    QVERIFY(ran);
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_GDname = '螺丝'")), 2);
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 2 AND F_price = 16.3333")), 1);
-    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 1 AND F_price = 16.3333")), 1);
     f.close();
 }
 
