@@ -1,5 +1,5 @@
-#include "reference/EmployeeFile.h"
 #include "db/SqlExec.h"
+#include "reference/EmployeeFile.h"
 #include "support/TestDatabase.h"
 
 #include <QBuffer>

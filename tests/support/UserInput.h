@@ -4,10 +4,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
-#include <QInputMethodEvent>
 #include <QTest>
 
 // What a user does with the mouse and keyboard, for the controls the tests drive.
