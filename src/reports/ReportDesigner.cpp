@@ -8,15 +8,19 @@
 #include "core/AppContext.h"
 #include "core/Prompter.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPrinter>
+#include <QScreen>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -56,7 +60,11 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
     setObjectName(QStringLiteral("frmReportDesigner"));
     setModal(true);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
-    resize(1100, 760);
+    // As tall as it was designed, but never taller than the screen it opens on (a 1366×768
+    // laptop loses the bottom of a 760-pixel window under its panel and title bar).
+    const QScreen *shown = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = shown ? shown->availableGeometry().height() - 48 : 760;
+    resize(1100, std::min(760, room));
 
     m_canvas = new DesignerCanvas(m_model, this);
     m_properties = new DesignerProperties(m_model, fields.keys(), this);
