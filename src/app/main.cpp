@@ -103,6 +103,7 @@ int main(int argc, char *argv[])
         }
     }
 
+    useChineseDatesInQtDialogs();
     QApplication app(argc, argv);
     if (!setUpApplication(app))
         qWarning("Qt's Chinese translation (qt6-translations-l10n) is not installed");

@@ -84,6 +84,8 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->setDesignedColumns(GoodsCatalogue::designedColumns());
     grid()->setModel(m_model);
+    // The count of a long list comes after its first rows, from the background reader.
+    connect(m_model, &SqlListModel::totalsChanged, this, &GoodsCatalogueWindow::showCount);
     m_cursor = std::make_unique<GridCursor>(*grid());
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("sbEdit"))); });
 

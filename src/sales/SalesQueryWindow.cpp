@@ -165,10 +165,10 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
 
     m_model = new SqlListModel(context.database(), this);
     m_model->setTable(QStringLiteral("t_XSrec"));
-    m_model->setSort({{QStringLiteral("F_code"), true}});
     grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->setDesignedColumns(SalesQuery::designedColumns());
     grid()->setModel(m_model);
+    grid()->setFirstTitleSortDescending(true);
     QTableView *view = grid()->view();
     view->setAlternatingRowColors(true);
     QPalette colours = view->palette();
@@ -220,6 +220,8 @@ bool SalesQueryWindow::runQuery()
         button(QString::fromLatin1(name))->setEnabled(true);
     const SqlCondition list = SalesQuery::statement(context().database().dialect(), context().session(), filter());
     m_model->setStatement(list.sql, list.params);
+    // Every new query starts in number order; a title sort lasts only until then.
+    grid()->setListSort({{QStringLiteral("F_code"), true}});
     if (!grid()->refresh(DataGrid::Totals::Now)) {
         context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;

@@ -7,3 +7,7 @@ class QApplication;
 // No display name is set: on X11 it would be appended to every window caption.
 // False when Qt's Chinese translation is not installed (the dialogs then stay in English).
 bool setUpApplication(QApplication &app);
+
+// Makes Qt's own dialogs (the file dialog's dates and month names) write dates in Chinese. Call
+// before the application object is made.
+void useChineseDatesInQtDialogs();

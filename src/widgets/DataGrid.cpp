@@ -6,6 +6,7 @@
 #include "GridLayouts.h"
 #include "GridModel.h"
 #include "ModelGridSource.h"
+#include "NumberCells.h"
 #include "SqlListModel.h"
 #include "widgets/ColumnChooserDialog.h"
 #include "widgets/SortOrderDialog.h"
@@ -34,6 +35,8 @@ DataGrid::DataGrid(QWidget *parent)
     header->setHighlightSections(false);
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
+    m_view->setItemDelegate(new NumberCellDelegate(m_view));
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::widenToNumbers);
     connect(m_view, &QTableView::doubleClicked, this,
             [this](const QModelIndex &index) { emit rowActivated(index.row()); });
 
@@ -74,6 +77,10 @@ void DataGrid::setModel(GridModel *model)
     if (model) {
         connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &DataGrid::announceCurrent);
         connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::announceCurrent);
+        connect(model, &QAbstractItemModel::modelReset, this, &DataGrid::widenToNumbers);
+        connect(model, &QAbstractItemModel::rowsInserted, this, &DataGrid::widenToNumbers);
+        connect(model, &QAbstractItemModel::dataChanged, this, &DataGrid::widenToNumbers);
+        connect(model, &GridModel::footerChanged, this, &DataGrid::widenToNumbers);
     }
     if (model && model->gridColumns().isEmpty() && !m_designed.isEmpty())
         model->setGridColumns(m_designed);
@@ -115,7 +122,41 @@ void DataGrid::applyHeader()
         header->resizeSection(c, std::max(m_model->gridColumns().at(c).width, 16));
     showVisibleSections(0, m_model->columnCount() - 1);
     showSortOfList();
+    widenToNumbers();
     m_footer->update();
+}
+
+void DataGrid::widenToNumbers()
+{
+    if (!m_model || m_model->rowCount() < 0)
+        return;
+    QHeaderView *header = m_view->horizontalHeader();
+    const int rows = m_model->rowCount();
+    int first = std::max(m_view->rowAt(0), 0);
+    int last = m_view->rowAt(m_view->viewport()->height() - 1);
+    // Before the view is laid out: as many rows as the viewport will hold.
+    if (last < 0)
+        last = std::min(
+                   rows,
+                   first + m_view->viewport()->height() / std::max(m_view->verticalHeader()->defaultSectionSize(), 1))
+            - 1;
+    const QFontMetrics metrics = m_view->fontMetrics();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn &column = m_model->gridColumns().at(c);
+        if (column.storedWidth || header->isSectionHidden(c))
+            continue;
+        int needed = m_footer->neededWidth(c);
+        if (column.kind == ColumnKind::Number) {
+            for (int row = first; row <= last && row < rows; ++row) {
+                const QString text = m_model->index(row, c).data(Qt::DisplayRole).toString();
+                if (!text.isEmpty())
+                    needed = std::max(needed, NumberCells::neededWidth(metrics, m_view->style(), m_view, text));
+            }
+        }
+        // Only ever wider: a column never shrinks under the user's hands.
+        if (needed > header->sectionSize(c))
+            header->resizeSection(c, needed);
+    }
 }
 
 void DataGrid::showVisibleSections(int first, int last)
@@ -139,8 +180,10 @@ void DataGrid::showSortOfList()
     const QList<SortKey> &keys = list->sort();
     const int column = keys.isEmpty() ? -1 : m_model->columnOf(keys.front().field);
     header->setSortIndicatorShown(column >= 0);
-    if (column >= 0)
+    if (column >= 0) {
         header->setSortIndicator(column, keys.front().ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        m_titleMarks.insert(keys.front().field.toLower(), keys.front().ascending);
+    }
 }
 
 QList<int> DataGrid::displayOrder() const
@@ -182,6 +225,7 @@ bool DataGrid::loadLayout(DataServices &services, const QString &name)
     // the window designed stays, or numbers would show without their display format.
     QList<GridColumn> columns = *saved;
     for (GridColumn &column : columns) {
+        column.storedWidth = true;
         for (const GridColumn &designed : std::as_const(m_designed)) {
             if (designed.fieldName.compare(column.fieldName, Qt::CaseInsensitive) == 0) {
                 column.kind = designed.kind;
@@ -202,17 +246,30 @@ void DataGrid::clickTitle(int column)
 {
     if (!m_model || column < 0 || column >= m_model->columnCount())
         return;
+    const GridColumn &description = m_model->gridColumns().at(column);
+    // The header turns its own mark before it reports the click, so the direction comes from the
+    // marks kept here, never from the header.
+    const auto mark = m_titleMarks.constFind(description.fieldName.toLower());
+    const bool ascending = mark == m_titleMarks.cend() ? !m_firstDescending : !mark.value();
+    m_titleMarks.insert(description.fieldName.toLower(), ascending);
     QHeaderView *header = m_view->horizontalHeader();
-    const bool ascending = !(header->isSortIndicatorShown() && header->sortIndicatorSection() == column
-                             && header->sortIndicatorOrder() == Qt::AscendingOrder);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    const GridColumn &description = m_model->gridColumns().at(column);
     SqlListModel *list = listModel();
     if (!list || !description.isSortable())
         return;
     list->setSort({{description.fieldName, ascending}});
     refresh();
+}
+
+void DataGrid::setListSort(const QList<SortKey> &keys)
+{
+    SqlListModel *list = listModel();
+    if (!list)
+        return;
+    list->setSort(keys);
+    m_titleMarks.clear();
+    showSortOfList();
 }
 
 void DataGrid::setSortText(const QString &text)
@@ -221,6 +278,7 @@ void DataGrid::setSortText(const QString &text)
     if (!list)
         return;
     list->setSortText(text);
+    m_titleMarks.clear();
     showSortOfList();
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "GridColumn.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -15,6 +16,7 @@ class GridModel;
 class GridSource;
 class QTableView;
 class SqlListModel;
+struct SortKey;
 
 // The grid every list of the program uses: a table over a GridModel (a lazy SQL list or editable
 // rows in memory), a footer row, title-click sorting, several selected rows, saved layouts, the
@@ -45,9 +47,13 @@ public:
     bool loadLayout(DataServices &services, const QString &name);
     bool saveLayout(DataServices &services, const QString &name);
 
-    // Title click: no mark or descending → ascending, ascending → descending. Memo columns only
+    // Title click: a column without a mark gets the first direction (ascending unless set
+    // otherwise), a marked one turns round; each column keeps its own mark. Memo columns only
     // change their mark.
     void clickTitle(int column);
+    void setFirstTitleSortDescending(bool descending) { m_firstDescending = descending; }
+    // Sorts the list by these keys from its next refresh and forgets every title mark.
+    void setListSort(const QList<SortKey> &keys);
     // A sort text from the sort dialog ("f_code ASC,f_name DESC"); empty removes the sort.
     void setSortText(const QString &text);
 
@@ -100,6 +106,8 @@ private:
     // state, the sort the model's.
     void showSortOfList();
     void showVisibleSections(int first, int last);
+    // Columns without a stored width widen to their footer and their widest number on screen.
+    void widenToNumbers();
     void moveToNextEditable();
     void watchEditorEnter(QAbstractItemDelegate *delegate);
     void announceCurrent();
@@ -108,6 +116,9 @@ private:
     GridFooter *m_footer;
     GridModel *m_model = nullptr;
     QList<GridColumn> m_designed;
+    // Each column's title mark by field name: true ascending, false descending.
+    QHash<QString, bool> m_titleMarks;
+    bool m_firstDescending = false;
     bool m_editable = false;
     bool m_refreshing = false;
     std::optional<qint64> m_announced;

@@ -30,6 +30,9 @@ struct GridColumn
     FooterType footerType = FooterType::None;
     QString footerValue;
     ColumnKind kind = ColumnKind::Text;
+    // The width came from a saved layout: the grid keeps it (a number too wide shows "####")
+    // instead of widening the column to its numbers.
+    bool storedWidth = false;
 
     Qt::Alignment qtAlignment() const;
     // Memo columns are not sortable: a title click only changes their mark.

@@ -1,11 +1,14 @@
 #include "GridFooter.h"
 
 #include "GridModel.h"
+#include "NumberCells.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 
 GridFooter::GridFooter(QTableView *view, QWidget *parent)
     : QWidget(parent)
@@ -42,6 +45,50 @@ QString GridFooter::cellText(int column) const
     return m_model ? m_model->footerText(column) : QString();
 }
 
+int GridFooter::neededWidth(int column) const
+{
+    const QString text = cellText(column);
+    return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 2 * TextMargin + 1;
+}
+
+bool GridFooter::isNumberCell(int column) const
+{
+    if (!m_model || column < 0 || column >= m_model->gridColumns().size())
+        return false;
+    const GridColumn &description = m_model->gridColumns().at(column);
+    return description.footerType == FooterType::Sum || description.kind == ColumnKind::Number;
+}
+
+QString GridFooter::shownText(int column) const
+{
+    const QString text = cellText(column);
+    // A sum too wide for its cell would lose its leading digits: it shows "####" instead.
+    if (isNumberCell(column) && neededWidth(column) > cellRect(column).width())
+        return QString(NumberCells::TooNarrow);
+    return text;
+}
+
+bool GridFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_model) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        for (int column = 0; column < m_model->columnCount(); ++column) {
+            const QRect cell = cellRect(column);
+            if (!cell.contains(help->pos()))
+                continue;
+            if (shownText(column) != cellText(column)) {
+                QToolTip::showText(help->globalPos(), cellText(column), this, cell);
+                return true;
+            }
+            break;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 QRect GridFooter::cellRect(int column) const
 {
     const QHeaderView *header = m_view->horizontalHeader();
@@ -72,6 +119,7 @@ void GridFooter::paintEvent(QPaintEvent *)
         if (text.isEmpty())
             continue;
         painter.setPen(palette().text().color());
-        painter.drawText(cell.adjusted(4, 0, -4, 0), int(m_model->gridColumns().at(column).qtAlignment()), text);
+        painter.drawText(cell.adjusted(TextMargin, 0, -TextMargin, 0),
+                         int(m_model->gridColumns().at(column).qtAlignment()), shownText(column));
     }
 }

@@ -20,12 +20,22 @@ public:
     // Where that cell is drawn, in this widget's coordinates; empty when the column is hidden.
     QRect cellRect(int column) const;
 
+    // What the cell shows: its text, or "####" for a number too wide for it (the tooltip then
+    // gives the full value).
+    QString shownText(int column) const;
+    // Pixels the cell needs to show its text whole.
+    int neededWidth(int column) const;
+
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    static constexpr int TextMargin = 4;
+    bool isNumberCell(int column) const;
+
     QTableView *m_view;
     QPointer<GridModel> m_model;
 };

@@ -92,6 +92,7 @@ private slots:
     void treeAndListNarrowTheList();
     void customCaptions();
     void relatedPageKeepsItsSort();
+    void clientTitleClicksAlternate();
 };
 
 void TestWorkspace::selectingAClientFillsTheTab()
@@ -346,6 +347,29 @@ void TestWorkspace::relatedPageKeepsItsSort()
     QVERIFY(header->isSortIndicatorShown());
     QCOMPARE(header->sortIndicatorSection(), w.related().model(1)->columnOf(QStringLiteral("F_caption")));
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void TestWorkspace::clientTitleClicksAlternate()
+{
+    Workspace w;
+    QVERIFY2(w.open(), qPrintable(w.db.error()));
+    DataGrid *grid = w.clients().grid();
+    QHeaderView *header = grid->view()->horizontalHeader();
+    const int code = w.clients().model()->columnOf(QStringLiteral("F_code"));
+    QVERIFY(code >= 0 && !header->isSectionHidden(code));
+    const auto firstCode = [&] {
+        return w.clients().model()->value(0, QStringLiteral("F_code")).toString();
+    };
+    // 客户编号 clicked three times with the mouse: ascending, descending, ascending.
+    for (const char *expected : {"K001", "K002", "K001"}) {
+        grid->view()->scrollTo(w.clients().model()->index(0, code));
+        const QPoint centre(header->sectionViewportPosition(code) + header->sectionSize(code) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(firstCode(), QString::fromLatin1(expected));
+        QCOMPARE(header->sortIndicatorSection(), code);
+    }
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 QTEST_MAIN(TestWorkspace)

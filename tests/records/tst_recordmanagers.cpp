@@ -272,14 +272,23 @@ void TestRecordManagers::sortingAndListKinds()
     QHeaderView *header = window.grid()->view()->horizontalHeader();
     const int date = columnOf(QStringLiteral("F_date"));
     QVERIFY(date >= 0);
+    // Titles clicked with the mouse, as the user does: the header turns its own mark first.
+    const auto clickTitle = [&](int column) {
+        window.grid()->view()->scrollTo(window.model()->index(0, column));
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    };
     for (const QList<int> &expected : {QList<int> {2, 5, 9}, QList<int> {9, 5, 2}, QList<int> {2, 5, 9}}) {
-        header->sectionClicked(date);
+        clickTitle(date);
         QCOMPARE(days(), expected);
+        QCOMPARE(header->sortIndicatorOrder(), expected.first() == 2 ? Qt::AscendingOrder : Qt::DescendingOrder);
     }
-    header->sectionClicked(date);
+    clickTitle(date);
     // A memo title only changes its mark.
-    header->sectionClicked(columnOf(QStringLiteral("F_mem")));
+    clickTitle(columnOf(QStringLiteral("F_mem")));
     QCOMPARE(days(), (QList<int> {9, 5, 2}));
+    QCOMPARE(header->sortIndicatorSection(), columnOf(QStringLiteral("F_mem")));
 
     // Another list kind shows everything under it, running the list once; a value narrows it.
     ValueListPanel *panel = window.valuePanel();

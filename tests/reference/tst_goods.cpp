@@ -77,6 +77,7 @@ private slots:
     void retailPriceFillsTheQuotedPrice();
     void navigatorAsksBeforeDroppingEdits();
     void deleteSearchAndEscape();
+    void countOfALongList();
     void openedFromTheMainWindow();
 };
 
@@ -388,6 +389,39 @@ void TestGoods::deleteSearchAndEscape()
     QTest::keyClick(&window, Qt::Key_Escape);
     QCOMPARE(db.prompter().messageTexts(), QStringList {"真的要退 \"货品资料设置\" 操作界面吗？"});
     QVERIFY(window.isVisible());
+}
+
+void TestGoods::countOfALongList()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // More items than the list reads at once, so the count comes after the first rows.
+    for (int first = 1; first <= 300; first += 100) {
+        QStringList rows;
+        QVariantList values;
+        for (int i = first; i < first + 100; ++i) {
+            rows.append(QStringLiteral("(?, ?, '五金', 1)"));
+            values << QStringLiteral("%1").arg(i, 6, 10, QChar(u'0')) << QStringLiteral("货品%1").arg(i);
+        }
+        QVERIFY(db.data().RunSQL(
+            QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_price) VALUES ") + rows.join(u','), values));
+    }
+    GoodsCatalogueWindow window(db.context());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数：300"));
+
+    // Each change shows the new count, not the one before it.
+    window.grid()->view()->setCurrentIndex(window.model()->index(0, 0));
+    window.grid()->view()->setFocus();
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QTest::keyClick(window.grid()->view(), Qt::Key_Delete);
+    QCOMPARE(codes(db).size(), 299);
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数：299"));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_goods WHERE F_code = '000300'")));
+    QTest::keyClick(&window, Qt::Key_F8);
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数：298"));
 }
 
 void TestGoods::openedFromTheMainWindow()

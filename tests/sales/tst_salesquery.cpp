@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
@@ -79,6 +80,7 @@ private slots:
     void statement_data();
     void statement();
     void windowQueriesPrintsAndOpens();
+    void titleClicksAlternateUntilTheNextQuery();
 };
 
 using Filter = std::function<void(SalesQueryFilter &)>;
@@ -203,6 +205,40 @@ void TestSalesQuery::windowQueriesPrintsAndOpens()
     emit window.grid()->rowActivated(0);
     QCOMPARE(shownCode, QStringLiteral("XS20261201001"));
     QCOMPARE(shownDay, QDate(2026, 12, 1));
+}
+
+void TestSalesQuery::titleClicksAlternateUntilTheNextQuery()
+{
+    TestDatabase db;
+    QVERIFY(addFixture(db));
+    SalesQueryWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.button(QStringLiteral("tbQuery"))->click();
+    QCOMPARE(window.model()->rowCount(), 3);
+    const auto firstCode = [&] {
+        return window.model()->value(0, QStringLiteral("F_code")).toString();
+    };
+    QCOMPARE(firstCode(), QStringLiteral("XS20261201001"));
+
+    // 销售单号 clicked three times: descending, ascending, descending.
+    QHeaderView *header = window.grid()->view()->horizontalHeader();
+    const int column = window.model()->columnOf(QStringLiteral("F_code"));
+    QVERIFY(column >= 0 && !header->isSectionHidden(column));
+    window.grid()->view()->scrollTo(window.model()->index(0, column));
+    for (const char *expected : {"XS20261211001", "XS20261201001", "XS20261211001"}) {
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+        QTRY_COMPARE(firstCode(), QString::fromLatin1(expected));
+    }
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // A new query lists by number again.
+    window.button(QStringLiteral("tbQuery"))->click();
+    QCOMPARE(firstCode(), QStringLiteral("XS20261201001"));
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 QTEST_MAIN(TestSalesQuery)

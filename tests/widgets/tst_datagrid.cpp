@@ -13,13 +13,16 @@
 #include "widgets/SortOrderList.h"
 #include "widgets/SqlListModel.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 namespace {
@@ -82,8 +85,10 @@ private slots:
     void pagesInAnyOrderFollowTheList();
     void countStoppedWhileRunning();
     void lastRowsOfALargeList();
+    void titleClickSorting_data();
     void titleClickSorting();
     void sortTextKeepsOnlyFieldsOfTheList();
+    void numbersAreNeverCut();
     void selectionKeptAcrossRefresh();
     void rowReadAgainInPlace();
     void layoutRoundTrip();
@@ -326,30 +331,105 @@ void TestDataGrid::lastRowsOfALargeList()
     QTRY_COMPARE(model.rowCount(), clients - 1);
 }
 
+// A click on a column title as the user makes it: on the header, at the section's centre.
+static void clickTitleWithMouse(DataGrid &grid, int column)
+{
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+}
+
+void TestDataGrid::titleClickSorting_data()
+{
+    QTest::addColumn<bool>("firstDescending");
+    QTest::newRow("ascending first") << false;
+    QTest::newRow("descending first") << true;
+}
+
 void TestDataGrid::titleClickSorting()
 {
+    QFETCH(bool, firstDescending);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QVERIFY(addSales(db.data(), 5, 1));
     SqlListModel model(db.database());
     model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) "));
     DataGrid grid;
+    grid.setFirstTitleSortDescending(firstDescending);
     grid.setModel(&model);
     grid.setColumns(salesColumns());
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
     QVERIFY(grid.refresh());
     const QStringList ascending {"XS1-0001", "XS1-0002", "XS1-0003"};
     QCOMPARE(firstCodes(model, 3), ascending);
+    QHeaderView *header = grid.view()->horizontalHeader();
 
-    grid.clickTitle(1); // 金额 ascending
-    QCOMPARE(firstCodes(model, 1), QStringList {"XS1-0001"});
-    grid.clickTitle(1); // then descending
-    QCOMPARE(firstCodes(model, 1), QStringList {"XS1-0005"});
-    QCOMPARE(grid.view()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Three clicks on 金额: the first direction, the other one, the first again.
+    bool up = !firstDescending;
+    for (int click = 0; click < 3; ++click, up = !up) {
+        clickTitleWithMouse(grid, 1);
+        QTRY_COMPARE(firstCodes(model, 1), QStringList {up ? "XS1-0001" : "XS1-0005"});
+        QCOMPARE(header->sortIndicatorSection(), 1);
+        QCOMPARE(header->sortIndicatorOrder(), up ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
 
-    // A memo column only changes its mark.
-    grid.clickTitle(2);
-    QCOMPARE(firstCodes(model, 1), QStringList {"XS1-0005"});
-    QCOMPARE(grid.view()->horizontalHeader()->sortIndicatorSection(), 2);
+    // A memo column only changes its mark; the rows keep the last order.
+    clickTitleWithMouse(grid, 2);
+    QCOMPARE(firstCodes(model, 1), QStringList {firstDescending ? "XS1-0005" : "XS1-0001"});
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    // Back on 金额, its own mark turns round.
+    clickTitleWithMouse(grid, 1);
+    QTRY_COMPARE(firstCodes(model, 1), QStringList {firstDescending ? "XS1-0001" : "XS1-0005"});
+}
+
+void TestDataGrid::numbersAreNeverCut()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_totalPrice) VALUES "
+                                            "(1, 'XS1', 100000000), (1, 'XS2', 12543044.65)")));
+    SqlListModel model(db.database());
+    model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) "));
+    DataGrid grid;
+    grid.setModel(&model);
+    grid.setColumns(salesColumns()); // 金额 80 pixels wide, as designed
+    grid.resize(700, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.refresh(DataGrid::Totals::Now));
+    GridFooter *footer = grid.footer();
+    const QString total = QStringLiteral("￥112,543,044.65");
+    QTRY_COMPARE(footer->cellText(1), total);
+
+    // Without a stored width the column widens to its total and to its widest cell.
+    QHeaderView *header = grid.view()->horizontalHeader();
+    QTRY_VERIFY(header->sectionSize(1) >= footer->neededWidth(1));
+    QCOMPARE(footer->shownText(1), total);
+    QVERIFY(header->sectionSize(1) > 80);
+    const QModelIndex largest = model.index(0, 1);
+    QCOMPARE(largest.data().toString(), QStringLiteral("￥100,000,000.00"));
+    QVERIFY(header->sectionSize(1) >= grid.view()->fontMetrics().horizontalAdvance(largest.data().toString()));
+
+    // A stored width stays: the total and the cell show "####" and give the whole value as tooltip.
+    QList<GridColumn> stored = salesColumns();
+    stored[1].storedWidth = true;
+    stored[1].width = 60;
+    grid.setColumns(stored);
+    QCOMPARE(header->sectionSize(1), 60);
+    QCOMPARE(footer->shownText(1), QStringLiteral("####"));
+    const QPoint inFooter = footer->cellRect(1).center();
+    QHelpEvent footerHelp(QEvent::ToolTip, inFooter, footer->mapToGlobal(inFooter));
+    QApplication::sendEvent(footer, &footerHelp);
+    QTRY_COMPARE(QToolTip::text(), total);
+    QToolTip::hideText();
+    const QPoint inCell = grid.view()->visualRect(largest).center();
+    QHelpEvent cellHelp(QEvent::ToolTip, inCell, grid.view()->viewport()->mapToGlobal(inCell));
+    QApplication::sendEvent(grid.view()->viewport(), &cellHelp);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("￥100,000,000.00"));
+    QToolTip::hideText();
 }
 
 void TestDataGrid::sortTextKeepsOnlyFieldsOfTheList()

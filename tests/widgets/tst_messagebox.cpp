@@ -2,9 +2,12 @@
 #include "widgets/FormPlacement.h"
 #include "widgets/MessageBox.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +49,7 @@ private slots:
     void otherKindsReturnZero();
     void placementCentresOverTheAnchor();
     void qtDialogsInChineseWithExactCaptions();
+    void qtDialogDatesInChinese();
 };
 
 void TestMessageBox::questionAnswers_data()
@@ -144,8 +148,35 @@ void TestMessageBox::qtDialogsInChineseWithExactCaptions()
     QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    // The kinds the file dialog lists, also those Qt's catalogue lacks.
+    QAbstractFileIconProvider icons;
+    QCOMPARE(icons.type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
+    QFileSystemModel files;
+    files.setRootPath(QDir::tempPath());
+    QCOMPARE(files.headerData(3, Qt::Horizontal).toString(),
+             QCoreApplication::translate("QFileSystemModel", "Date Modified"));
+    QVERIFY(files.headerData(3, Qt::Horizontal).toString() != QStringLiteral("Date Modified"));
     // No display name of our own: the window system would add it to every caption.
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+}
+
+void TestMessageBox::qtDialogDatesInChinese()
+{
+    // Qt reads the system locale once, before the test runs: what is checked is the environment
+    // the program sets up for it, with the other categories left as the user had them.
+    const QByteArray all = qgetenv("LC_ALL"), lang = qgetenv("LANG"), time = qgetenv("LC_TIME");
+    qputenv("LC_ALL", "en_US.UTF-8");
+    useChineseDatesInQtDialogs();
+    const QByteArray newAll = qgetenv("LC_ALL"), newLang = qgetenv("LANG"), newTime = qgetenv("LC_TIME");
+    for (const auto &[name, value] : {std::pair {"LC_ALL", all}, {"LANG", lang}, {"LC_TIME", time}}) {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QVERIFY(newAll.isEmpty());
+    QCOMPARE(newLang, QByteArray("en_US.UTF-8"));
+    QCOMPARE(newTime, QByteArray("zh_CN.UTF-8"));
 }
 
 QTEST_MAIN(TestMessageBox)
