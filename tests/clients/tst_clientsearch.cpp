@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <memory>
+
 Q_DECLARE_METATYPE(ClientSearch)
 
 namespace {
@@ -62,8 +64,14 @@ class TestClientSearch : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void conditions_data();
     void conditions();
+    void cleanupTestCase() { m_db.reset(); }
+
+private:
+    // The searches only read: one fixture serves every row.
+    std::unique_ptr<TestDatabase> m_db;
 };
 
 void TestClientSearch::conditions_data()
@@ -128,13 +136,10 @@ void TestClientSearch::conditions_data()
     QTest::newRow("name, city and deals, own clients") << combined << 1 << "" << QStringList {"HX01"};
 }
 
-void TestClientSearch::conditions()
+void TestClientSearch::initTestCase()
 {
-    QFETCH(ClientSearch, search);
-    QFETCH(int, scope);
-    QFETCH(QString, salesmen);
-    QFETCH(QStringList, expected);
-    TestDatabase db;
+    m_db = std::make_unique<TestDatabase>();
+    TestDatabase &db = *m_db;
     VARNEL_REQUIRE(db);
     for (const Client &c : Clients)
         QVERIFY(db.data().RunSQL(
@@ -155,6 +160,15 @@ void TestClientSearch::conditions()
         {number("HX01"), QDate(2026, 3, 10), number("HT01"), Undated, number("ZH01"), QDate(2026, 6, 1)}));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date) VALUES (?, ?), (?, ?), (0, ?)"),
                              {number("HT01"), QDate(2026, 4, 1), number("ZH01"), Undated, QDate(2026, 4, 1)}));
+}
+
+void TestClientSearch::conditions()
+{
+    QFETCH(ClientSearch, search);
+    QFETCH(int, scope);
+    QFETCH(QString, salesmen);
+    QFETCH(QStringList, expected);
+    TestDatabase &db = *m_db;
     Session session;
     session.CurOperName = QStringLiteral("张三");
     session.CurEmpFlag = scope;
