@@ -1,5 +1,7 @@
 #include "ClientListPanel.h"
 
+#include "ClientSearchDialog.h"
+
 #include "core/AppContext.h"
 #include "core/CategoryTree.h"
 #include "core/Prompter.h"
@@ -140,11 +142,10 @@ void ClientListPanel::buildSearchPanel()
     auto *find = new QPushButton(tr("查找(F3)"), m_searchPanel);
     find->setObjectName(QStringLiteral("btnFind"));
     find->setShortcut(QKeySequence(Qt::Key_F3));
-    auto *advanced = new QPushButton(tr("高级查找..."), m_searchPanel);
-    advanced->setObjectName(QStringLiteral("btnAdvanced"));
-    advanced->setCheckable(true);
-    advanced->setEnabled(false);
-    advanced->setToolTip(tr("尚未提供"));
+    m_advanced = new QPushButton(tr("高级查找..."), m_searchPanel);
+    m_advanced->setObjectName(QStringLiteral("btnAdvanced"));
+    m_advanced->setCheckable(true);
+    connect(m_advanced, &QPushButton::clicked, this, &ClientListPanel::advancedClicked);
     layout->addWidget(toggle);
     layout->addWidget(m_includeDisabled);
     layout->addSpacing(12);
@@ -153,7 +154,7 @@ void ClientListPanel::buildSearchPanel()
     layout->addWidget(valueLabel);
     layout->addWidget(m_searchText, 1);
     layout->addWidget(find);
-    layout->addWidget(advanced);
+    layout->addWidget(m_advanced);
 
     connect(m_includeDisabled, &QCheckBox::toggled, this, &ClientListPanel::RefreshClientList);
     connect(m_searchText, &QLineEdit::textChanged, this, &ClientListPanel::RefreshClientList);
@@ -227,8 +228,43 @@ ClientFilter ClientListPanel::filter() const
 
 bool ClientListPanel::RefreshClientList()
 {
-    const SqlCondition statement
-        = ClientQuery::RefreshClientList(m_context.database().dialect(), m_context.session(), filter());
+    setAdvanced(std::nullopt);
+    return openStatement(ClientQuery::RefreshClientList(m_context.database().dialect(), m_context.session(), filter()));
+}
+
+bool ClientListPanel::showAdvancedSearch(const ClientSearch &search)
+{
+    setAdvanced(search);
+    return openStatement(ClientQuery::AdvancedSearch(m_context.database().dialect(), m_context.session(), search));
+}
+
+void ClientListPanel::advancedClicked(bool down)
+{
+    if (!down) {
+        RefreshClientList();
+        return;
+    }
+    ClientSearchDialog dialog(m_context, this);
+    if (dialog.exec() == QDialog::Accepted)
+        showAdvancedSearch(dialog.search());
+    else
+        m_advanced->setChecked(m_advancedSearch.has_value());
+}
+
+void ClientListPanel::setAdvanced(std::optional<ClientSearch> search)
+{
+    const bool was = m_advancedSearch.has_value();
+    m_advancedSearch = std::move(search);
+    const bool active = m_advancedSearch.has_value();
+    m_advanced->setChecked(active);
+    // Red while the list shows an advanced search.
+    m_advanced->setStyleSheet(active ? QStringLiteral("QPushButton { color: red; }") : QString());
+    if (was != active)
+        emit advancedSearchChanged(active);
+}
+
+bool ClientListPanel::openStatement(const SqlCondition &statement)
+{
     m_model->setStatement(statement.sql, statement.params);
     // The grid tells when the current client is another one, once the list stands.
     const bool ok = m_grid->refresh(DataGrid::Totals::Later);
@@ -245,7 +281,11 @@ void ClientListPanel::showSavedClient(qint64 id, bool changed)
         m_totals->start(); // its sums may have changed
         return;
     }
-    RefreshClientList();
+    // A saved client does not end an advanced search.
+    if (m_advancedSearch)
+        showAdvancedSearch(*m_advancedSearch);
+    else
+        RefreshClientList();
     m_grid->selectIds({id}, id);
 }
 

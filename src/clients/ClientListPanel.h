@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AppContext;
 class QAction;
@@ -39,8 +40,13 @@ public:
 
     // The narrowing controls as they stand.
     ClientFilter filter() const;
-    // Rebuilds the list from the narrowing controls, keeping the selected clients.
+    // Rebuilds the list from the narrowing controls, keeping the selected clients; ends an
+    // advanced search.
     bool RefreshClientList();
+    // Lists the clients of an advanced search; the list keeps it until the next plain refresh.
+    bool showAdvancedSearch(const ClientSearch &search);
+    bool isAdvancedSearch() const { return m_advancedSearch.has_value(); }
+    QPushButton *advancedButton() const { return m_advanced; }
     // After a save: the client `id` current in the list. A changed client that keeps its place is
     // read again on its own row (a million-row list is not run again for one edit); otherwise the
     // list is rebuilt and the client found wherever it now stands.
@@ -63,6 +69,8 @@ public:
 
 signals:
     void currentClientChanged();
+    // The list became, or stopped being, the result of an advanced search.
+    void advancedSearchChanged(bool active);
 
 private:
     void buildSearchPanel();
@@ -70,6 +78,9 @@ private:
     void addTreeItems(QTreeWidgetItem *parent, const TreeNode &node);
     void searchFieldChanged();
     void showCount();
+    void advancedClicked(bool down);
+    void setAdvanced(std::optional<ClientSearch> search);
+    bool openStatement(const SqlCondition &statement);
 
     AppContext &m_context;
     SqlListModel *m_model;
@@ -84,5 +95,7 @@ private:
     QWidget *m_searchPanel = nullptr;
     QTimer *m_totals = nullptr;
     QAction *m_industryCommand = nullptr;
+    QPushButton *m_advanced = nullptr;
+    std::optional<ClientSearch> m_advancedSearch;
     bool m_filling = false;
 };

@@ -107,3 +107,108 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
 }
 
 } // namespace ClientQuery
+
+namespace ClientQuery {
+
+namespace {
+
+enum class Match { Contains, StartsWith, Equals };
+
+struct SearchColumn
+{
+    const char *column;
+    Match match;
+};
+
+// The client column of each text box of the advanced search, in the order of ClientSearch::Field.
+const SearchColumn AdvancedColumns[] = {
+    {"F_name", Match::Contains},     {"F_code", Match::StartsWith},  {"F_type", Match::Equals},
+    {"F_hangye", Match::StartsWith}, {"F_laiyuan", Match::Equals},   {"F_country", Match::Equals},
+    {"F_province", Match::Equals},   {"F_city", Match::Contains},    {"F_postcode", Match::StartsWith},
+    {"F_address", Match::Contains},  {"F_phone", Match::Contains},   {"F_good", Match::Contains},
+    {"F_empName", Match::Equals},    {"F_xuqiu", Match::Contains},   {"F_mem", Match::Contains},
+    {"F_LXRname", Match::Contains},  {"F_LXRdept", Match::Contains}, {"F_LXRduty", Match::Contains},
+    {"F_LXRphone", Match::Contains}, {"F_LXRqq", Match::Contains},   {"F_LXRemail", Match::Contains},
+    {"F_ZF1", Match::Contains},      {"F_ZF2", Match::Contains},     {"F_ZF3", Match::Contains},
+    {"F_ZF4", Match::Contains},      {"F_ZF5", Match::Contains},
+};
+static_assert(std::size(AdvancedColumns) == ClientSearch::FieldCount);
+
+// The bounds of one date range on `column`, each bound only when given. An upper bound alone would
+// take in the rows without a date, stored as 1900-08-14.
+void appendRange(SqlCondition &to, const QString &column, const ClientSearch::DateRange &range)
+{
+    const QDate firstReal(1901, 8, 14);
+    if (range.from.isValid()) {
+        to.sql += QStringLiteral("and %1 >= ? ").arg(column);
+        to.params.append(range.from);
+    }
+    if (range.to.isValid()) {
+        if (!range.from.isValid() || range.from < firstReal) {
+            to.sql += QStringLiteral("and %1 >= ? ").arg(column);
+            to.params.append(firstReal);
+        }
+        to.sql += QStringLiteral("and %1 <= ? ").arg(column);
+        to.params.append(range.to);
+    }
+}
+
+} // namespace
+
+SqlCondition AdvancedSearch(const SqlDialect &dialect, const Session &session, const ClientSearch &search)
+{
+    SqlCondition statement {QStringLiteral("select * from t_client where (1=1) "), {}};
+    const SqlCondition restriction = salesmanRestriction(session);
+    statement.sql += restriction.sql;
+    statement.params += restriction.params;
+
+    for (int field = 0; field < ClientSearch::FieldCount; ++field) {
+        const QString value = search.texts.at(field).trimmed();
+        if (value.isEmpty())
+            continue;
+        const SearchColumn &rule = AdvancedColumns[field];
+        const QString column = QString::fromLatin1(rule.column);
+        switch (rule.match) {
+        case Match::Contains:
+            statement.sql += QStringLiteral("and ")
+                + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, value, &statement.params) + u' ';
+            break;
+        case Match::StartsWith:
+            statement.sql += QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ';
+            statement.params.append(SqlDialect::likeStartsWith(value));
+            break;
+        case Match::Equals:
+            statement.sql += QStringLiteral("and %1 = ? ").arg(column);
+            statement.params.append(value);
+            break;
+        }
+    }
+
+    // The flag is bound, so each engine compares it in its own boolean storage.
+    if (search.inUse != ClientSearch::All) {
+        statement.sql += QStringLiteral("and F_useFlag = ? ");
+        statement.params.append(search.inUse == ClientSearch::NotInUse);
+    }
+
+    // A ticked row of deals or activities keeps the clients with at least one such record in the
+    // range. Records of no client (number 0) belong to none.
+    const std::pair<ClientSearch::Dates, const char *> records[]
+        = {{ClientSearch::Deals, "t_CJrec"}, {ClientSearch::Activities, "t_LXrec"}};
+    for (const auto &[which, table] : records) {
+        const ClientSearch::DateRange &range = search.dates.at(which);
+        if (!range.active)
+            continue;
+        statement.sql += QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from %1 where (1=1) ")
+                             .arg(QString::fromLatin1(table));
+        appendRange(statement, QStringLiteral("F_date"), range);
+        statement.sql += QStringLiteral(") ");
+    }
+    for (int i = 0; i < 3; ++i) {
+        const ClientSearch::DateRange &range = search.dates.at(ClientSearch::CustomDate1 + i);
+        if (range.active)
+            appendRange(statement, QStringLiteral("F_RQ%1").arg(i + 1), range);
+    }
+    return statement;
+}
+
+} // namespace ClientQuery

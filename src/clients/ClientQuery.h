@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ClientSearch.h"
 #include "core/SalesmanRestriction.h"
 
 #include <QString>
@@ -54,5 +55,9 @@ QString containsColumnOf(int searchField);
 
 // "select * from t_client where (1=1) " with the operator's restriction and every narrowing.
 SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session, const ClientFilter &filter);
+
+// "select * from t_client where (1=1) " with the operator's restriction and the advanced search's
+// conditions; the dates' upper bounds never take in the undated rows (stored as 1900-08-14).
+SqlCondition AdvancedSearch(const SqlDialect &dialect, const Session &session, const ClientSearch &search);
 
 } // namespace ClientQuery

@@ -389,6 +389,13 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::createWorkspace()
 {
     m_clients = new ClientListPanel(m_context, this);
+    // Says so while the list is the result of an advanced search rather than of the search bar.
+    auto *advancedNote = new QLabel(tr(" 当前列表为高级查找的结果 "), this);
+    advancedNote->setObjectName(QStringLiteral("StatusAdvanced"));
+    advancedNote->setStyleSheet(QStringLiteral("QLabel { color: red; }"));
+    advancedNote->hide();
+    statusBar()->addWidget(advancedNote);
+    connect(m_clients, &ClientListPanel::advancedSearchChanged, advancedNote, &QWidget::setVisible);
     m_related = new RelatedRecordsPanel(m_context, this);
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("pnlWorkspace"));

@@ -8,6 +8,7 @@
 #include "app/SplashWindow.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
+#include "clients/ClientSearchDialog.h"
 #include "clients/MainWindow.h"
 #include "clients/RelatedRecordsPanel.h"
 #include "clients/ReportManagerDialog.h"
@@ -50,6 +51,7 @@
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QSqlQuery>
@@ -178,6 +180,12 @@ int main(int argc, char *argv[])
     picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
     ok &= save(picker, folder, QStringLiteral("goods-picker"));
     picker.hide();
+
+    // The advanced search with a ticked date row.
+    ClientSearchDialog search(context);
+    search.findChild<QCheckBox *>(QStringLiteral("chkDate0"))->setChecked(true);
+    ok &= save(search, folder, QStringLiteral("client-search"));
+    search.hide();
 
     // The client editor on a client with contacts and products, one picture a page.
     ClientEditor client(context);
