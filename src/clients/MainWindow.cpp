@@ -185,7 +185,8 @@ void MainWindow::connectFeatures()
     });
     connectAccessCommands(m_context, this, {governed(102), governed(103)});
     connectRecordsCommands(m_context, this,
-                           {governed(211), governed(212), governed(213), governed(215), governed(216)});
+                           {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),
+                            governed(404), governed(405), governed(406), governed(407), governed(408)});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
     const auto listed = [this]() -> std::optional<EmailExport::Source> {
         return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};

@@ -1,6 +1,7 @@
 #include "RecordsCommands.h"
 
 #include "RecordManagerWindow.h"
+#include "StatisticsListWindow.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
@@ -19,6 +20,18 @@ void connectRecordsCommands(AppContext &context, QWidget *window, const RecordsA
             RecordManagerWindow manager(context, managerKind, window);
             DispFormPos(&manager, FormPosition::List, window);
             manager.exec();
+        });
+    }
+    for (auto [command, kind] : {std::pair {actions.activityStatistics, StatisticsKind::Activities},
+                                 std::pair {actions.quotationStatistics, StatisticsKind::Quotations},
+                                 std::pair {actions.visitStatistics, StatisticsKind::Visits},
+                                 std::pair {actions.complaintStatistics, StatisticsKind::Complaints},
+                                 std::pair {actions.contractStatistics, StatisticsKind::Contracts},
+                                 std::pair {actions.salesStatistics, StatisticsKind::SalesLines}}) {
+        connectCommand(command, window, [&context, window, statisticsKind = kind] {
+            StatisticsListWindow list(context, statisticsKind, window);
+            DispFormPos(&list, FormPosition::List, window);
+            list.exec();
         });
     }
 }

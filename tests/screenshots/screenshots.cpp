@@ -23,6 +23,7 @@
 #include "records/ManagerRecordEditor.h"
 #include "records/RecordForms.h"
 #include "records/RecordManagerWindow.h"
+#include "records/StatisticsListWindow.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -224,6 +225,18 @@ int main(int argc, char *argv[])
         ok &= save(managerEditor, folder, QStringLiteral("record-manager-editor-%1").arg(kind.editorObjectName));
         managerEditor.hide();
         manager.hide();
+    }
+
+    // The statistics lists after 查询 over every date.
+    for (const StatisticsListKind &kind : StatisticsListKinds::all()) {
+        StatisticsListWindow list(context, kind.kind);
+        list.show();
+        ok &= QTest::qWaitForWindowExposed(&list);
+        list.findChild<CheckedDateEdit *>(QStringLiteral("dtpFromDate"))->setChecked(false);
+        list.findChild<CheckedDateEdit *>(QStringLiteral("dtpToDate"))->setChecked(false);
+        list.runQuery();
+        ok &= save(list, folder, QStringLiteral("statistics-%1").arg(kind.layoutName));
+        list.hide();
     }
 
     // A goods list in the report preview, and the same with a broken expression.

@@ -1,0 +1,329 @@
+#include "StatisticsListWindow.h"
+
+#include "core/AppContext.h"
+#include "core/AppInfo.h"
+#include "core/DataServices.h"
+#include "core/DateRangeText.h"
+#include "core/PickLists.h"
+#include "core/Prompter.h"
+#include "core/Session.h"
+#include "reference/CategoryTreeWindow.h"
+#include "reference/GoodsPicker.h"
+#include "reports/ReportDesigner.h"
+#include "reports/ShowTemplate.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/EnterAsTab.h"
+#include "widgets/GridCursor.h"
+#include "widgets/GridExport.h"
+#include "widgets/PickListCombo.h"
+#include "widgets/SqlListModel.h"
+#include "widgets/WindowCommands.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <tuple>
+
+namespace {
+
+enum Move { First = 0, Prior, Next, Last };
+
+} // namespace
+
+StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind kind, QWidget *parent)
+    : ListWindow(context, parent)
+    , m_kind(StatisticsListKinds::of(kind))
+{
+    setObjectName(m_kind.objectName);
+    setWindowTitle(m_kind.caption);
+
+    QToolButton *query = addButton(QStringLiteral("tbQuery"), tr("查询"));
+    bindKey(QKeySequence(Qt::CTRL | Qt::Key_Q), query);
+    connect(query, &QToolButton::clicked, this, &StatisticsListWindow::runQuery);
+    addSeparator();
+    const QList<std::pair<const char *, QString>> moves {
+        {"tbFirst", tr("首项")}, {"tbPrior", tr("前项")}, {"tbNext", tr("后项")}, {"tbLast", tr("末项")}};
+    for (qsizetype i = 0; i < moves.size(); ++i) {
+        QToolButton *move = addButton(QString::fromLatin1(moves.at(i).first), moves.at(i).second);
+        connect(move, &QToolButton::clicked, this, [this, i] { navigate(int(i)); });
+    }
+    addSeparator();
+    QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
+    QToolButton *design = addButton(QStringLiteral("tbSet"), tr("设置"));
+    QToolButton *exportButton = addButton(QStringLiteral("tbExpert"), tr("导出"));
+    addSeparator();
+    QToolButton *exitButton = addButton(QStringLiteral("tbExit"), tr("退出"));
+    connect(print, &QToolButton::clicked, this, &StatisticsListWindow::printList);
+    connect(design, &QToolButton::clicked, this, &StatisticsListWindow::designPrintout);
+    connect(exportButton, &QToolButton::clicked, this, &StatisticsListWindow::exportList);
+    connect(exitButton, &QToolButton::clicked, this, &QDialog::reject);
+    // Nothing to move in, print or export before the first query.
+    EnableNavButtons(this, false);
+
+    m_model = new SqlListModel(context.database(), this);
+    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
+    grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid()->view()->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
+    grid()->setDesignedColumns(m_kind.columns);
+    grid()->setModel(m_model);
+    m_cursor = std::make_unique<GridCursor>(*grid());
+    connect(m_model, &SqlListModel::totalsChanged, this, [this] {
+        if (m_model->totalsKnown())
+            statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    });
+
+    QTableView *view = grid()->view();
+    view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *columns = new QAction(tr("显示字段列表"), view);
+    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
+    auto *save = new QAction(tr("保存当前设置"), view);
+    connect(save, &QAction::triggered, this, &StatisticsListWindow::saveLayout);
+    view->addAction(columns);
+    view->addAction(save);
+
+    buildSearchPanel();
+    setStatusPanels({150, 150, 100, 50});
+    statusPanel(3)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    statusPanel(3)->setText(AppInfo::MakerName + QStringLiteral("  "));
+    resize(789, 542);
+    new EnterAsTab(this);
+}
+
+StatisticsListWindow::~StatisticsListWindow() = default;
+
+void StatisticsListWindow::buildSearchPanel()
+{
+    auto *outer = new QVBoxLayout(filterPanel());
+    outer->setContentsMargins(4, 4, 4, 4);
+    auto *group = new QGroupBox(filterPanel());
+    group->setObjectName(QStringLiteral("GroupBox1"));
+    outer->addWidget(group);
+    auto *boxes = new QGridLayout(group);
+
+    auto dateRange = [this, group](const QString &label, const char *fromName, const char *toName) {
+        auto *from = new CheckedDateEdit(group);
+        from->setObjectName(QString::fromLatin1(fromName));
+        auto *to = new CheckedDateEdit(group);
+        to->setObjectName(QString::fromLatin1(toName));
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(label + tr("自"), group));
+        row->addWidget(from);
+        row->addWidget(new QLabel(tr("至"), group));
+        row->addWidget(to);
+        row->addStretch();
+        return std::tuple {row, from, to};
+    };
+    int line = 0;
+    auto [first, from, to] = dateRange(m_kind.dateLabel, "dtpFromDate", "dtpToDate");
+    m_from = from;
+    m_to = to;
+    boxes->addLayout(first, line++, 0, 1, 6);
+    if (!m_kind.secondDateColumn.isEmpty()) {
+        auto [second, from2, to2] = dateRange(m_kind.secondDateLabel, "dtpFromDate1", "dtpToDate1");
+        m_from2 = from2;
+        m_to2 = to2;
+        boxes->addLayout(second, line++, 0, 1, 6);
+    }
+    // The boxes in rows of three, each behind its label.
+    for (qsizetype i = 0; i < m_kind.fields.size(); ++i) {
+        const StatisticsSearchField &field = m_kind.fields.at(i);
+        const int row = line + int(i / 3);
+        const int column = int(i % 3) * 2;
+        boxes->addWidget(new QLabel(field.label, group), row, column);
+        boxes->addWidget(makeBox(field), row, column + 1);
+    }
+    for (int column : {1, 3, 5})
+        boxes->setColumnStretch(column, 1);
+}
+
+QWidget *StatisticsListWindow::makeBox(const StatisticsSearchField &field)
+{
+    QWidget *box = nullptr;
+    QLineEdit *edit = nullptr;
+    if (field.list == SearchList::None) {
+        edit = new QLineEdit(filterPanel());
+        box = edit;
+    } else {
+        auto *combo = new QComboBox(filterPanel());
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        box = combo;
+        DataServices &services = context().data();
+        switch (field.list) {
+        case SearchList::CodeList:
+            fillFromCodeList(services, combo, field.codeList);
+            break;
+        case SearchList::Employees:
+            refillOnFocus(combo, [&services, combo] {
+                FillComboBox(services,
+                             QStringLiteral("SELECT F_name FROM t_employee WHERE F_name <> '' GROUP BY F_name "
+                                            "ORDER BY F_name"),
+                             combo);
+            });
+            break;
+        default: {
+            // The person box offers the operator's salesmen; one restricted to himself gets his name, fixed.
+            const auto choices = PickLists::salesmanChoices(services, context().session());
+            const bool fixed = context().session().scope() == SalesmanScope::Own;
+            showSalesmen(combo, choices ? choices->names : QStringList(), fixed, choices && choices->listed);
+            combo->setEditText(fixed ? context().session().CurOperName : QString());
+            break;
+        }
+        }
+    }
+    box->setObjectName(field.objectName);
+    m_boxes.insert(field.objectName, box);
+    if (!edit || (field.objectName != QStringLiteral("edtHangye") && field.objectName != QStringLiteral("cbeGDcode")))
+        return box;
+
+    // The industry is picked in the category tree, the goods code in the goods picker.
+    auto *holder = new QWidget(filterPanel());
+    auto *row = new QHBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(1);
+    row->addWidget(edit, 1);
+    auto *pick = new QToolButton(holder);
+    pick->setText(QStringLiteral("…"));
+    pick->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(pick);
+    if (field.objectName == QStringLiteral("edtHangye")) {
+        pick->setObjectName(QStringLiteral("SpeedButton3"));
+        connect(pick, &QToolButton::clicked, this, [this, edit] {
+            CategoryTreeWindow window(context(), this);
+            window.Prepare(CategoryTreeWindow::Picking);
+            edit->setText(window.PickNode(edit->text()));
+        });
+    } else {
+        pick->setObjectName(QStringLiteral("btnGDcode"));
+        connect(pick, &QToolButton::clicked, this, [this, edit] {
+            GoodsPicker picker(context(), this);
+            edit->setText(picker.pickCode(edit->text()));
+        });
+    }
+    return holder;
+}
+
+void StatisticsListWindow::showEvent(QShowEvent *event)
+{
+    ListWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // This month up to today, ticked; the receiving dates the same, unticked. Nothing runs yet.
+    const QDate today = context().clock().today();
+    for (CheckedDateEdit *date : {m_from, m_to, m_from2, m_to2}) {
+        if (date)
+            date->setToday(today);
+    }
+    m_from->setValue(QDate(today.year(), today.month(), 1));
+    m_to->setValue(today);
+    if (m_from2) {
+        m_from2->setValue(QDate(today.year(), today.month(), 1));
+        m_to2->setValue(today);
+        m_from2->setChecked(false);
+        m_to2->setChecked(false);
+    }
+    grid()->loadLayout(context().data(), m_kind.layoutName);
+}
+
+StatisticsFilter StatisticsListWindow::filter() const
+{
+    StatisticsFilter filter;
+    if (m_from->isChecked())
+        filter.from = m_from->date();
+    if (m_to->isChecked())
+        filter.to = m_to->date();
+    if (m_from2 && m_from2->isChecked())
+        filter.from2 = m_from2->date();
+    if (m_to2 && m_to2->isChecked())
+        filter.to2 = m_to2->date();
+    for (auto it = m_boxes.cbegin(); it != m_boxes.cend(); ++it) {
+        if (const auto *edit = qobject_cast<const QLineEdit *>(it.value()))
+            filter.texts.insert(it.key(), edit->text());
+        else if (const auto *combo = qobject_cast<const QComboBox *>(it.value()))
+            filter.texts.insert(it.key(), combo->currentText());
+    }
+    return filter;
+}
+
+bool StatisticsListWindow::runQuery()
+{
+    const SqlCondition list
+        = StatisticsListQuery::statement(context().database().dialect(), context().session(), m_kind, filter());
+    m_model->setStatement(list.sql, list.params);
+    m_model->setSort(
+        {{m_kind.dateColumn == QStringLiteral("F_FHdate") ? QStringLiteral("F_date") : m_kind.dateColumn, true}});
+    // From the first query on the buttons stay enabled, also when it failed; moving past either end
+    // does nothing.
+    EnableNavButtons(this, true);
+    const bool ok = grid()->refresh();
+    if (!ok)
+        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    else if (m_model->totalsKnown())
+        statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    return ok;
+}
+
+void StatisticsListWindow::navigate(int where)
+{
+    const int count = m_cursor->count();
+    if (count == 0)
+        return;
+    const int position = std::max(0, m_cursor->position());
+    switch (where) {
+    case First:
+        m_cursor->moveTo(0);
+        break;
+    case Prior:
+        m_cursor->moveTo(std::max(0, position - 1));
+        break;
+    case Next:
+        m_cursor->moveTo(std::min(count - 1, position + 1));
+        break;
+    default:
+        m_cursor->moveTo(count - 1);
+        break;
+    }
+}
+
+bool StatisticsListWindow::printList()
+{
+    if (m_model->rowCount() == 0)
+        return false;
+    const StatisticsFilter shown = filter();
+    TemplateInputs inputs;
+    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    inputs.memos.insert(QStringLiteral("MemoDate"), MakeDateRangeText(shown.from, shown.to));
+    ShowTemplate(context(), this, m_kind.templateFile, inputs);
+    return true;
+}
+
+void StatisticsListWindow::designPrintout()
+{
+    ReportRenderer::Datasets datasets;
+    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
+    DesignTemplate(context(), templatePath(context(), m_kind.templateFile), datasets, this);
+}
+
+void StatisticsListWindow::exportList()
+{
+    if (const auto source = grid()->makeSource())
+        ExportGridToExcel(this, *source, m_kind.exportTitle, context());
+}
+
+void StatisticsListWindow::saveLayout()
+{
+    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
+        grid()->saveLayout(context().data(), m_kind.layoutName);
+}

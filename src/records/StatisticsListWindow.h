@@ -1,0 +1,53 @@
+#pragma once
+
+#include "StatisticsListQuery.h"
+#include "widgets/ListWindow.h"
+
+#include <QHash>
+
+#include <memory>
+
+class CheckedDateEdit;
+class GridCursor;
+class SqlListModel;
+
+// One of the six statistics lists ("客户联系活动统计列表" …): the records of one kind across the
+// clients the operator may see, searched by the boxes of its panel when "查询" is pressed, with a
+// count, footer totals, title sorting, printing through the kind's template and export.
+class StatisticsListWindow : public ListWindow
+{
+    Q_OBJECT
+public:
+    StatisticsListWindow(AppContext &context, StatisticsKind kind, QWidget *parent = nullptr);
+    ~StatisticsListWindow() override;
+
+    const StatisticsListKind &kind() const { return m_kind; }
+    SqlListModel *model() const { return m_model; }
+
+    // The filter as the panel shows it.
+    StatisticsFilter filter() const;
+    // 查询: runs the list from the panel. False when it failed (told).
+    bool runQuery();
+    bool printList(); // 打印: nothing when the list is empty
+    void designPrintout(); // 设置
+    void exportList(); // 导出
+    void saveLayout(); // 保存当前设置
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildSearchPanel();
+    QWidget *makeBox(const StatisticsSearchField &field);
+    void navigate(int where);
+
+    const StatisticsListKind &m_kind;
+    SqlListModel *m_model;
+    std::unique_ptr<GridCursor> m_cursor;
+    CheckedDateEdit *m_from = nullptr;
+    CheckedDateEdit *m_to = nullptr;
+    CheckedDateEdit *m_from2 = nullptr;
+    CheckedDateEdit *m_to2 = nullptr;
+    QHash<QString, QWidget *> m_boxes; // by objectName
+    bool m_shown = false;
+};

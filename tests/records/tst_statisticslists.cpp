@@ -1,0 +1,301 @@
+#include "core/Session.h"
+#include "db/SqlExec.h"
+#include "records/StatisticsListQuery.h"
+#include "records/StatisticsListWindow.h"
+#include "support/TestDatabase.h"
+#include "support/UserInput.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/DataGrid.h"
+#include "widgets/SqlListModel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Three clients of three salesmen; the third's type only contains "重点" further on.
+bool insertFixture(TestDatabase &db)
+{
+    auto run = [&db](const char *sql, const QVariantList &params = {}) {
+        return db.data().RunSQL(QString::fromUtf8(sql), params);
+    };
+    const QDate none(1900, 8, 14);
+    return run("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_hangYe, F_province, F_empName) VALUES "
+               "(1, 'C001', '华信科技', '重点客户', '制造/机械', '广东', '张三')")
+        && run("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_hangYe, F_province, F_empName) VALUES "
+               "(2, 'C002', 'O''Hara 商行', '潜在客户', '贸易', '广西', '李四')")
+        && run("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_hangYe, F_province, F_empName) VALUES "
+               "(3, 'C003', '大重点集团', '非重点客户', '制造/电子', '广东', '王五')")
+        // Activities, told apart by F_caption.
+        && run("INSERT INTO t_LXrec (F_cltID, F_date, F_caption, F_empName, F_mode, F_mem) VALUES "
+               "(1, ?, 'a1', '张三', '拜访', '100% 满意'), (2, ?, 'a2', '李四', '电话', 'a_b'), "
+               "(1, ?, 'a3', '张三丰', '拜访', 'axb'), (3, ?, 'a4', '王五', '邮件', 'O''Neil')",
+               {QDate(2026, 12, 1), QDate(2026, 12, 11), none, QDate(2026, 11, 30)})
+        // Quotations, told apart by F_billcode.
+        && run("INSERT INTO t_BJrec (F_cltID, F_date, F_billcode, F_GDname, F_type, F_totalprice) VALUES "
+               "(1, ?, 'q1', '螺丝', '五金', 100.5), (2, ?, 'q2', '螺母', '小五金', 200.25), "
+               "(3, ?, 'q3', '螺丝钉', '五金', 50), (1, ?, 'q4', '垫片', '塑料', 1000)",
+               {QDate(2026, 12, 2), QDate(2026, 12, 5), none, QDate(2026, 11, 15)})
+        // Sales: three documents, their lines told apart by F_memo1.
+        && run("INSERT INTO t_XSrec (F_code, F_cltID, F_date, F_FHdate, F_SHdate, F_FHemp, F_oldcode) VALUES "
+               "('X1', 1, ?, ?, ?, '张三', 'OLD-1'), ('X2', 2, ?, ?, ?, '李四', 'OLD-2'), "
+               "('X3', 3, ?, ?, ?, '', '')",
+               {QDate(2026, 12, 1), QDate(2026, 12, 1), QDate(2026, 12, 3), QDate(2026, 12, 10), QDate(2026, 12, 10),
+                none, none, none, none})
+        && run("INSERT INTO t_XSdetail (F_code, F_GDcode, F_GDname, F_type, F_amount, F_totalPrice, F_memo1) VALUES "
+               "('X1', 'G01', '螺丝', '五金', 2, 20, 'L1'), ('X1', 'G02', '螺母', '小五金', 3, 30.5, 'L2'), "
+               "('X2', 'G01', '螺丝', '五金', 1, 10, 'L3'), ('X3', 'G03', '垫片', '塑料', 5, 55, 'L4')");
+}
+
+QString labelColumn(StatisticsKind kind)
+{
+    switch (kind) {
+    case StatisticsKind::Activities:
+        return QStringLiteral("F_caption");
+    case StatisticsKind::Quotations:
+        return QStringLiteral("F_billcode");
+    default:
+        return QStringLiteral("F_memo1");
+    }
+}
+
+Session sessionFor(int flag, const QStringList &names = {})
+{
+    Session session;
+    session.CurEmpFlag = flag;
+    session.CurOperName = QStringLiteral("张三");
+    session.CurEmpNames = names;
+    return session;
+}
+
+} // namespace
+
+class TestStatisticsLists : public QObject
+{
+    Q_OBJECT
+private slots:
+    void statement_data();
+    void statement();
+    void everyKindRunsEveryBox_data();
+    void everyKindRunsEveryBox();
+    void queryFromTheWindow();
+};
+
+void TestStatisticsLists::statement_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QList<QDate>>("dates"); // from, to, from2, to2; invalid: unticked
+    QTest::addColumn<QStringList>("texts"); // "box=text"
+    QTest::addColumn<int>("empFlag");
+    QTest::addColumn<QStringList>("empNames");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<double>("total"); // the summed money column; 0 for the activities
+    const QDate n;
+    const int lx = int(StatisticsKind::Activities);
+    const int bj = int(StatisticsKind::Quotations);
+    const int xs = int(StatisticsKind::SalesLines);
+    const QStringList noNames;
+    QTest::newRow("lx: nothing asked") << lx << QList<QDate> {n, n} << QStringList() << 0 << noNames
+                                       << QStringList {"a1", "a2", "a3", "a4"} << 0.0;
+    QTest::newRow("lx: upper bound alone, no undated") << lx << QList<QDate> {n, QDate(2026, 12, 5)} << QStringList()
+                                                       << 0 << noNames << QStringList {"a1", "a4"} << 0.0;
+    QTest::newRow("lx: this month") << lx << QList<QDate> {QDate(2026, 12, 1), QDate(2026, 12, 31)} << QStringList()
+                                    << 0 << noNames << QStringList {"a1", "a2"} << 0.0;
+    QTest::newRow("lx: type at the start")
+        << lx << QList<QDate> {n, n} << QStringList {"cbbtype=重点"} << 0 << noNames << QStringList {"a1", "a3"} << 0.0;
+    QTest::newRow("lx: name anywhere") << lx << QList<QDate> {n, n} << QStringList {"edtName= 重点 "} << 0 << noNames
+                                       << QStringList {"a4"} << 0.0;
+    QTest::newRow("lx: apostrophe, any case")
+        << lx << QList<QDate> {n, n} << QStringList {"edtName=o'hara"} << 0 << noNames << QStringList {"a2"} << 0.0;
+    QTest::newRow("lx: percent is a character")
+        << lx << QList<QDate> {n, n} << QStringList {"edtMem=100%"} << 0 << noNames << QStringList {"a1"} << 0.0;
+    QTest::newRow("lx: underscore is a character")
+        << lx << QList<QDate> {n, n} << QStringList {"edtMem=a_b"} << 0 << noNames << QStringList {"a2"} << 0.0;
+    QTest::newRow("lx: industry and person at the start")
+        << lx << QList<QDate> {n, n} << QStringList {"edtHangye=制造", "cbbEmpname=张三"} << 0 << noNames
+        << QStringList {"a1", "a3"} << 0.0;
+    QTest::newRow("lx: own clients") << lx << QList<QDate> {n, n} << QStringList() << 1 << noNames
+                                     << QStringList {"a1", "a3"} << 0.0;
+    QTest::newRow("lx: listed salesmen") << lx << QList<QDate> {n, n} << QStringList() << 2
+                                         << QStringList {"李四", "O'Neil"} << QStringList {"a2"} << 0.0;
+    QTest::newRow("bj: goods type anywhere") << bj << QList<QDate> {n, n} << QStringList {"cbbGDtype=五金"} << 0
+                                             << noNames << QStringList {"q1", "q2", "q3"} << 350.75;
+    QTest::newRow("bj: upper bound alone") << bj << QList<QDate> {n, QDate(2026, 12, 31)} << QStringList() << 0
+                                           << noNames << QStringList {"q1", "q2", "q4"} << 1300.75;
+    QTest::newRow("bj: own clients") << bj << QList<QDate> {n, n} << QStringList() << 1 << noNames
+                                     << QStringList {"q1", "q4"} << 1100.5;
+    QTest::newRow("bj: salesman box") << bj << QList<QDate> {n, n} << QStringList {"cbbEmpname=李"} << 0 << noNames
+                                      << QStringList {"q2"} << 200.25;
+    QTest::newRow("xs: everything") << xs << QList<QDate> {n, n, n, n} << QStringList() << 0 << noNames
+                                    << QStringList {"L1", "L2", "L3", "L4"} << 115.5;
+    QTest::newRow("xs: sent this month") << xs << QList<QDate> {QDate(2026, 12, 1), QDate(2026, 12, 31), n, n}
+                                         << QStringList() << 0 << noNames << QStringList {"L1", "L2", "L3"} << 60.5;
+    QTest::newRow("xs: received up to, undated out")
+        << xs << QList<QDate> {n, n, n, QDate(2026, 12, 31)} << QStringList() << 0 << noNames
+        << QStringList {"L1", "L2"} << 50.5;
+    QTest::newRow("xs: client type is the client's") << xs << QList<QDate> {n, n, n, n} << QStringList {"cbbtype=重点"}
+                                                     << 0 << noNames << QStringList {"L1", "L2"} << 50.5;
+    QTest::newRow("xs: goods type is the line's") << xs << QList<QDate> {n, n, n, n} << QStringList {"cbbGDtype=五金"}
+                                                  << 0 << noNames << QStringList {"L1", "L2", "L3"} << 60.5;
+    QTest::newRow("xs: client name, sender")
+        << xs << QList<QDate> {n, n, n, n} << QStringList {"edtCLTname=商行", "cbbFHemp=李"} << 0 << noNames
+        << QStringList {"L3"} << 10.0;
+    QTest::newRow("xs: own clients") << xs << QList<QDate> {n, n, n, n} << QStringList() << 2 << QStringList {"李四"}
+                                     << QStringList {"L3"} << 10.0;
+}
+
+void TestStatisticsLists::statement()
+{
+    QFETCH(int, kind);
+    QFETCH(QList<QDate>, dates);
+    QFETCH(QStringList, texts);
+    QFETCH(int, empFlag);
+    QFETCH(QStringList, empNames);
+    QFETCH(QStringList, expected);
+    QFETCH(double, total);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    StatisticsFilter filter;
+    std::optional<QDate> *bounds[] = {&filter.from, &filter.to, &filter.from2, &filter.to2};
+    for (qsizetype i = 0; i < dates.size(); ++i) {
+        if (dates.at(i).isValid())
+            *bounds[i] = dates.at(i);
+    }
+    for (const QString &text : texts)
+        filter.texts.insert(text.section(u'=', 0, 0), text.section(u'=', 1));
+    const StatisticsListKind &k = StatisticsListKinds::of(StatisticsKind(kind));
+    const Session session = sessionFor(empFlag, empNames);
+    const SqlCondition list = StatisticsListQuery::statement(db.database().dialect(), session, k, filter);
+
+    QSqlQuery query(db.database().connection());
+    QVERIFY2(execBound(query, list.sql, list.params), qPrintable(list.sql));
+    QStringList labels;
+    while (query.next())
+        labels.append(query.value(labelColumn(StatisticsKind(kind))).toString());
+    labels.sort();
+    QCOMPARE(labels, expected);
+
+    // The window's footer sums what SQL sums over the same rows.
+    if (kind == int(StatisticsKind::Activities))
+        return;
+    SqlListModel model(db.database());
+    model.setGridColumns(k.columns);
+    model.setStatement(list.sql, list.params);
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    QCOMPARE(model.totalCount(), qint64(expected.size()));
+    QVERIFY(execBound(query, QStringLiteral("SELECT sum(F_totalprice) FROM (%1) AS s").arg(list.sql), list.params));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toDouble(), total);
+    int summed = -1;
+    for (qsizetype i = 0; i < k.columns.size(); ++i) {
+        if (k.columns.at(i).fieldName == QStringLiteral("F_totalprice"))
+            summed = int(i);
+    }
+    QVERIFY(summed >= 0);
+    QCOMPARE(model.footerText(summed).remove(u',').toDouble(), total);
+}
+
+void TestStatisticsLists::everyKindRunsEveryBox_data()
+{
+    QTest::addColumn<int>("kind");
+    for (const StatisticsListKind &kind : StatisticsListKinds::all())
+        QTest::newRow(qPrintable(kind.objectName)) << int(kind.kind);
+}
+
+void TestStatisticsLists::everyKindRunsEveryBox()
+{
+    QFETCH(int, kind);
+    const StatisticsListKind &k = StatisticsListKinds::of(StatisticsKind(kind));
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    if (k.records) {
+        const QString table = RecordManagerKinds::of(*k.records).table;
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO %1 (F_cltID, F_date) VALUES (1, ?), (2, ?)").arg(table),
+                                 {QDate(2026, 12, 4), QDate(2026, 12, 4)}));
+    }
+    const SqlDialect &dialect = db.database().dialect();
+    StatisticsFilter filter;
+    QSqlQuery query(db.database().connection());
+    // Every column the grid shows is one of the list's; the restriction holds in every list.
+    SqlCondition list = StatisticsListQuery::statement(dialect, sessionFor(1), k, filter);
+    QVERIFY2(execBound(query, list.sql, list.params), qPrintable(list.sql));
+    QVERIFY(query.next());
+    for (const GridColumn &column : k.columns)
+        QVERIFY2(query.record().indexOf(column.fieldName) >= 0, qPrintable(column.fieldName));
+    do {
+        QCOMPARE(query.value(k.records ? QStringLiteral("F_cltID") : QStringLiteral("F_cltcode")).toString(),
+                 k.records ? QStringLiteral("1") : QStringLiteral("C001"));
+    } while (query.next());
+    // Every box runs, and a quote, percent, underscore and backslash are only text.
+    for (const StatisticsSearchField &field : k.fields) {
+        filter.texts = {{field.objectName, QStringLiteral("'%_\\")}};
+        list = StatisticsListQuery::statement(dialect, sessionFor(0), k, filter);
+        QVERIFY2(execBound(query, list.sql, list.params), qPrintable(field.objectName));
+        QVERIFY2(!query.next(), qPrintable(field.objectName));
+    }
+}
+
+void TestStatisticsLists::queryFromTheWindow()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    StatisticsListWindow window(db.context(), StatisticsKind::Quotations);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Nothing runs before 查询; nothing to print or export yet.
+    QCOMPARE(window.model()->rowCount(), 0);
+    QVERIFY(!window.button(QStringLiteral("tbPrint"))->isEnabled());
+    auto *goods = window.findChild<QLineEdit *>(QStringLiteral("edtGDname"));
+    QVERIFY(goods);
+    typeText(goods, QStringLiteral("螺"));
+    QCOMPARE(window.model()->rowCount(), 0);
+    // This month up to today (the 11th): q1 and q2; q3 is undated.
+    QTest::mouseClick(window.button(QStringLiteral("tbQuery")), Qt::LeftButton);
+    QVERIFY(window.button(QStringLiteral("tbPrint"))->isEnabled());
+    const auto bills = [&window] {
+        QStringList list;
+        for (int row = 0; row < window.model()->rowCount(); ++row)
+            list.append(window.model()->value(row, QStringLiteral("F_billcode")).toString());
+        return list;
+    };
+    QCOMPARE(bills(), (QStringList {"q1", "q2"}));
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数/2"));
+
+    // With the start date unticked the upper bound alone still leaves out the undated quotation.
+    QTest::mouseClick(window.findChild<CheckedDateEdit *>(QStringLiteral("dtpFromDate"))->checkBox(), Qt::LeftButton);
+    QTest::mouseClick(window.button(QStringLiteral("tbQuery")), Qt::LeftButton);
+    QCOMPARE(bills(), (QStringList {"q1", "q2"}));
+
+    // A title clicked twice: up, then down; the footer sum stays that of every row.
+    QHeaderView *header = window.grid()->view()->horizontalHeader();
+    int total = -1;
+    for (qsizetype i = 0; i < window.kind().columns.size(); ++i) {
+        if (window.kind().columns.at(i).fieldName == QStringLiteral("F_totalprice"))
+            total = int(i);
+    }
+    QVERIFY(total >= 0);
+    window.grid()->view()->scrollTo(window.model()->index(0, total));
+    const QPoint title(header->sectionViewportPosition(total) + header->sectionSize(total) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(bills(), (QStringList {"q1", "q2"}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(bills(), (QStringList {"q2", "q1"}));
+    QTRY_VERIFY(window.model()->totalsKnown());
+    QCOMPARE(window.model()->footerText(total), QStringLiteral("300.75"));
+}
+
+QTEST_MAIN(TestStatisticsLists)
+#include "tst_statisticslists.moc"
