@@ -287,11 +287,16 @@ void TestStatisticsLists::queryFromTheWindow()
             total = int(i);
     }
     QVERIFY(total >= 0);
-    window.grid()->view()->scrollTo(window.model()->index(0, total));
-    const QPoint title(header->sectionViewportPosition(total) + header->sectionSize(total) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    // Where the title is now: number columns widen to what they show after each reading.
+    const auto clickTitle = [&] {
+        window.grid()->view()->scrollTo(window.model()->index(0, total));
+        const QPoint title(header->sectionViewportPosition(total) + header->sectionSize(total) / 2,
+                           header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    };
+    clickTitle();
     QCOMPARE(bills(), (QStringList {"q1", "q2"}));
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    clickTitle();
     QCOMPARE(bills(), (QStringList {"q2", "q1"}));
     QTRY_VERIFY(window.model()->totalsKnown());
     QCOMPARE(window.model()->footerText(total), QStringLiteral("300.75"));
