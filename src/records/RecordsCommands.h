@@ -14,10 +14,10 @@ struct RecordsActions
     QAction *complaints = nullptr; // 216 "投诉反馈"
     QAction *activityStatistics = nullptr; // 403 "业务活动统计列表"
     QAction *quotationStatistics = nullptr; // 404 "商品报价统计列表"
-    QAction *visitStatistics = nullptr; // 405 "售后回访统计列表"
-    QAction *complaintStatistics = nullptr; // 406 "投诉反馈统计列表"
-    QAction *contractStatistics = nullptr; // 407 "合同管理统计列表"
-    QAction *salesStatistics = nullptr; // 408 "销售管理统计列表"
+    QAction *contractStatistics = nullptr; // 405 "合同管理统计列表"
+    QAction *salesStatistics = nullptr; // 406 "销售管理统计列表"
+    QAction *visitStatistics = nullptr; // 407 "售后回访统计列表"
+    QAction *complaintStatistics = nullptr; // 408 "投诉反馈统计列表"
 };
 
 // Makes each command open its window, modal over `window`.

@@ -2,6 +2,8 @@
 #include "db/SqlExec.h"
 #include "records/StatisticsListQuery.h"
 #include "records/StatisticsListWindow.h"
+#include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
@@ -13,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -88,6 +91,7 @@ private slots:
     void everyKindRunsEveryBox_data();
     void everyKindRunsEveryBox();
     void queryFromTheWindow();
+    void menuCommandsOpenTheirLists();
 };
 
 void TestStatisticsLists::statement_data()
@@ -300,6 +304,30 @@ void TestStatisticsLists::queryFromTheWindow()
     QCOMPARE(bills(), (QStringList {"q2", "q1"}));
     QTRY_VERIFY(window.model()->totalsKnown());
     QCOMPARE(window.model()->footerText(total), QStringLiteral("300.75"));
+}
+
+// Each item of the 统计 menu opens the list it names.
+void TestStatisticsLists::menuCommandsOpenTheirLists()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    const QList<std::pair<const char *, QString>> commands {
+        {"Action403", QStringLiteral("客户联系活动统计列表")}, {"Action404", QStringLiteral("客户商品报价统计列表")},
+        {"Action405", QStringLiteral("客户合同查询统计列表")}, {"Action406", QStringLiteral("客户销售查询统计列表")},
+        {"Action407", QStringLiteral("客户回访记录统计列表")}, {"Action408", QStringLiteral("客户投诉反馈统计列表")}};
+    QMenu *menu = f.window->menu(QStringLiteral("统计"));
+    QVERIFY(menu);
+    for (const auto &[name, caption] : commands) {
+        QAction *command = f.window->action(QString::fromLatin1(name));
+        QVERIFY2(command && command->isEnabled() && menu->actions().contains(command), name);
+        QString shown;
+        onModal(f.window.get(), [&shown](QWidget *list) {
+            shown = list->windowTitle();
+            QTest::keyClick(list, Qt::Key_Escape);
+        });
+        command->trigger();
+        QCOMPARE(shown, caption);
+    }
 }
 
 QTEST_MAIN(TestStatisticsLists)
