@@ -1,19 +1,18 @@
 #include "RecordManagerWindow.h"
 
+#include "ListWindowCommands.h"
+
 #include "ManagerRecordEditor.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/DataServices.h"
 #include "core/DateRangeText.h"
 #include "core/Prompter.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ShowTemplate.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
-#include "widgets/GridExport.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
@@ -334,30 +333,20 @@ QString RecordManagerWindow::dateRangeText() const
 
 bool RecordManagerWindow::printList()
 {
-    if (m_model->rowCount() == 0)
-        return false;
-    TemplateInputs inputs;
-    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    inputs.memos.insert(QStringLiteral("MemoDate"), dateRangeText());
-    ShowTemplate(context(), this, m_kind.templateFile, inputs);
-    return true;
+    return ListWindowCommands::printList(context(), this, *m_model, m_kind.templateFile, dateRangeText());
 }
 
 void RecordManagerWindow::designPrintout()
 {
-    ReportRenderer::Datasets datasets;
-    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    DesignTemplate(context(), templatePath(context(), m_kind.templateFile), datasets, this);
+    ListWindowCommands::designPrintout(context(), this, *m_model, m_kind.templateFile);
 }
 
 void RecordManagerWindow::exportList()
 {
-    if (const auto source = grid()->makeSource())
-        ExportGridToExcel(this, *source, m_kind.exportTitle, context());
+    ListWindowCommands::exportList(context(), this, *grid(), m_kind.exportTitle);
 }
 
 void RecordManagerWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
-        grid()->saveLayout(context().data(), m_kind.layoutName);
+    ListWindowCommands::saveLayout(context(), *grid(), m_kind.layoutName);
 }

@@ -1,5 +1,7 @@
 #include "StatisticsListWindow.h"
 
+#include "ListWindowCommands.h"
+
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/DataServices.h"
@@ -9,13 +11,10 @@
 #include "core/Session.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/GoodsPicker.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ShowTemplate.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/GridCursor.h"
-#include "widgets/GridExport.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/WindowCommands.h"
@@ -299,31 +298,22 @@ void StatisticsListWindow::navigate(int where)
 
 bool StatisticsListWindow::printList()
 {
-    if (m_model->rowCount() == 0)
-        return false;
     const StatisticsFilter shown = filter();
-    TemplateInputs inputs;
-    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    inputs.memos.insert(QStringLiteral("MemoDate"), MakeDateRangeText(shown.from, shown.to));
-    ShowTemplate(context(), this, m_kind.templateFile, inputs);
-    return true;
+    return ListWindowCommands::printList(context(), this, *m_model, m_kind.templateFile,
+                                         MakeDateRangeText(shown.from, shown.to));
 }
 
 void StatisticsListWindow::designPrintout()
 {
-    ReportRenderer::Datasets datasets;
-    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    DesignTemplate(context(), templatePath(context(), m_kind.templateFile), datasets, this);
+    ListWindowCommands::designPrintout(context(), this, *m_model, m_kind.templateFile);
 }
 
 void StatisticsListWindow::exportList()
 {
-    if (const auto source = grid()->makeSource())
-        ExportGridToExcel(this, *source, m_kind.exportTitle, context());
+    ListWindowCommands::exportList(context(), this, *grid(), m_kind.exportTitle);
 }
 
 void StatisticsListWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
-        grid()->saveLayout(context().data(), m_kind.layoutName);
+    ListWindowCommands::saveLayout(context(), *grid(), m_kind.layoutName);
 }
