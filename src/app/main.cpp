@@ -9,6 +9,7 @@
 #include "maintenance/MaintenanceCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
+#include "widgets/WriteWaitNotice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -113,6 +114,8 @@ int main(int argc, char *argv[])
     SystemClock clock;
     SystemDesktop desktop;
     AppContext context(home, prompter, clock, &desktop);
+    WriteWaitNotice waitNotice;
+    waitNotice.watch(context.database());
     Startup startup(context);
     if (!startup.start())
         return startup.exitCode();

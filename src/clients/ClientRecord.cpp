@@ -1,5 +1,6 @@
 #include "ClientRecord.h"
 
+#include "core/DataServices.h"
 #include "core/Session.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
@@ -198,8 +199,12 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
         return refused(message->first, message->second);
 
     Transaction transaction(m_database);
+    // Another copy holding the database past the wait is said as such, not as a lost connection.
+    const auto failedOrBusy = [&] {
+        return failed(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage());
+    };
     if (!transaction.isActive())
-        return failed();
+        return failedOrBusy();
     QSqlQuery query(m_database.connection());
 
     // A changed client keeps its own number and may keep its own code, even one that other rows
@@ -282,7 +287,7 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     }
     query.finish();
     if (!transaction.commit())
-        return failed();
+        return failedOrBusy();
     contacts.acceptWritten();
     products.acceptWritten();
     return {SaveOutcome::saved(), id, number, code};

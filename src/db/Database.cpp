@@ -190,9 +190,16 @@ bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &att
 {
     const QDeadlineTimer deadline(m_writePatience);
     int pause = 1;
+    bool waiting = false;
+    const auto endWait = qScopeGuard([this, &waiting] {
+        if (waiting && m_waitObserver)
+            m_waitObserver(false);
+    });
     for (;;) {
-        // SQLite's own wait must not outlast ours, or a short patience would not be kept.
-        setBusyTimeout(int(std::clamp<qint64>(deadline.remainingTime(), 0, BusyTimeoutMs)));
+        // SQLite's own wait must not outlast ours, or a short patience would not be kept; the
+        // first try is short, so a wait is said before it is long.
+        const int timeout = waiting ? BusyTimeoutMs : FirstTryTimeoutMs;
+        setBusyTimeout(int(std::clamp<qint64>(deadline.remainingTime(), 0, timeout)));
         const bool ok = attempt();
         const bool locked = !ok && m_dialect.isBusy(query.lastError());
         if (ok || !locked || deadline.hasExpired()) {
@@ -200,6 +207,11 @@ bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &att
             if (busy)
                 *busy = locked;
             return ok;
+        }
+        if (!waiting) {
+            waiting = true;
+            if (m_waitObserver)
+                m_waitObserver(true);
         }
         // A short random pause, so copies that met at the lock do not meet there again.
         const qint64 sleep

@@ -30,6 +30,8 @@ public:
 
     // SQLite's own wait for a lock, per statement.
     static constexpr int BusyTimeoutMs = 5000;
+    // The first try of a write waits only this long inside SQLite, so a wait is said at once.
+    static constexpr int FirstTryTimeoutMs = 150;
     // How long a write waits for other copies of the program before it gives up.
     static constexpr std::chrono::milliseconds DefaultWritePatience {30000};
     // How long compact() waits for the file to itself: another copy's open connection does not
@@ -64,6 +66,11 @@ public:
     std::chrono::milliseconds writePatience() const { return m_writePatience; }
     void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
 
+    // Told true once a write finds other copies holding the database and starts to wait for
+    // them, and false when that wait ends either way; the window says so meanwhile.
+    using WaitObserver = std::function<void(bool waiting)>;
+    void setWaitObserver(WaitObserver observer) { m_waitObserver = std::move(observer); }
+
     // Runs `attempt` (one statement on `query`, a query of this connection), trying again while
     // other connections hold the database, for up to writePatience(). *busy tells whether it gave
     // up for that reason.
@@ -96,5 +103,6 @@ private:
     Failure m_failure = Failure::None;
     std::chrono::milliseconds m_writePatience = DefaultWritePatience;
     int m_busyTimeout = BusyTimeoutMs;
+    WaitObserver m_waitObserver;
     std::unique_ptr<BackgroundReader> m_background;
 };

@@ -45,9 +45,13 @@ bool CodeListEditor::save(QString *error)
     for (int row = 0; row < m_rows.rowCount(); ++row)
         m_rows.setValue(row, QStringLiteral("F_type"), m_type);
     Transaction transaction(m_database);
-    if (!m_rows.write(transaction, {{QStringLiteral("F_type"), m_type}}, error))
+    m_saveBusy = false;
+    if (!m_rows.write(transaction, {{QStringLiteral("F_type"), m_type}}, error)) {
+        m_saveBusy = transaction.isBusy();
         return false;
+    }
     if (!transaction.commit()) {
+        m_saveBusy = transaction.isBusy();
         if (error)
             *error = transaction.error();
         return false;

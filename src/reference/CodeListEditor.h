@@ -31,6 +31,8 @@ public:
     // "保存": every row joins the list under its type as written here; rows left empty by "新增"
     // are not stored. Back to browsing on success.
     bool save(QString *error = nullptr);
+    // The last save gave up because other copies held the database.
+    bool saveWasBusy() const { return m_saveBusy; }
     // "取消" and "刷新": the list as stored, browsing.
     bool cancel(QString *error = nullptr);
     // "删除" while browsing: the row goes at once. On failure the list is read again.
@@ -38,6 +40,7 @@ public:
 
 private:
     Database &m_database;
+    bool m_saveBusy = false;
     QString m_type;
     RowBuffer m_rows;
     bool m_editing = false;

@@ -3,6 +3,7 @@
 #include "CodeLists.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
+#include "core/DataServices.h"
 #include "core/Prompter.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridModel.h"
@@ -209,7 +210,9 @@ void CodeListWindow::saveRows()
     if (!m_editor.save(&error)) {
         // Every typed row stays on screen, still editable, for another try.
         m_model->refresh();
-        m_context.prompter().ShowMess(tr("保存失败，请检测数据库连接！"), MessageKind::Error);
+        m_context.prompter().ShowMess(m_editor.saveWasBusy() ? DataServices::busyMessage()
+                                                             : tr("保存失败，请检测数据库连接！"),
+                                      MessageKind::Error);
         return;
     }
     setEditing(false);

@@ -1,5 +1,6 @@
 #include "GoodsCatalogue.h"
 
+#include "core/DataServices.h"
 #include "db/Database.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
@@ -123,8 +124,12 @@ GoodsRecord::Saved GoodsRecord::save(EditMode mode, qint64 id, const GoodsItem &
     };
 
     Transaction transaction(m_database);
+    // Another copy holding the database past the wait is said as such, not as a lost connection.
+    const auto failedOrBusy = [&] {
+        return failed(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage());
+    };
     if (!transaction.isActive())
-        return failed();
+        return failedOrBusy();
     QSqlQuery query(m_database.connection());
     QString code = item.code.trimmed();
     // A new item's code taken meanwhile by another copy of the program is replaced. A changed item
@@ -169,6 +174,6 @@ GoodsRecord::Saved GoodsRecord::save(EditMode mode, qint64 id, const GoodsItem &
     }
     query.finish();
     if (!transaction.commit())
-        return failed();
+        return failedOrBusy();
     return {SaveOutcome::saved(), code, id};
 }

@@ -12,6 +12,7 @@
 #include "widgets/SortOrderDialog.h"
 
 #include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -465,9 +466,13 @@ void DataGrid::watchEditorEnter(QAbstractItemDelegate *delegate)
         return;
     m_watchedDelegates.append(delegate);
     connect(delegate, &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+            [this](QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
                 if (!m_editable || hint != QAbstractItemDelegate::SubmitModelCache)
                     return;
+                if (editor && editor == m_enterTakenFrom) {
+                    m_enterTakenFrom = nullptr;
+                    return;
+                }
                 const QModelIndex current = m_view->currentIndex();
                 moveToNextEditable();
                 emit enterPressed(current);
@@ -500,6 +505,15 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // An Enter the open cell editor let through: moving on below commits the cell and
+            // closes the editor at once. Its delegate has already queued the same commit and close
+            // for a moment later; that one must not move on a second time (watchEditorEnter).
+            QWidget *editor = QApplication::focusWidget();
+            while (editor && editor->parentWidget() && editor->parentWidget() != m_view->viewport())
+                editor = editor->parentWidget();
+            m_enterTakenFrom = editor && editor->parentWidget() == m_view->viewport() ? editor : nullptr;
+            if (m_enterTakenFrom)
+                commitOpenEditor();
             const QModelIndex current = m_view->currentIndex();
             moveToNextEditable();
             emit enterPressed(current);

@@ -3,6 +3,7 @@
 #include "GridColumn.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -123,4 +124,6 @@ private:
     bool m_refreshing = false;
     std::optional<qint64> m_announced;
     QList<QAbstractItemDelegate *> m_watchedDelegates;
+    // The cell editor whose Enter the grid acted on itself, before its delegate's queued close.
+    QPointer<QWidget> m_enterTakenFrom;
 };

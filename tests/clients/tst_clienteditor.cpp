@@ -95,6 +95,7 @@ private slots:
     void customDatesAndQq();
     void clientWithoutNumber();
     void failedSaveLosesNothing();
+    void busyDatabaseIsSaid();
     void productCodeFillsLine();
     void navigatorFollowsList();
     void linksOpenOnlyAddresses_data();
@@ -102,6 +103,9 @@ private slots:
     void linkButtons();
     void twoCopiesSaveAtOnce();
     void mainWindowCommands();
+    void secondCtrlSDeletesNothing();
+    void savedClientIsCurrentAndSelected_data();
+    void savedClientIsCurrentAndSelected();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
 };
@@ -555,6 +559,39 @@ void TestClientEditor::failedSaveLosesNothing()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_GooDrec WHERE F_cltID = ?"), {number}), 1);
 }
 
+// Another copy holding the database past the wait: the save says the database is busy (not a
+// lost connection), the typed change stays, and the next Ctrl+S saves it.
+void TestClientEditor::busyDatabaseIsSaid()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    if (db.database().engine() != Engine::Sqlite)
+        QSKIP("PostgreSQL writers wait for the rows they touch; there is no busy file to meet");
+    const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, clientRow(db, id)));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *phone = child<QLineEdit>(editor, "edtPhone");
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("8888"));
+
+    const auto other = db.openSecond();
+    QVERIFY(other);
+    QSqlQuery hold(other->connection());
+    QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    db.database().setWritePatience(std::chrono::milliseconds(300));
+    QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("数据库正忙，请稍后再试")});
+    QVERIFY(editor.isVisible());
+    QCOMPARE(phone->text(), QStringLiteral("8888"));
+
+    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(clientRow(db, id).value(QStringLiteral("f_phone")).toString(), QStringLiteral("8888"));
+}
+
 void TestClientEditor::productCodeFillsLine()
 {
     TestDatabase db;
@@ -571,21 +608,24 @@ void TestClientEditor::productCodeFillsLine()
     QTRY_VERIFY(view->indexWidget(view->currentIndex()));
     auto *cell = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
     QVERIFY(cell);
-    cell->setText(QStringLiteral("000123"));
+    QTest::keyClicks(cell, QStringLiteral("000123"));
     QTest::keyClick(cell, Qt::Key_Return);
-    QCOMPARE(editor.products().value(0, QStringLiteral("F_GDname")).toString(), QStringLiteral("齿轮"));
+    QTRY_COMPARE(editor.products().value(0, QStringLiteral("F_GDname")).toString(), QStringLiteral("齿轮"));
     QCOMPARE(editor.products().value(0, QStringLiteral("F_unit")).toString(), QStringLiteral("个"));
     QCOMPARE(editor.products().value(0, QStringLiteral("F_price")).toDouble(), 12.5);
-    QCOMPARE(view->currentIndex().column(), 5);
+    // One Enter is one step: from the code to the price, not past it.
+    QTRY_COMPARE(view->currentIndex(), view->model()->index(0, ClientEditor::ProductPriceColumn));
+    QTest::qWait(50);
+    QCOMPARE(view->currentIndex(), view->model()->index(0, ClientEditor::ProductPriceColumn));
 
     // An unknown code is said and the code column is selected again.
     editor.addLine();
     QTRY_VERIFY(view->indexWidget(view->currentIndex()));
     cell = qobject_cast<QLineEdit *>(view->indexWidget(view->currentIndex()));
-    cell->setText(QStringLiteral("999"));
+    QTest::keyClicks(cell, QStringLiteral("999"));
     QTest::keyClick(cell, Qt::Key_Return);
-    QCOMPARE(db.prompter().messageTexts(), QStringList {"商品\"999\"不存在，请检查输入？"});
-    QCOMPARE(view->currentIndex(), view->model()->index(1, 0));
+    QTRY_COMPARE(db.prompter().messageTexts(), QStringList {"商品\"999\"不存在，请检查输入？"});
+    QTRY_COMPARE(view->currentIndex(), view->model()->index(1, 0));
 }
 
 void TestClientEditor::navigatorFollowsList()
@@ -790,6 +830,120 @@ void TestClientEditor::mainWindowCommands()
     const qint64 copy = window.clients()->grid()->currentId();
     QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_name")).toString(), QStringLiteral("丙公司"));
     QCOMPARE(clientRow(db, copy).value(QStringLiteral("f_cltid")).toLongLong(), 10);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
+}
+
+// 修改 by Ctrl+E, a change, Ctrl+S saves and closes; a second Ctrl+S typed at once belongs to the
+// editor, not to the main window, where Ctrl+S is 删除.
+void TestClientEditor::secondCtrlSDeletesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperCode = QStringLiteral("000");
+    addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    addClient(db, 2, QStringLiteral("B"), QStringLiteral("乙公司"));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = window.clients()->grid()->view();
+    QVERIFY(window.clients()->model()->rowCount() == 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(window.clients()->model()->index(0, 1)).center());
+    const QString name = window.clients()->model()->value(0, QStringLiteral("F_name")).toString();
+
+    bool closedBySave = false;
+    QTimer::singleShot(0, [&closedBySave] {
+        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        // The offscreen screen has no window manager to make the new dialog the active window.
+        editor->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        auto *phone = editor->findChild<QLineEdit *>(QStringLiteral("edtPhone"));
+        phone->setFocus();
+        QTest::keyClicks(phone, QStringLiteral("8888"));
+        QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
+        closedBySave = !editor->isVisible();
+        if (editor->isVisible())
+            editor->done(QDialog::Rejected);
+    });
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(closedBySave);
+    // As the window manager does when the editor closes: the main window is active again.
+    window.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &window);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : view, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(db.prompter().messages.isEmpty(), qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = ? AND F_phone = '8888'"), {name}),
+             1);
+
+    // Later, 删除 by Ctrl+S is the main window's again, and its question defaults to 否.
+    QTest::qWait(ClosingKeyGuard::QuietMs + 50);
+    QTest::keyClick(view, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QVERIFY(window.close());
+}
+
+// 新增 with 连续新增, a save by Ctrl+S, Esc: the list's current row is the row shown selected, and it
+// is the client saved, also when the list holds more rows than it has read.
+void TestClientEditor::savedClientIsCurrentAndSelected_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("more than a page") << 2000;
+}
+
+void TestClientEditor::savedClientIsCurrentAndSelected()
+{
+    QFETCH(int, clients);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    db.context().session().CurOperCode = QStringLiteral("000");
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), clients, &error), qPrintable(error));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView *view = window.clients()->grid()->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(window.clients()->model()->index(0, 1)).center());
+    QCOMPARE(view->currentIndex().row(), 0);
+
+    QTimer::singleShot(0, [] {
+        auto *editor = qobject_cast<ClientEditor *>(QApplication::activeModalWidget());
+        QVERIFY(editor);
+        // The offscreen screen has no window manager to make the new dialog the active window.
+        editor->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        QVERIFY(editor->continuousBox()->isChecked());
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("edtName"));
+        name->setFocus();
+        typeText(name, QStringLiteral("新建客户"));
+        QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(editor->isVisible()); // 连续新增: cleared for the next one
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (editor->isVisible())
+            editor->done(QDialog::Rejected);
+    });
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+
+    const qint64 saved
+        = count(db, QStringLiteral("SELECT F_ID FROM t_client WHERE F_name = ?"), {QStringLiteral("新建客户")});
+    QVERIFY(saved > 0);
+    QCOMPARE(window.clients()->grid()->currentId(), saved);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.front().row(), view->currentIndex().row());
+    QCOMPARE(window.clients()->currentClientNumber(),
+             count(db, QStringLiteral("SELECT F_cltID FROM t_client WHERE F_ID = ?"), {saved}));
     db.prompter().answers.enqueue(Prompter::Yes);
     QVERIFY(window.close());
 }

@@ -16,11 +16,14 @@
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/RowBufferModel.h"
+#include "widgets/WriteWaitNotice.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSqlQuery>
@@ -470,8 +473,23 @@ void TestSalesDocumentWindow::busyDatabaseIsSaid()
     QSqlQuery hold(other->connection());
     QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
     db.database().setWritePatience(std::chrono::milliseconds(300));
+    // While the save waits, the user sees a busy cursor and what it waits for.
+    WriteWaitNotice notice;
+    notice.watch(db.database());
+    bool busyCursor = false;
+    QString said;
+    connect(&notice, &WriteWaitNotice::shown, this, [&] {
+        busyCursor = QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *label = qobject_cast<QLabel *>(top); label && label->isVisible())
+                said = label->text();
+    });
     QTest::keyClick(receiver, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("数据库正忙，请稍后再试")});
+    QVERIFY(busyCursor);
+    QCOMPARE(said, QStringLiteral("正在等待其他用户完成保存…"));
+    QVERIFY(!notice.isShown());
+    QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(window.isEditing());
     QCOMPARE(receiver->text(), QStringLiteral("赵六"));
 

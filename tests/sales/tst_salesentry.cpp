@@ -45,6 +45,7 @@ class TestSalesEntry : public QObject
 private slots:
     void newDocumentsInARow();
     void changeKeepsNumberClientAndEntryPerson();
+    void enterThroughTheLines();
 };
 
 void TestSalesEntry::newDocumentsInARow()
@@ -163,6 +164,74 @@ void TestSalesEntry::changeKeepsNumberClientAndEntryPerson()
              1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_code = 'XS20261201002'")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 2);
+    f.close();
+}
+
+// Typed as a user types: a code and Enter fill the line and go to 数量; the quantity and Enter go to
+// 单价, which keeps the catalogue's price; Enter there starts a line at its first column. A code
+// left without Enter is looked up at the save; one not in the catalogue stops it at its line.
+void TestSalesEntry::enterThroughTheLines()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    TestDatabase &db = f.db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
+                                            "VALUES (1, 'HX', '华信科技', '中国')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) "
+                                            "VALUES ('000001', '螺丝', '五金', 'M8', '个', 16.3333)")));
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    f.window->related()->chooseKind(RelatedKinds::Sales);
+    bool ran = false;
+    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
+        ran = true;
+        // The offscreen screen has no window manager to make the new dialog the active window.
+        entry.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &entry);
+        QTableView *view = entry.lines()->grid()->view();
+        QTest::mouseClick(entry.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
+        QTRY_COMPARE(view->currentIndex(), entry.lines()->model()->index(0, SalesEntryDialog::CodeColumn));
+        view->setFocus(Qt::MouseFocusReason);
+        typeIntoFocus(QStringLiteral("000001"));
+        pressOnFocus(Qt::Key_Return);
+        QTRY_COMPARE(field(entry, 0, QStringLiteral("F_GDname")).toString(), QStringLiteral("螺丝"));
+        QTRY_COMPARE(view->currentIndex().column(), int(SalesEntryDialog::QuantityColumn));
+        // One Enter is one step: nothing queued moves on past the quantity a moment later.
+        QTest::qWait(50);
+        QCOMPARE(view->currentIndex(), entry.lines()->model()->index(0, SalesEntryDialog::QuantityColumn));
+        typeIntoFocus(QStringLiteral("2"));
+        pressOnFocus(Qt::Key_Return);
+        QTRY_COMPARE(field(entry, 0, QStringLiteral("F_amount")).toDouble(), 2.0);
+        QTRY_COMPARE(view->currentIndex().column(), int(SalesEntryDialog::PriceColumn));
+        QCOMPARE(field(entry, 0, QStringLiteral("F_price")).toDouble(), 16.3333);
+        pressOnFocus(Qt::Key_Return);
+        QTRY_COMPARE(entry.document().lines().rowCount(), 2);
+        QTRY_COMPARE(view->currentIndex(), entry.lines()->model()->index(1, SalesEntryDialog::CodeColumn));
+        QCOMPARE(field(entry, 0, QStringLiteral("F_price")).toDouble(), 16.3333);
+        QVERIFY(entry.isVisible());
+        // Typed and left without Enter: a code not in the catalogue stops the save at its line.
+        typeIntoFocus(QStringLiteral("999"));
+        auto *shipper = entry.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
+        shipper->setFocus(Qt::MouseFocusReason);
+        typeText(shipper, QStringLiteral("李四"));
+        QTest::keyClick(shipper, Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE(db.prompter().messageTexts(),
+                     QStringList {QStringLiteral("第2行：商品\"999\"不存在，请检查输入？")});
+        QVERIFY(entry.isVisible());
+        QCOMPARE(view->currentIndex(), entry.lines()->model()->index(1, SalesEntryDialog::CodeColumn));
+        // Corrected, still without Enter: looked up at the save, one of the goods.
+        view->setFocus(Qt::MouseFocusReason);
+        typeIntoFocus(QStringLiteral("000001"));
+        QTest::mouseClick(entry.continuousBox(), Qt::LeftButton);
+        QVERIFY(!entry.continuousBox()->isChecked());
+        pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY2(!entry.isVisible(), qPrintable(db.prompter().messageTexts().join(u'|')));
+    });
+    f.window->commands().newRecord->trigger();
+    QVERIFY(ran);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_GDname = '螺丝'")), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 2 AND F_price = 16.3333")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 1 AND F_price = 16.3333")), 1);
     f.close();
 }
 

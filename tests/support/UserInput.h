@@ -68,6 +68,25 @@ inline void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// Types into whichever control has the focus, key by key, as the keyboard does: a grid cell's
+// editor opens on the first key and takes the rest.
+inline void typeIntoFocus(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        typeText(focus, QString(c));
+    }
+}
+
+// Presses a key on whichever control has the focus.
+inline void pressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    if (QWidget *focus = QApplication::focusWidget())
+        QTest::keyClick(focus, key, modifiers);
+}
+
 // Puts `text` on the clipboard and pastes it with Ctrl+V into the focused line edit.
 inline void pasteInto(QLineEdit *edit, const QString &text)
 {
