@@ -3,6 +3,7 @@
 #include "ClientListPanel.h"
 #include "RelatedKinds.h"
 #include "RelatedRecordsPanel.h"
+#include "ReminderCommands.h"
 #include "WorkspaceCommands.h"
 
 #include "access/AccessCommands.h"
@@ -188,6 +189,7 @@ void MainWindow::connectFeatures()
                            {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),
                             governed(404), governed(405), governed(406), governed(407), governed(408)});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
+    connectReminderCommands(m_context, *this);
     const auto listed = [this]() -> std::optional<EmailExport::Source> {
         return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};
     };

@@ -1,0 +1,96 @@
+#include "ReminderCommands.h"
+
+#include "ClientListPanel.h"
+#include "MainWindow.h"
+#include "core/AppContext.h"
+#include "core/ConfigKeys.h"
+#include "core/IniConfig.h"
+#include "records/ReminderOverview.h"
+#include "widgets/DataGrid.h"
+#include "widgets/WindowCommands.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// Makes the client current wherever it stands in the list, then 修改 on the page below when the
+// operator may use it.
+void locate(MainWindow &window, qint64 clientRowId)
+{
+    DataGrid *grid = window.clients()->grid();
+    grid->selectIds({clientRowId}, clientRowId);
+    if (grid->currentId() != clientRowId)
+        return;
+    QAction *edit = window.commands().editRecord;
+    if (edit->isVisible() && edit->isEnabled())
+        edit->trigger();
+}
+
+void connectLocate(ReminderOverview &overview, MainWindow &window)
+{
+    QObject::connect(&overview, &ReminderOverview::locateClient, &window, [&window](qint64 id) { locate(window, id); });
+}
+
+// After sign-in: a window that stays on top while it lists anything; an empty one never stays.
+void showAtStart(AppContext &context, MainWindow &window)
+{
+    using ConfigKeys::ReminderAtStart;
+    if (!context.config().boolValue(ReminderAtStart.sectionName(), ReminderAtStart.keyName(), false))
+        return;
+    auto *overview = new ReminderOverview(context, &window);
+    if (!overview->prepare() || overview->isEmpty()) {
+        delete overview;
+        return;
+    }
+    overview->setAttribute(Qt::WA_DeleteOnClose);
+    overview->setWindowFlag(Qt::WindowStaysOnTopHint);
+    overview->setModal(false);
+    connectLocate(*overview, window);
+    overview->show();
+}
+
+// Watches the main window for its first showing, which follows sign-in.
+class FirstShow : public QObject
+{
+public:
+    FirstShow(AppContext &context, MainWindow &window)
+        : QObject(&window)
+        , m_context(context)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            m_window.removeEventFilter(this);
+            // Once the list stands, so 定位到此客户 finds its client.
+            QTimer::singleShot(0, &m_window,
+                               [context = &m_context, window = &m_window] { showAtStart(*context, *window); });
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    AppContext &m_context;
+    MainWindow &m_window;
+};
+
+} // namespace
+
+void connectReminderCommands(AppContext &context, MainWindow &window)
+{
+    QAction *command = window.action(QStringLiteral("Action402"));
+    connectCommand(command, &window, [&context, &window] {
+        ReminderOverview overview(context, &window);
+        connectLocate(overview, window);
+        overview.exec();
+    });
+    new FirstShow(context, window);
+}

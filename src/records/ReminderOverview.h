@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+
+class AppContext;
+class DataGrid;
+class QCheckBox;
+class QPushButton;
+class QSpinBox;
+class SqlListModel;
+
+// "业务提醒": the reminders due from today up to some days ahead, with their clients. Opened from the
+// menu as a dialog, or after sign-in as a window that stays on top while it lists anything. The
+// day count and the start-up switch are read from config.ini on show and written back on close.
+class ReminderOverview : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ReminderOverview(AppContext &context, QWidget *parent = nullptr);
+    ~ReminderOverview() override;
+
+    DataGrid *grid() const { return m_grid; }
+    SqlListModel *model() const { return m_model; }
+    QSpinBox *daysBox() const { return m_days; }
+    QCheckBox *atStartBox() const { return m_atStart; }
+
+    // Reads the settings and runs the list, as showing the window does; false when the list
+    // failed (it was said).
+    bool prepare();
+    bool refresh();
+    bool isEmpty() const;
+    // "定位到此客户" on the current row: asks the main window to take its client.
+    void locateCurrent();
+    void done(int result) override;
+
+signals:
+    // The client's row (t_client.F_ID) whose reminder the user chose.
+    void locateClient(qint64 clientRowId);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void writeSettings();
+    void printList();
+    void designPrintout();
+
+    AppContext &m_context;
+    SqlListModel *m_model;
+    DataGrid *m_grid;
+    QCheckBox *m_atStart;
+    QSpinBox *m_days;
+    QPushButton *m_refresh;
+    bool m_prepared = false;
+    bool m_settingsWritten = false;
+};
