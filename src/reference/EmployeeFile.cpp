@@ -57,11 +57,12 @@ SqlCondition statement(const SqlDialect &dialect, int searchType, const QString 
 {
     // The photos stay out of the list; the editor reads them for its one row.
     // A birthday text before 1901-08-14 stands for no date and shows blank.
-    SqlCondition list {QStringLiteral("SELECT F_ID, F_code, F_name, F_sex, F_dept, F_duty, F_xueLI, F_phone, "
-                                      "CASE WHEN F_birthday < '1901-08-14' THEN '' ELSE F_birthday END "
-                                      "AS F_birthday, F_SFZcode, F_email, F_address, F_memo1, F_flag, F_imagePath "
-                                      "FROM t_employee WHERE (1=1) "),
-                       {}};
+    SqlCondition list {
+        QStringLiteral("SELECT F_ID, F_code, F_name, F_sex, F_dept, F_duty, F_xueLI, F_phone, "
+                       "CASE WHEN F_birthday < '1901-08-14' THEN '' ELSE F_birthday END "
+                       "AS F_birthday, F_SFZcode, F_email, F_address, F_ZZmm, F_memo1, F_flag, F_imagePath "
+                       "FROM t_employee WHERE (1=1) "),
+        {}};
     const QStringList columns = searchColumns();
     if (searchType >= 0 && searchType < columns.size()) {
         list.sql += QStringLiteral("AND ") + dialect.likeIgnoreCase(columns.at(searchType)) + u' ';

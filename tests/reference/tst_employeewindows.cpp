@@ -579,19 +579,28 @@ void TestEmployeeWindows::deletePrintDesignAndExport()
     VARNEL_REQUIRE(db);
     QVERIFY(addEmployee(db, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("销售部")));
     QVERIFY(addEmployee(db, QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("财务部")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_employee SET F_ZZmm = '群众' WHERE F_code = '001'")));
     EmployeeListWindow window(db.context());
     QVERIFY(open(window));
 
     // 打印 previews the list through frEmpListMan.fr3.
     QString file;
+    QStringList names;
+    QStringList politics;
     onModal(&window, [&](QWidget *dialog) {
         auto *preview = qobject_cast<ReportPreview *>(dialog);
         QVERIFY(preview);
         file = preview->report().fileName();
+        names = preview->report().pages().textsOf(QStringLiteral("Cell2"));
+        politics = preview->report().pages().textsOf(QStringLiteral("Cell11"));
         preview->reject();
     });
     QTest::mouseClick(window.button(QStringLiteral("tbPrint")), Qt::LeftButton);
     QVERIFY2(file.endsWith(QStringLiteral("/Qr/frEmpListMan.fr3")), qPrintable(file));
+    QVERIFY2(db.prompter().messages.isEmpty(), qPrintable(db.prompter().messageTexts().join(u'\n')));
+    QCOMPARE(names, (QStringList {"张三", "李四"}));
+    // Every column the printout names comes with the list (政治面貌 too, though no editor shows it).
+    QCOMPARE(politics, (QStringList {"群众", QString()}));
     // 设置 opens the same template in the designer.
     QString designer;
     onModal(&window, [&designer](QWidget *dialog) {
