@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -525,8 +526,10 @@ void TestEmployeeWindows::listSearchCategoriesAndLeft()
         QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('dept', '销售部'), ('dept', '财务部')")));
     QVERIFY(addEmployee(db, QStringLiteral("001"), QStringLiteral("张三"), QStringLiteral("销售部"), false,
                         QStringLiteral("010-1234")));
-    QVERIFY(addEmployee(db, QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("财务部")));
-    QVERIFY(addEmployee(db, QStringLiteral("003"), QStringLiteral("O'Neil"), QStringLiteral("销售部"), true));
+    QVERIFY(addEmployee(db, QStringLiteral("002"), QStringLiteral("李四"), QStringLiteral("财务部"), false, {},
+                        QStringLiteral("1985-01-02")));
+    QVERIFY(addEmployee(db, QStringLiteral("003"), QStringLiteral("O'Neil"), QStringLiteral("销售部"), true, {},
+                        QStringLiteral("1970-05-06")));
     EmployeeListWindow window(db.context());
     QVERIFY(open(window));
     QCOMPARE(listedNames(window), (QStringList {"张三", "李四"}));
@@ -571,6 +574,28 @@ void TestEmployeeWindows::listSearchCategoriesAndLeft()
     QVERIFY(!window.button(QStringLiteral("tbNext"))->isEnabled());
     QTest::mouseClick(window.button(QStringLiteral("tbPrior")), Qt::LeftButton);
     QCOMPARE(window.grid()->view()->currentIndex().row(), 1);
+
+    // A title click sorts by its column, the next one the other way; the remark's title does not sort.
+    QHeaderView *header = window.grid()->view()->horizontalHeader();
+    const auto clickTitle = [&](const QString &field) {
+        const QList<GridColumn> columns = window.model()->gridColumns();
+        int column = -1;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (columns.at(i).fieldName == field)
+                column = int(i);
+        QVERIFY(column >= 0);
+        window.grid()->view()->scrollTo(window.model()->index(0, column));
+        const QPoint centre(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
+    };
+    clickTitle(QStringLiteral("F_birthday"));
+    QCOMPARE(listedNames(window), (QStringList {"张三", "O'Neil", "李四"}));
+    clickTitle(QStringLiteral("F_birthday"));
+    QCOMPARE(listedNames(window), (QStringList {"李四", "O'Neil", "张三"}));
+    clickTitle(QStringLiteral("F_memo1"));
+    QCOMPARE(listedNames(window), (QStringList {"李四", "O'Neil", "张三"}));
+    QVERIFY(db.prompter().messages.isEmpty());
 }
 
 void TestEmployeeWindows::deletePrintDesignAndExport()
