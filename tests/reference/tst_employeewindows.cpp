@@ -180,6 +180,7 @@ private slots:
     void photoRoundTrip_data();
     void photoRoundTrip();
     void clearedPhotoAndCancelledViewer();
+    void navigatorShowsEachEmployeesOwnPhoto();
     void unreadablePictureKeepsThePrevious();
     void viewerZoomAndFullScreen();
     void outputMatchesTheExtension_data();
@@ -313,6 +314,45 @@ void TestEmployeeWindows::clearedPhotoAndCancelledViewer()
     const auto stored = storedPhoto(db, QStringLiteral("李四"));
     QVERIFY(stored.first.isEmpty());
     QVERIFY(stored.second.isEmpty());
+}
+
+void TestEmployeeWindows::navigatorShowsEachEmployeesOwnPhoto()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir dir;
+    const QByteArray bytes = fileBytes(writePhoto(dir, QStringLiteral("a.bmp")));
+    EmployeeRecord record(db.database());
+    Employee withPhoto;
+    withPhoto.name = QStringLiteral("甲");
+    withPhoto.imagePath = QStringLiteral("a.bmp");
+    withPhoto.image = bytes;
+    Employee without;
+    without.name = QStringLiteral("乙");
+    QVERIFY(record.save(EditMode::New, 0, withPhoto).outcome.ok);
+    QVERIFY(record.save(EditMode::New, 0, without).outcome.ok);
+
+    EmployeeListWindow window(db.context());
+    QVERIFY(open(window));
+    selectRow(window, 0);
+    QStringList seen;
+    onModal(&window, [&](QWidget *dialog) {
+        auto *editor = qobject_cast<EmployeeEditor *>(dialog);
+        QVERIFY(editor);
+        const auto note = [&] {
+            seen.append(child<QLineEdit>(editor, "edtName")->text() + u' '
+                        + (editor->picture()->pixmap().isNull() ? QStringLiteral("无") : editor->photo().fileName));
+        };
+        note();
+        QTest::mouseClick(child<QToolButton>(editor, "navNext"), Qt::LeftButton);
+        note();
+        // Saved there: the second employee stays without a photo, the first keeps his.
+        QTest::mouseClick(child<QPushButton>(editor, "Button1"), Qt::LeftButton);
+    });
+    QTest::keyClick(window.grid()->view(), Qt::Key_E, Qt::ControlModifier);
+    QCOMPARE(seen, (QStringList {"甲 a.bmp", "乙 无"}));
+    QCOMPARE(storedPhoto(db, QStringLiteral("甲")), std::make_pair(QStringLiteral("a.bmp"), bytes));
+    QVERIFY(storedPhoto(db, QStringLiteral("乙")).second.isEmpty());
 }
 
 void TestEmployeeWindows::unreadablePictureKeepsThePrevious()
