@@ -180,7 +180,7 @@ void MainWindow::createActions()
 
 void MainWindow::connectFeatures()
 {
-    connectReferenceCommands(m_context, this, {governed(104), governed(105), governed(209)}, [this] {
+    connectReferenceCommands(m_context, this, {governed(104), governed(105), governed(209), governed(210)}, [this] {
         m_clients->loadTree();
         m_clients->RefreshClientList();
     });

@@ -56,10 +56,13 @@ SqlCondition statement(const SqlDialect &dialect, int searchType, const QString 
                        const QString &categoryColumn, const QString &categoryValue)
 {
     // The photos stay out of the list; the editor reads them for its one row.
-    SqlCondition list {QStringLiteral("SELECT F_ID, F_code, F_name, F_sex, F_dept, F_duty, F_xueLI, F_phone, "
-                                      "F_birthday, F_SFZcode, F_email, F_address, F_memo1, F_flag, F_imagePath "
-                                      "FROM t_employee WHERE (1=1) "),
-                       {}};
+    // A birthday text before 1901-08-14 stands for no date and shows blank.
+    SqlCondition list {
+        QStringLiteral("SELECT F_ID, F_code, F_name, F_sex, F_dept, F_duty, F_xueLI, F_phone, "
+                       "CASE WHEN F_birthday < '1901-08-14' THEN '' ELSE F_birthday END "
+                       "AS F_birthday, F_SFZcode, F_email, F_address, F_ZZmm, F_memo1, F_flag, F_imagePath "
+                       "FROM t_employee WHERE (1=1) "),
+        {}};
     const QStringList columns = searchColumns();
     if (searchType >= 0 && searchType < columns.size()) {
         list.sql += QStringLiteral("AND ") + dialect.likeIgnoreCase(columns.at(searchType)) + u' ';
@@ -91,6 +94,14 @@ NextCode EmployeeRecord::previewCode()
     NextCode next = Numbering::GetNextNumber(transaction, QStringLiteral("t_employee"), QStringLiteral("F_code"), 3);
     transaction.rollback();
     return next;
+}
+
+std::optional<Employee> EmployeeRecord::read(qint64 id)
+{
+    QSqlQuery query(m_database.connection());
+    if (!execBound(query, QStringLiteral("SELECT * FROM t_employee WHERE F_ID = ?"), {id}) || !query.next())
+        return std::nullopt;
+    return Employee::fromValues(rowValues(query));
 }
 
 EmployeeRecord::Saved EmployeeRecord::save(EditMode mode, qint64 id, const Employee &e)

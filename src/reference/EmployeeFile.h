@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <optional>
+
 class Database;
 class SqlDialect;
 
@@ -58,6 +60,9 @@ public:
 
     // The number a new employee would get now, to show; the save takes the real one.
     NextCode previewCode();
+    // The employee as stored, photo included (the list leaves photos out); nothing when the row is
+    // gone or the read failed.
+    std::optional<Employee> read(qint64 id);
 
     struct Saved
     {

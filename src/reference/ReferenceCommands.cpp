@@ -2,6 +2,7 @@
 
 #include "CategoryTreeWindow.h"
 #include "CodeListWindow.h"
+#include "EmployeeListWindow.h"
 #include "GoodsCatalogueWindow.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
@@ -28,5 +29,10 @@ void connectReferenceCommands(AppContext &context, QWidget *window, const Refere
         GoodsCatalogueWindow goods(context, window);
         DispFormPos(&goods, FormPosition::List, window);
         goods.exec();
+    });
+    connectCommand(actions.employees, window, [&context, window] {
+        EmployeeListWindow employees(context, window);
+        DispFormPos(&employees, FormPosition::List, window);
+        employees.exec();
     });
 }

@@ -12,6 +12,7 @@ struct ReferenceActions
     QAction *codeLists = nullptr; // 104 "选项..."
     QAction *industries = nullptr; // 105 "行业类别"
     QAction *goods = nullptr; // 209 "货品资料"
+    QAction *employees = nullptr; // 210 "职员档案"
 };
 
 // Makes each command open its window, modal over `window`. `industriesEdited` runs after the

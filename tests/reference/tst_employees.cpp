@@ -1,10 +1,13 @@
 #include "db/SqlExec.h"
 #include "reference/EmployeeFile.h"
+#include "reference/EmployeePhoto.h"
 #include "support/TestDatabase.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -29,6 +32,8 @@ private slots:
     void numbersTakenAtSave();
     void photoBytesKept_data();
     void photoBytesKept();
+    void photoFilesKeptOrConverted_data();
+    void photoFilesKeptOrConverted();
 };
 
 void TestEmployees::numbersTakenAtSave()
@@ -97,6 +102,41 @@ void TestEmployees::photoBytesKept()
     QVERIFY(db.data().OpenQuery(query, QStringLiteral("SELECT F_empImage FROM t_employee WHERE F_ID = ?"), {saved.id}));
     QVERIFY(query.next());
     QCOMPARE(query.value(0).toByteArray(), bytes);
+}
+
+void TestEmployees::photoFilesKeptOrConverted_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("sameBytes");
+    QTest::newRow("jpeg") << "a.JPG" << picture("JPG") << "a.JPG" << true;
+    QTest::newRow("bitmap") << "b.bmp" << picture("BMP") << "b.bmp" << true;
+    // The name follows the content, so whoever reads the name is not misled.
+    QTest::newRow("png named jpg") << "c.jpg" << picture("PNG") << "c.png" << true;
+    // A format not every copy of the program reads is kept as PNG.
+    QTest::newRow("ppm") << "d.ppm" << picture("PPM") << "d.png" << false;
+}
+
+void TestEmployees::photoFilesKeptOrConverted()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(bool, sameBytes);
+    QVERIFY(!bytes.isEmpty());
+    QTemporaryDir dir;
+    QFile out(dir.filePath(file));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    const EmployeePhotos::Loaded loaded = EmployeePhotos::load(out.fileName());
+    QVERIFY2(loaded.error.isEmpty(), qPrintable(loaded.error));
+    QCOMPARE(loaded.photo.fileName, name);
+    QCOMPARE(loaded.photo.bytes == bytes, sameBytes);
+    if (!sameBytes)
+        QCOMPARE(EmployeePhotos::formatOf(loaded.photo.bytes), QByteArray("png"));
+    QCOMPARE(loaded.photo.image().size(), QSize(102, 100));
 }
 
 QTEST_MAIN(TestEmployees)

@@ -26,9 +26,12 @@
 #include "records/StatisticsListWindow.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
+#include "reference/EmployeeEditor.h"
+#include "reference/EmployeeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsEditor.h"
 #include "reference/GoodsPicker.h"
+#include "reference/ImageViewer.h"
 #include "reports/DesignerCanvas.h"
 #include "reports/Report.h"
 #include "reports/ReportCatalogue.h"
@@ -52,9 +55,11 @@
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QPainter>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -158,6 +163,58 @@ int main(int argc, char *argv[])
     GoodsEditor editor(context, EditMode::Change, catalogue.model()->rowValues(3));
     ok &= save(editor, folder, QStringLiteral("goods-editor"));
     editor.hide();
+    // The employees, one with a photo and one who has left.
+    {
+        QImage face(102, 100, QImage::Format_RGB32);
+        face.fill(QColor(225, 235, 245));
+        QPainter painter(&face);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(QColor(245, 215, 185));
+        painter.drawEllipse(QPointF(51, 45), 26, 30);
+        painter.setBrush(QColor(70, 90, 140));
+        painter.drawRect(20, 82, 62, 18);
+        painter.end();
+        QByteArray photo;
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        face.save(&buffer, "PNG");
+        EmployeeRecord staff(context.database());
+        const QStringList people {"王建国|男|销售部|销售经理|本科|13800138001",
+                                  "李晓梅|女|财务部|会计|大专|13900139002", "张伟|男|销售部|业务员|本科|13700137003",
+                                  "陈静|女|行政部|文员|高中|13600136004"};
+        for (qsizetype i = 0; i < people.size(); ++i) {
+            const QStringList f = people.at(i).split(u'|');
+            Employee e;
+            e.name = f.at(0);
+            e.sex = f.at(1);
+            e.dept = f.at(2);
+            e.duty = f.at(3);
+            e.xueLI = f.at(4);
+            e.phone = f.at(5);
+            e.birthday = QDate(1980 + int(i) * 3, 3 + int(i), 12);
+            e.flag = i == 3;
+            if (i == 0) {
+                e.imagePath = QStringLiteral("wangjianguo.png");
+                e.image = photo;
+            }
+            ok &= staff.save(EditMode::New, 0, e).outcome.ok;
+        }
+        EmployeeListWindow employees(context);
+        employees.includeLeftBox()->setChecked(true);
+        employees.show();
+        ok &= QTest::qWaitForWindowExposed(&employees);
+        employees.runQuery();
+        ok &= save(employees, folder, QStringLiteral("employees"));
+        employees.hide();
+        EmployeeEditor employee(context, EditMode::Change, employees.model()->rowValues(0));
+        ok &= save(employee, folder, QStringLiteral("employee-editor"));
+        employee.hide();
+        ImageViewer viewer(context);
+        viewer.setPhoto(employee.photo());
+        viewer.setZoomLevel(ImageViewer::ActualSize + 2);
+        ok &= save(viewer, folder, QStringLiteral("image-viewer"));
+        viewer.hide();
+    }
     // Operators, roles and the password.
     OperatorsWindow operators(context);
     ok &= save(operators, folder, QStringLiteral("operators"));
