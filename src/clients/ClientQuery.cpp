@@ -208,6 +208,22 @@ SqlCondition AdvancedSearch(const SqlDialect &dialect, const Session &session, c
         if (range.active)
             appendRange(statement, QStringLiteral("F_RQ%1").arg(i + 1), range);
     }
+    if (search.editDates.active)
+        appendRange(statement, QStringLiteral("F_editdate"), search.editDates);
+    if (search.group) {
+        // Column names come from the program's own list of groupings, never from the user.
+        const ClientSearch::Group &group = *search.group;
+        const QString matches = group.value.isEmpty() ? QStringLiteral("(%1 IS NULL OR %1 = '') ").arg(group.column)
+                                                      : QStringLiteral("%1 = ? ").arg(group.column);
+        if (group.table.isEmpty()) {
+            statement.sql += QStringLiteral("and ") + matches;
+        } else {
+            statement.sql += QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from %1 where %2) ")
+                                 .arg(group.table, matches);
+        }
+        if (!group.value.isEmpty())
+            statement.params.append(group.value);
+    }
     return statement;
 }
 

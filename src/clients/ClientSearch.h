@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 
 // The conditions of the advanced client search ("客户查询对话框"), read off the dialog; ClientQuery
 // turns them into one bound statement. Empty texts and unticked rows narrow nothing.
@@ -49,7 +50,18 @@ struct ClientSearch
     };
     enum Dates { Deals, Activities, CustomDate1, CustomDate2, CustomDate3, DateCount };
 
+    // One group of the statistics chart: the clients whose `column` holds exactly `value` (empty:
+    // no value), or, with a `table` of their records, that have such a record.
+    struct Group
+    {
+        QString table;
+        QString column;
+        QString value;
+    };
+
     std::array<QString, FieldCount> texts;
     InUse inUse = InUseOnly;
     std::array<DateRange, DateCount> dates;
+    DateRange editDates; // the client's own edit date
+    std::optional<Group> group;
 };

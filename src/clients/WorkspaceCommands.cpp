@@ -4,6 +4,7 @@
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
 #include "ClientReports.h"
+#include "ClientStatisticsWindow.h"
 #include "HelpCommands.h"
 #include "MainWindow.h"
 #include "RecordPageCommands.h"
@@ -112,6 +113,17 @@ void connectClientCommands(AppContext &context, MainWindow &window)
             clients->RefreshClientList();
     });
 
+    // "统计": a slice's clients are listed here, and the chart gives way to the list.
+    connectCommand(governed(window, 401), &window, [&context, &window, clients] {
+        ClientStatisticsWindow statistics(context, &window);
+        DispFormPos(&statistics, FormPosition::Analysis, &window);
+        QObject::connect(&statistics, &ClientStatisticsWindow::listClients, &window,
+                         [clients, &statistics](const ClientSearch &search) {
+                             if (clients->showAdvancedSearch(search))
+                                 statistics.accept();
+                         });
+        statistics.exec();
+    });
     connectCommand(governed(window, 302), &window,
                    [&context, &window, clients] { ReportManagerDialog(context, *clients, &window).exec(); });
     const QList<ReportEntry> reports = ReportCatalogue::clientReports(); // Action303 ... Action312, in order
