@@ -318,6 +318,16 @@ void TestOperators::untickedPermissionHidesCommand()
         QCOMPARE(editor.mode(), EditMode::Change);
         clickTab(child<QTabWidget>(editor, QStringLiteral("pcLimit")), 1);
         auto *list = child<QListWidget>(editor, QStringLiteral("clbPartLimit"));
+        // Four columns: the fifth permission starts the second row.
+        QList<QRect> cells;
+        for (int i = 0; i < 5; ++i)
+            cells.append(list->visualItemRect(list->item(i)));
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(cells.at(i).top() == cells.at(0).top() && cells.at(i).left() > cells.at(i - 1).left(),
+                     qPrintable(QStringLiteral("item %1").arg(i)));
+        QVERIFY(cells.at(4).top() > cells.at(0).top());
+        QCOMPARE(cells.at(4).left(), cells.at(0).left());
+        QVERIFY(cells.at(3).right() <= list->viewport()->width());
         const QList<QListWidgetItem *> same = list->findItems(QStringLiteral("新增"), Qt::MatchExactly);
         QCOMPARE(same.size(), 2);
         QCOMPARE(same.at(0)->checkState(), Qt::Checked); // 201
