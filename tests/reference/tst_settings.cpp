@@ -1,6 +1,7 @@
 #include "clients/ClientEditor.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
+#include "core/Prompter.h"
 #include "core/SalesAmount.h"
 #include "db/SqlExec.h"
 #include "records/ManagerRecordEditor.h"
@@ -108,6 +109,32 @@ int salesDocumentPages(TestDatabase &db, int count)
     return report.render().pageCount();
 }
 
+// DDL as it stands (PostgreSQL cannot prepare it).
+bool runDdl(Database &database, const QString &sql)
+{
+    QSqlQuery query(database.connection());
+    return query.exec(sql);
+}
+
+// Makes the database refuse updates of `table` that write `value` into F_Value, or every update
+// when `value` is empty, as a lost connection or a full disk would.
+bool refuseUpdates(Database &database, const QString &table, const QString &value = {})
+{
+    const QString when = value.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("NEW.F_Value = '%1'").arg(value);
+    if (database.engine() == Engine::Sqlite)
+        return runDdl(database,
+                      QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE ON %1 WHEN %2 "
+                                     "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                          .arg(table, when));
+    return runDdl(database,
+                  QStringLiteral("CREATE OR REPLACE FUNCTION refuse_update() RETURNS trigger AS $$ "
+                                 "BEGIN RAISE EXCEPTION 'refused'; END $$ LANGUAGE plpgsql"))
+        && runDdl(database,
+                  QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE UPDATE ON %1 FOR EACH ROW "
+                                 "WHEN (%2) EXECUTE FUNCTION refuse_update()")
+                      .arg(table, when));
+}
+
 } // namespace
 
 class TestSettings : public QObject
@@ -123,6 +150,7 @@ private slots:
     void settingsTakeEffectInTheNextWindow();
     void brokenDecimalsFallBackWithNotice();
     void missingSettingRowsAreAdded();
+    void refusedWritesAreNotSuccess();
 };
 
 void TestSettings::companyInformation()
@@ -392,6 +420,48 @@ void TestSettings::missingSettingRowsAreAdded()
     QCOMPARE(stored.at(10), QStringLiteral("到期日"));
     QCOMPARE(stored.mid(11), (QStringList {"2", "3", "2"}));
     QCOMPARE(db.context().session().PriceFormat, QStringLiteral("￥,0.00#"));
+}
+
+void TestSettings::refusedWritesAreNotSuccess()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Session &session = db.context().session();
+    session.SysKeyValues = keyValues(db);
+    session.makeNumberFormats();
+    // The price decimals are refused after the captions before them were written: nothing stays.
+    QVERIFY(refuseUpdates(db.database(), QStringLiteral("KeyValue"), QStringLiteral("4")));
+    {
+        CustomSettingsWindow window(db.context());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        retype(child<QSpinBox>(window, "rsPrice"), QStringLiteral("4"));
+        retype(child<QSpinBox>(window, "rsPrintNum"), QStringLiteral("8"));
+        showTab(window, 1);
+        retype(child<QLineEdit>(window, "edtZF1"), QStringLiteral("微信号"));
+        click(window, "btnOk");
+        QCOMPARE(db.prompter().messageTexts(), QStringList {"保存失败，请检测数据库连接！"});
+        QCOMPARE(db.prompter().messages.front().kind, MessageKind::Error);
+        QVERIFY(window.isVisible()); // what was typed stays for another try
+        QCOMPARE(child<QLineEdit>(window, "edtZF1")->text(), QStringLiteral("微信号"));
+    }
+    QCOMPARE(keyValues(db).first(), QStringLiteral("字符项一"));
+    QCOMPARE(session.keyValue(1), QStringLiteral("字符项一"));
+    QCOMPARE(session.PriceFormat, QStringLiteral("￥,0.00"));
+    using ConfigKeys::PrintRows;
+    QCOMPARE(db.context().config().intValue(PrintRows.sectionName(), PrintRows.keyName(), 0), 0);
+
+    db.prompter().clear();
+    QVERIFY(refuseUpdates(db.database(), QStringLiteral("SysInfo")));
+    session.CompanyName = QStringLiteral("原公司");
+    CompanyInfoWindow company(db.context());
+    company.show();
+    QVERIFY(QTest::qWaitForWindowActive(&company));
+    retype(child<QLineEdit>(company, "edtCode"), QStringLiteral("新公司"));
+    click(company, "btnSave");
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"保存失败，请检测数据库连接！"});
+    QCOMPARE(session.CompanyName, QStringLiteral("原公司"));
+    QCOMPARE(child<QLineEdit>(company, "edtCode")->text(), QStringLiteral("新公司"));
 }
 
 QTEST_MAIN(TestSettings)
