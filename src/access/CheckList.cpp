@@ -12,6 +12,9 @@ CheckList::CheckList(int columns, QWidget *parent)
     setResizeMode(QListView::Adjust);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A scroll bar that appeared after the cells were sized would leave them too wide for a row,
+    // and the last column would wrap; kept on, the viewport's width never changes under them.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     updateGrid();
 }
 

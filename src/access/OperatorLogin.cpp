@@ -1,26 +1,14 @@
 #include "OperatorLogin.h"
 
+#include "SignInGuard.h"
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
-#include "core/NumberFormat.h"
 #include "core/OperatorLog.h"
 #include "core/Passwords.h"
 #include "core/Prompter.h"
 
 #include <QDir>
 #include <QSqlQuery>
-
-namespace {
-
-// Decimals from a settings row; a missing or broken row means 2, as a new database has.
-int decimals(const Session &session, int n)
-{
-    bool ok = false;
-    const int value = session.keyValue(n).trimmed().toInt(&ok);
-    return ok && value >= 0 && value <= 8 ? value : 2;
-}
-
-} // namespace
 
 OperatorLogin::OperatorLogin(AppContext &context, bool reLogin)
     : m_context(context)
@@ -74,6 +62,13 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         m_focus = Focus::Code;
         return Outcome::Stay;
     }
+    // While the code must wait, its password is not even checked: a guesser learns nothing.
+    SignInGuard guard(m_context.database(), m_context.clock());
+    if (const int wait = guard.secondsToWait(code); wait > 0) {
+        prompter.ShowMess(SignInGuard::waitMessage(wait), MessageKind::Warning);
+        m_focus = Focus::Password;
+        return Outcome::Stay;
+    }
     const auto stored = readOperator(code);
     if (stored && Passwords::VerifyPass(stored->password, password)) {
         if (stored->disabled) {
@@ -93,28 +88,38 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         }
         if (!LoadOperatorState(m_context, code, name))
             return Outcome::Stay;
+        guard.recordSuccess(code);
         return Outcome::SignedIn;
     }
 
     ++m_failCount;
     m_focus = Focus::Password;
-    logFailedAttempt(code, stored ? QStringLiteral("密码错误") : QStringLiteral("操作员不存在"));
+    logFailedAttempt(code, stored ? QStringLiteral("密码错误") : QStringLiteral("操作员不存在"), bool(stored));
     if (m_failCount <= MaxFailures) {
-        prompter.ShowMess(QStringLiteral("用户名或密码不正确，请重新输入！"), MessageKind::Information);
+        const int wait = SignInGuard::waitAfter(guard.failures(code));
+        prompter.ShowMess(wait > 0 ? QStringLiteral("用户名或密码不正确，请等待 %1 秒后再试！").arg(wait)
+                                   : QStringLiteral("用户名或密码不正确，请重新输入！"),
+                          MessageKind::Information);
         return Outcome::Stay;
     }
+    // Giving up is logged only for a dialog that began a burst, so restarting the program to guess
+    // on does not fill the log either.
+    if (m_loggedBurst)
+        WriteLog(m_context.database(), m_context.session(), m_context.clock(),
+                 m_reLogin ? QStringLiteral("更换操作员失败！") : QStringLiteral("登录失败！"));
     if (!m_reLogin) {
-        WriteLog(m_context.database(), m_context.session(), m_context.clock(), QStringLiteral("登录失败！"));
         prompter.ShowMess(QStringLiteral("非法操作员!"), MessageKind::Error);
         return Outcome::EndProgram;
     }
-    WriteLog(m_context.database(), m_context.session(), m_context.clock(), QStringLiteral("更换操作员失败！"));
     prompter.ShowMess(QStringLiteral("更换操作员失败!"), MessageKind::Error);
     return Outcome::Cancelled;
 }
 
-void OperatorLogin::logFailedAttempt(const QString &code, const QString &reason)
+void OperatorLogin::logFailedAttempt(const QString &code, const QString &reason, bool wrongPassword)
 {
+    if (!SignInGuard(m_context.database(), m_context.clock()).recordFailure(code, wrongPassword))
+        return;
+    m_loggedBurst = true;
     const QString what = m_reLogin ? QStringLiteral("更换操作员失败") : QStringLiteral("登录失败");
     WriteLog(m_context.database(), code.trimmed(), m_context.clock(), what + QStringLiteral("：") + reason);
 }
@@ -159,9 +164,8 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
         next.SysKeyValues[n] = query.value(0).toString();
     query.finish();
 
-    next.AmountFormat = NumberFormat::MakeNumberFormat(decimals(next, 12), 1);
-    next.PriceFormat = NumberFormat::MakeNumberFormat(decimals(next, 13), 2);
-    next.TotalFormat = NumberFormat::MakeNumberFormat(decimals(next, 14), 3);
+    // A missing or broken decimals row means the default, as a new database has.
+    next.makeNumberFormats();
 
     using namespace ConfigKeys;
     IniConfig &config = context.config();

@@ -48,12 +48,14 @@ private:
         bool roleUnusable = false; // disabled, or no such role
     };
     std::optional<StoredOperator> readOperator(const QString &code);
-    // Every failed attempt goes into the operator log with the code that was tried (never the
-    // password), so an administrator can see guessing.
-    void logFailedAttempt(const QString &code, const QString &reason);
+    // A failed attempt goes into the operator log with the code that was tried (never the
+    // password), so an administrator can see guessing; the first of a burst only, so guessing
+    // cannot flood the log.
+    void logFailedAttempt(const QString &code, const QString &reason, bool wrongPassword = false);
 
     AppContext &m_context;
     bool m_reLogin;
     int m_failCount = 0;
+    bool m_loggedBurst = false; // one of this dialog's failures began a burst
     Focus m_focus = Focus::Code;
 };

@@ -2,6 +2,7 @@
 
 #include "LimitEditor.h"
 #include "OperatorAdmin.h"
+#include "SignInHistory.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
 #include "widgets/EnterAsTab.h"
@@ -48,8 +49,9 @@ OperatorsWindow::OperatorsWindow(AppContext &context, QWidget *parent)
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pcOperGl"));
-    m_operators = makeList(m_tabs, QStringLiteral("lvOperList"),
-                           {tr("序"), tr("编号"), tr("用户名称"), tr("角色"), tr("用户描述")});
+    m_operators = makeList(
+        m_tabs, QStringLiteral("lvOperList"),
+        {tr("序"), tr("编号"), tr("用户名称"), tr("角色"), tr("用户描述"), tr("最后登录"), tr("密码错误次数")});
     m_roles = makeList(m_tabs, QStringLiteral("lvPartList"), {tr("序"), tr("编号"), tr("角色名称"), tr("角色描述")});
     m_tabs->addTab(m_operators, tr(" 用户列表 "));
     m_tabs->addTab(m_roles, tr(" 角色列表 "));
@@ -137,12 +139,19 @@ bool OperatorsWindow::refresh()
                                                    "FROM OperList o LEFT JOIN PartList p ON o.F_PartCode = p.F_Code "
                                                    "ORDER BY o.F_Code, o.F_ID")))
         return false;
+    // Without the history the list still serves; the columns stay empty.
+    const SignInHistory::Tables history = SignInHistory::read(m_context).value_or(SignInHistory::Tables {});
     m_operators->clear();
     for (int row = 1; query.next(); ++row) {
+        const QString code = query.value(0).toString();
+        const QString name = query.value(1).toString();
+        const SignInSummary signIn = history.of(code, name);
         auto *item = new QTreeWidgetItem(m_operators,
-                                         {QString::number(row), query.value(0).toString(), query.value(1).toString(),
-                                          query.value(2).toString(), query.value(3).toString()});
+                                         {QString::number(row), code, name, query.value(2).toString(),
+                                          query.value(3).toString(), signIn.lastSignIn,
+                                          signIn.failures > 0 ? QString::number(signIn.failures) : QString()});
         item->setIcon(0, query.value(4).toBool() ? disabledIcon : enabledIcon);
+        item->setTextAlignment(6, Qt::AlignRight | Qt::AlignVCenter);
         if (item->text(1) == operatorCode)
             m_operators->setCurrentItem(item);
     }

@@ -156,8 +156,7 @@ void MainWindow::createActions()
     connect(c.viewToolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    for (QAction *unbuilt : {c.about, c.quickCall})
-        markNotBuilt(unbuilt);
+    markNotBuilt(c.quickCall);
 
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     c.editClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
@@ -180,10 +179,13 @@ void MainWindow::createActions()
 
 void MainWindow::connectFeatures()
 {
-    connectReferenceCommands(m_context, this, {governed(104), governed(105), governed(209), governed(210)}, [this] {
+    const auto industriesEdited = [this] {
         m_clients->loadTree();
         m_clients->RefreshClientList();
-    });
+    };
+    connectReferenceCommands(
+        m_context, this, {governed(101), governed(106), governed(104), governed(105), governed(209), governed(210)},
+        industriesEdited);
     connectAccessCommands(m_context, this, {governed(102), governed(103)});
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),

@@ -1,5 +1,6 @@
 #include "WorkspaceCommands.h"
 
+#include "AboutDialog.h"
 #include "ClientCommandActions.h"
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
@@ -195,6 +196,7 @@ void connectHelpAndTools(AppContext &context, MainWindow &window)
     connectCommand(c.readme, &window, [&context] { HelpCommands::openDocument(context, Document::Readme); });
     connectCommand(c.whatsNew, &window, [&context] { HelpCommands::openDocument(context, Document::WhatsNew); });
     connectCommand(c.webSite, &window, [&context] { HelpCommands::openWebSite(context); });
+    connectCommand(c.about, &window, [&context, &window] { AboutDialog(context, &window).exec(); });
     QObject::connect(c.calculator, &QAction::triggered, &window, [&context] { startTool(context, true); });
     QObject::connect(c.notepad, &QAction::triggered, &window, [&context] { startTool(context, false); });
 }

@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "NumberFormat.h"
+
 SalesmanScope Session::scope() const
 {
     switch (CurEmpFlag) {
@@ -15,6 +17,23 @@ SalesmanScope Session::scope() const
 QString Session::keyValue(int n) const
 {
     return n >= 1 && n <= SysKeyValues.size() ? SysKeyValues.at(n - 1) : QString();
+}
+
+int Session::decimalsOf(const QString &text, bool *valid)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    ok = ok && value >= 0 && value <= MaxDecimals;
+    if (valid)
+        *valid = ok;
+    return ok ? value : DefaultDecimals;
+}
+
+void Session::makeNumberFormats()
+{
+    AmountFormat = NumberFormat::MakeNumberFormat(decimalsOf(keyValue(QuantityDecimalsSetting)), 1);
+    PriceFormat = NumberFormat::MakeNumberFormat(decimalsOf(keyValue(PriceDecimalsSetting)), 2);
+    TotalFormat = NumberFormat::MakeNumberFormat(decimalsOf(keyValue(AmountDecimalsSetting)), 3);
 }
 
 QStringList Session::parseSalesmanList(const QString &text)

@@ -30,6 +30,18 @@ struct Session
     // Setting n (1..15), empty when absent.
     QString keyValue(int n) const;
 
+    // Settings 12 to 14 hold the decimals of quantities, prices and amounts.
+    static constexpr int QuantityDecimalsSetting = 12;
+    static constexpr int PriceDecimalsSetting = 13;
+    static constexpr int AmountDecimalsSetting = 14;
+    static constexpr int MaxDecimals = 8;
+    static constexpr int DefaultDecimals = 2; // what a new database has
+    // The decimals a setting's text stands for; a text that is not a whole number from 0 to 8
+    // gives the default and clears *valid.
+    static int decimalsOf(const QString &text, bool *valid = nullptr);
+    // AmountFormat, PriceFormat and TotalFormat made again from settings 12 to 14.
+    void makeNumberFormats();
+
     // The role's F_empName text ('张三','李四') as names; quotes doubled inside a name are undone.
     static QStringList parseSalesmanList(const QString &text);
     static QString formatSalesmanList(const QStringList &names);

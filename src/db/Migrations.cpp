@@ -185,6 +185,11 @@ bool addEmployeeCodeIndex(Transaction &transaction, QString *error)
     return addIndexesOf(7, transaction, error);
 }
 
+bool addLoginGuard(Transaction &transaction, QString *error)
+{
+    return addTablesOf(8, transaction, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -256,6 +261,7 @@ const QList<Migration> &steps()
         {5, "index for the shipping dates of the sales query", addSalesQueryIndexes},
         {6, "history of client imports, for undoing them", addImportHistory},
         {7, "unique employee numbers", addEmployeeCodeIndex},
+        {8, "wrong passwords per operator code, for the wait before the next try", addLoginGuard},
     };
     return all;
 }

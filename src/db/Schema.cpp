@@ -372,6 +372,17 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_undone"), ColumnType::YesNo},
          },
          6},
+        // Step 8: wrong passwords in a row per operator code, so the wait before the next try
+        // survives a restart. F_LastFailure is the local time of the last refusal of any kind
+        // ("yyyy-MM-ddTHH:mm:ss.zzz"); failures further apart than a pause start a new burst.
+        {QStringLiteral("t_loginguard"),
+         {
+             {QStringLiteral("F_ID"), ColumnType::Counter},
+             {QStringLiteral("F_OperCode"), ColumnType::Text, 50},
+             {QStringLiteral("F_Failures"), ColumnType::Long},
+             {QStringLiteral("F_LastFailure"), ColumnType::Text, 50},
+         },
+         8},
         // The fields an import changed on existing clients: what they held before and what it wrote.
         {QStringLiteral("t_importchange"),
          {
@@ -504,6 +515,12 @@ QList<IndexDef> buildIndexes()
                         QStringLiteral("F_code <> ''")};
     employees.version = 7;
     list.append(std::move(employees));
+
+    // Step 8: one guard row per operator code.
+    IndexDef guard {
+        QStringLiteral("ux_t_loginguard_code"), QStringLiteral("t_loginguard"), {QStringLiteral("F_OperCode")}, true};
+    guard.version = 8;
+    list.append(std::move(guard));
     return list;
 }
 

@@ -2,6 +2,8 @@
 
 #include "CategoryTreeWindow.h"
 #include "CodeListWindow.h"
+#include "CompanyInfoWindow.h"
+#include "CustomSettingsWindow.h"
 #include "EmployeeListWindow.h"
 #include "GoodsCatalogueWindow.h"
 #include "widgets/FormPlacement.h"
@@ -12,6 +14,8 @@
 void connectReferenceCommands(AppContext &context, QWidget *window, const ReferenceActions &actions,
                               std::function<void()> industriesEdited)
 {
+    connectCommand(actions.companyInfo, window, [&context, window] { CompanyInfoWindow(context, window).exec(); });
+    connectCommand(actions.settings, window, [&context, window] { CustomSettingsWindow(context, window).exec(); });
     connectCommand(actions.codeLists, window, [&context, window] {
         CodeListWindow codeLists(context, window);
         DispFormPos(&codeLists, FormPosition::List, window);

@@ -9,6 +9,8 @@ class QWidget;
 // The main window's commands on reference data.
 struct ReferenceActions
 {
+    QAction *companyInfo = nullptr; // 101 "公司信息"
+    QAction *settings = nullptr; // 106 "自定义设置"
     QAction *codeLists = nullptr; // 104 "选项..."
     QAction *industries = nullptr; // 105 "行业类别"
     QAction *goods = nullptr; // 209 "货品资料"

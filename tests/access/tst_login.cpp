@@ -1,4 +1,5 @@
 #include "access/LoginDialog.h"
+#include "access/SignInGuard.h"
 #include "clients/MainWindow.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
@@ -60,6 +61,28 @@ bool showWithCodeFocused(LoginDialog &dialog)
     return true;
 }
 
+// Types code and password with the keyboard and presses Enter in the password box.
+void typeSignIn(LoginDialog &dialog, const QString &code, const QString &password)
+{
+    auto *codeEdit = dialog.findChild<QLineEdit *>(QStringLiteral("edtOperCode"));
+    auto *passwordEdit = dialog.findChild<QLineEdit *>(QStringLiteral("edtPassWord"));
+    QTest::mouseClick(codeEdit, Qt::LeftButton);
+    QTest::keyClick(codeEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(codeEdit, code);
+    QTest::mouseClick(passwordEdit, Qt::LeftButton);
+    QTest::keyClick(passwordEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(passwordEdit, password);
+    QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+}
+
+qint64 logRows(DataServices &data, const QString &who, const QString &operation)
+{
+    return data
+        .GetIntValue(QStringLiteral("SELECT count(*) FROM LogRec WHERE F_EmpName = ? AND F_OperType = ?"),
+                     {who, operation})
+        .value_or(-1);
+}
+
 QStringList visibleGoverned(const MainWindow &window)
 {
     QStringList names;
@@ -89,6 +112,9 @@ private slots:
     void nameAfterFailedSignIn();
     void unwritableConfigSaidOnce();
     void signInKeepsLinesAddedByHand();
+    void waitsGrowAfterFiveWrongPasswords();
+    void guessingWaitsAcrossRestarts();
+    void oneLogRowPerBurst();
 };
 
 void TestLogin::superUserSeesEverything()
@@ -203,8 +229,8 @@ void TestLogin::failedAttemptsAreLogged()
 
     QStringList expected {QStringLiteral("999|%1：操作员不存在").arg(failed),
                           QStringLiteral("020|%1：操作员已禁用").arg(failed)};
-    for (int i = 1; i <= 4; ++i)
-        expected.append(QStringLiteral("007|%1：密码错误").arg(failed));
+    // Four wrong passwords in a row are one burst: one row.
+    expected.append(QStringLiteral("007|%1：密码错误").arg(failed));
     expected.append((reLogin ? QStringLiteral("系统管理员|") : QStringLiteral("|")) + failed + u'！');
     QSqlQuery query(db.database().connection());
     QVERIFY(
@@ -403,6 +429,119 @@ void TestLogin::signInKeepsLinesAddedByHand()
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY2(text.contains(QStringLiteral("; 手工加的一节\n[sys]\nbZDcode=1\niPrintNum=7\n")), qPrintable(text));
     QCOMPARE(IniConfig(path).value(QStringLiteral("Config"), QStringLiteral("CurOperCode")), QStringLiteral("000"));
+}
+
+void TestLogin::waitsGrowAfterFiveWrongPasswords()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    SignInGuard guard(db.database(), db.clock());
+    const QDateTime start = db.clock().now();
+    for (int i = 0; i < 5; ++i)
+        guard.recordFailure(QStringLiteral("007"), true);
+    QCOMPARE(guard.secondsToWait(QStringLiteral("007")), 1);
+    // Each further wrong password, made once its wait is over, doubles the wait up to 30 s.
+    QList<int> waits;
+    qint64 passed = 0;
+    for (int i = 0; i < 7; ++i) {
+        const int wait = guard.secondsToWait(QStringLiteral("007"));
+        waits.append(wait);
+        passed += wait;
+        db.clock().set(start.addSecs(passed));
+        QCOMPARE(guard.secondsToWait(QStringLiteral("007")), 0);
+        guard.recordFailure(QStringLiteral("007"), true);
+    }
+    QCOMPARE(waits, (QList<int> {1, 2, 4, 8, 16, 30, 30}));
+    // Part of a second left counts as a whole one; another code is not held up.
+    db.clock().set(start.addSecs(passed).addMSecs(29500));
+    QCOMPARE(guard.secondsToWait(QStringLiteral("007")), 1);
+    QCOMPARE(guard.secondsToWait(QStringLiteral("008")), 0);
+    // A clock set back never lengthens the wait.
+    db.clock().set(start.addDays(-1));
+    QCOMPARE(guard.secondsToWait(QStringLiteral("007")), 30);
+    // Refusals other than a wrong password do not add to it.
+    db.clock().set(start.addSecs(passed + 60));
+    guard.recordFailure(QStringLiteral("007"), false);
+    QCOMPARE(guard.failures(QStringLiteral("007")), 12);
+    guard.recordSuccess(QStringLiteral("007"));
+    QCOMPARE(guard.secondsToWait(QStringLiteral("007")), 0);
+    QCOMPARE(guard.failures(QStringLiteral("007")), 0);
+}
+
+void TestLogin::guessingWaitsAcrossRestarts()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db.data(), QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("pw7"),
+                        QStringLiteral("001")));
+    const QDateTime start = db.clock().now();
+    {
+        LoginDialog first(db.context(), false);
+        QVERIFY(showWithCodeFocused(first));
+        for (int i = 1; i <= 4; ++i)
+            typeSignIn(first, QStringLiteral("007"), QStringLiteral("guess%1").arg(i));
+        QCOMPARE(first.outcome(), OperatorLogin::Outcome::EndProgram);
+    }
+    // The program started again: the fifth wrong password says how long the next try waits.
+    db.prompter().clear();
+    LoginDialog again(db.context(), false);
+    QVERIFY(showWithCodeFocused(again));
+    typeSignIn(again, QStringLiteral("007"), QStringLiteral("guess5"));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"用户名或密码不正确，请等待 1 秒后再试！"});
+    // Within the wait even the right password is not checked.
+    db.prompter().clear();
+    typeSignIn(again, QStringLiteral("007"), QStringLiteral("pw7"));
+    QCOMPARE(again.outcome(), OperatorLogin::Outcome::Stay);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {SignInGuard::waitMessage(1)});
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Warning);
+    QVERIFY(db.context().session().CurOperName.isEmpty());
+    QCOMPARE(again.login().failCount(), 1); // a try refused for waiting is not a wrong password
+
+    db.clock().set(start.addSecs(1));
+    db.prompter().clear();
+    typeSignIn(again, QStringLiteral("007"), QStringLiteral("guess6"));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"用户名或密码不正确，请等待 2 秒后再试！"});
+    db.clock().set(start.addSecs(2));
+    db.prompter().clear();
+    typeSignIn(again, QStringLiteral("007"), QStringLiteral("pw7"));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"密码错误次数过多，请等待 1 秒后再试！"});
+
+    // Once the wait is over the right password signs in and the count starts again.
+    db.clock().set(start.addSecs(3));
+    typeSignIn(again, QStringLiteral("007"), QStringLiteral("pw7"));
+    QCOMPARE(again.outcome(), OperatorLogin::Outcome::SignedIn);
+    QCOMPARE(SignInGuard(db.database(), db.clock()).failures(QStringLiteral("007")), 0);
+}
+
+void TestLogin::oneLogRowPerBurst()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db.data(), QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("pw7"),
+                        QStringLiteral("001")));
+    const QString wrong = QStringLiteral("登录失败：密码错误");
+    // Someone restarting the program to guess on: three dialogs of four wrong passwords each, the
+    // waits kept. One row for the burst, one for the first dialog giving up.
+    for (int run = 0; run < 3; ++run) {
+        LoginDialog dialog(db.context(), false);
+        for (int i = 0; i < 4 && dialog.outcome() == OperatorLogin::Outcome::Stay; ++i) {
+            SignInGuard guard(db.database(), db.clock());
+            db.clock().set(db.clock().now().addSecs(guard.secondsToWait(QStringLiteral("007"))));
+            signIn(dialog, QStringLiteral("007"), QStringLiteral("guess"));
+        }
+        QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::EndProgram);
+    }
+    QCOMPARE(SignInGuard(db.database(), db.clock()).failures(QStringLiteral("007")), 12);
+    QCOMPARE(logRows(db.data(), QStringLiteral("007"), wrong), 1);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM LogRec WHERE F_OperType = ?"),
+                                   {QStringLiteral("登录失败！")}),
+             1);
+
+    // After a pause the next wrong password is a new burst.
+    db.clock().set(db.clock().now().addSecs(SignInGuard::BurstPauseMinutes * 60));
+    LoginDialog later(db.context(), false);
+    signIn(later, QStringLiteral("007"), QStringLiteral("guess"));
+    QCOMPARE(logRows(db.data(), QStringLiteral("007"), wrong), 2);
 }
 
 QTEST_MAIN(TestLogin)

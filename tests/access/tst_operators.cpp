@@ -191,6 +191,7 @@ private slots:
     void deletingRolesAndOperators();
     void chooserTicksWholeNames();
     void operatorChecks();
+    void signInHistoryShown();
 };
 
 void TestOperators::roleMadeHereRestrictsNextSignIn_data()
@@ -317,6 +318,16 @@ void TestOperators::untickedPermissionHidesCommand()
         QCOMPARE(editor.mode(), EditMode::Change);
         clickTab(child<QTabWidget>(editor, QStringLiteral("pcLimit")), 1);
         auto *list = child<QListWidget>(editor, QStringLiteral("clbPartLimit"));
+        // Four columns: the fifth permission starts the second row.
+        QList<QRect> cells;
+        for (int i = 0; i < 5; ++i)
+            cells.append(list->visualItemRect(list->item(i)));
+        for (int i = 1; i < 4; ++i)
+            QVERIFY2(cells.at(i).top() == cells.at(0).top() && cells.at(i).left() > cells.at(i - 1).left(),
+                     qPrintable(QStringLiteral("item %1").arg(i)));
+        QVERIFY(cells.at(4).top() > cells.at(0).top());
+        QCOMPARE(cells.at(4).left(), cells.at(0).left());
+        QVERIFY(cells.at(3).right() <= list->viewport()->width());
         const QList<QListWidgetItem *> same = list->findItems(QStringLiteral("新增"), Qt::MatchExactly);
         QCOMPARE(same.size(), 2);
         QCOMPARE(same.at(0)->checkState(), Qt::Checked); // 201
@@ -527,6 +538,41 @@ void TestOperators::operatorChecks()
     QCOMPARE(db.prompter().messageTexts(),
              QStringList(2, QStringLiteral("此操作员所属的角色已被禁用或不存在，请与系统管理员联系！")));
     QCOMPARE(db.context().session().CurOperCode, QStringLiteral("000"));
+}
+
+// The administrator sees when each operator last signed in and the wrong passwords since then.
+void TestOperators::signInHistoryShown()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    OperatorAdmin admin(db.context());
+    QCOMPARE(signIn(db.context(), QStringLiteral("000"), {}), OperatorLogin::Outcome::SignedIn);
+    for (const char *code : {"061", "062"}) {
+        const OperatorRecord record {QString::fromLatin1(code),
+                                     QStringLiteral("丙") + QString::fromLatin1(code),
+                                     QStringLiteral("001"),
+                                     {},
+                                     {},
+                                     false};
+        QVERIFY(admin.saveOperator(EditMode::New, {}, record, QStringLiteral("p")).ok);
+    }
+    db.clock().set(QDateTime(QDate(2026, 12, 12), QTime(8, 5, 0)));
+    QCOMPARE(signIn(db.context(), QStringLiteral("061"), QStringLiteral("p")), OperatorLogin::Outcome::SignedIn);
+    db.clock().set(QDateTime(QDate(2026, 12, 12), QTime(9, 0, 0)));
+    QCOMPARE(signIn(db.context(), QStringLiteral("061"), QStringLiteral("x")), OperatorLogin::Outcome::Stay);
+    QCOMPARE(signIn(db.context(), QStringLiteral("061"), QStringLiteral("y")), OperatorLogin::Outcome::Stay);
+    QCOMPARE(signIn(db.context(), QStringLiteral("000"), {}), OperatorLogin::Outcome::SignedIn);
+
+    OperatorsWindow window(db.context());
+    QTreeWidget *list = window.operatorList();
+    QCOMPARE(list->headerItem()->text(5), QStringLiteral("最后登录"));
+    QCOMPARE(list->headerItem()->text(6), QStringLiteral("密码错误次数"));
+    QHash<QString, QStringList> rows;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        rows.insert(list->topLevelItem(i)->text(1), {list->topLevelItem(i)->text(5), list->topLevelItem(i)->text(6)});
+    QCOMPARE(rows.value(QStringLiteral("061")), (QStringList {"2026-12-12 08:05:00", "2"}));
+    QCOMPARE(rows.value(QStringLiteral("062")), (QStringList {"", ""}));
+    QCOMPARE(rows.value(QStringLiteral("000")), (QStringList {"2026-12-12 09:00:00", ""}));
 }
 
 QTEST_MAIN(TestOperators)

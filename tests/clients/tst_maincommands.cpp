@@ -1,4 +1,5 @@
 #include "access/OperatorLogin.h"
+#include "clients/AboutDialog.h"
 #include "clients/ClientCommands.h"
 #include "clients/ClientListPanel.h"
 #include "clients/HelpCommands.h"
@@ -8,6 +9,7 @@
 #include "reference/NameDialog.h"
 #include "support/ClientGenerator.h"
 #include "support/MainWindowFixture.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
@@ -15,7 +17,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -116,6 +120,7 @@ private slots:
     void helpDocuments_data();
     void helpDocuments();
     void helpReportsWhatCannotBeOpened();
+    void aboutBoxAndSettingsWindows();
     void compactionWithAnotherCopyConnected();
 };
 
@@ -123,8 +128,8 @@ void TestMainCommands::commandsAreOffered()
 {
     Workspace w;
     QVERIFY(w.open());
-    for (const char *name : {"Action203", "Action208", "Action218", "Action504", "actHelpFile", "actReadme",
-                             "actWhatsNew", "actWebSite"}) {
+    for (const char *name : {"Action101", "Action106", "Action203", "Action208", "Action218", "Action504",
+                             "actHelpFile", "actReadme", "actWhatsNew", "actWebSite", "actAbout"}) {
         QAction *command = w.window->action(QString::fromLatin1(name));
         QVERIFY2(command->isVisible() && command->isEnabled() && command->toolTip() != MainWindow::notBuiltTip(), name);
     }
@@ -397,6 +402,39 @@ void TestMainCommands::compactionWithAnotherCopyConnected()
     QTRY_VERIFY(w.model()->totalsKnown());
     QCOMPARE(w.model()->totalCount(), 300);
     QCOMPARE(w.model()->rowCount(), 300);
+    w.close();
+}
+
+void TestMainCommands::aboutBoxAndSettingsWindows()
+{
+    Workspace w;
+    QVERIFY(w.open());
+    bool shown = false;
+    whenShown<AboutDialog>([&w, &shown](AboutDialog &about) {
+        shown = true;
+        QCOMPARE(about.windowTitle(), QStringLiteral("关于我们"));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
+                 QStringLiteral("Varnel客户管理软件 v2.53(企业版) "));
+        // A click on either link hands it to the desktop.
+        for (const char *name : {"lblWeb", "lblEmail"}) {
+            auto *link = about.findChild<QLabel *>(QString::fromLatin1(name));
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+        }
+        QCOMPARE(w.db.desktop().urls, QStringList {"https://www.varnel.cn"});
+        QCOMPARE(w.db.desktop().mails, QStringList {AboutDialog::mailAddress()});
+        QTest::mouseClick(about.findChild<QPushButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+        QVERIFY(!about.isVisible());
+    });
+    w.trigger(QStringLiteral("actAbout"));
+    QVERIFY(shown);
+
+    QStringList opened;
+    whenShown<QDialog>([&opened](QDialog &window) { opened << window.objectName(); });
+    w.trigger(QStringLiteral("Action101"));
+    whenShown<QDialog>([&opened](QDialog &window) { opened << window.objectName(); });
+    w.trigger(QStringLiteral("Action106"));
+    QCOMPARE(opened, (QStringList {"FrmUserInfo", "frmZDYset"}));
+    QVERIFY(w.db.prompter().messages.isEmpty());
     w.close();
 }
 

@@ -49,10 +49,10 @@ void TestMainWindow::frame()
 
     // A command whose window does not exist yet says so instead of doing nothing, in menus too,
     // and without a status tip that would cover the status bar's panels.
-    QAction *company = window.action(QStringLiteral("Action101"));
-    QVERIFY(!company->isEnabled());
-    QCOMPARE(company->toolTip(), QStringLiteral("尚未提供"));
-    QVERIFY(company->statusTip().isEmpty());
+    QAction *unbuilt = window.action(QStringLiteral("actQuickCall"));
+    QVERIFY(!unbuilt->isEnabled());
+    QCOMPARE(unbuilt->toolTip(), QStringLiteral("尚未提供"));
+    QVERIFY(unbuilt->statusTip().isEmpty());
     QAction *newClient = window.action(QStringLiteral("Action201"));
     QVERIFY(newClient->isEnabled());
     QVERIFY(window.menu(QStringLiteral("编辑"))->toolTipsVisible());

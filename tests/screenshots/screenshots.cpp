@@ -6,6 +6,7 @@
 #include "access/PasswordDialog.h"
 #include "access/SalesmanChooser.h"
 #include "app/SplashWindow.h"
+#include "clients/AboutDialog.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
 #include "clients/ClientSearchDialog.h"
@@ -26,6 +27,8 @@
 #include "records/StatisticsListWindow.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
+#include "reference/CompanyInfoWindow.h"
+#include "reference/CustomSettingsWindow.h"
 #include "reference/EmployeeEditor.h"
 #include "reference/EmployeeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
@@ -232,6 +235,18 @@ int main(int argc, char *argv[])
     salesmen.hide();
     PasswordDialog password(context);
     ok &= save(password, folder, QStringLiteral("password"));
+
+    // Company information, custom settings (both pages) and the about box.
+    CompanyInfoWindow company(context);
+    ok &= save(company, folder, QStringLiteral("company-info"));
+    CustomSettingsWindow settings(context);
+    auto *settingPages = settings.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    for (int page = 0; page < settingPages->count(); ++page) {
+        settingPages->setCurrentIndex(page);
+        ok &= save(settings, folder, QStringLiteral("custom-settings-%1").arg(page));
+    }
+    AboutDialog about(context);
+    ok &= save(about, folder, QStringLiteral("about"));
     password.hide();
 
     GoodsPicker picker(context);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+class Clock;
+class Database;
+
+// Slows down guessing: after FreeFailures wrong passwords in a row for one operator code, the code
+// must wait before its password is checked again, 1 s, then 2 s, 4 s … up to MaxWaitSeconds. The
+// count lives in the database (t_loginguard), so restarting the program does not reset it, and a
+// correct password does. Refusals of one code that follow each other within BurstPauseMinutes form
+// one burst; only the first of a burst goes into the operator log.
+class SignInGuard
+{
+public:
+    static constexpr int FreeFailures = 5;
+    static constexpr int MaxWaitSeconds = 30;
+    static constexpr int BurstPauseMinutes = 10;
+
+    SignInGuard(Database &database, const Clock &clock);
+
+    // The wait after `failures` wrong passwords in a row: 0 up to FreeFailures, then doubling.
+    static int waitAfter(int failures);
+    // "密码错误次数过多，请等待 N 秒后再试！"
+    static QString waitMessage(int seconds);
+
+    // Whole seconds the code must still wait before a password is checked; 0 when it may try now.
+    int secondsToWait(const QString &code);
+    // A refused attempt for the code: `wrongPassword` counts towards the wait, other refusals
+    // (unknown or disabled operator) only towards the burst. True when it begins a new burst.
+    bool recordFailure(const QString &code, bool wrongPassword);
+    // A correct password: the count starts again.
+    void recordSuccess(const QString &code);
+    // Wrong passwords in a row for the code now (0 when none or unreadable).
+    int failures(const QString &code);
+
+private:
+    struct State
+    {
+        int failures = 0;
+        QDateTime lastFailure; // invalid when none
+    };
+    State read(const QString &code, bool *ok);
+
+    Database &m_database;
+    const Clock &m_clock;
+};
