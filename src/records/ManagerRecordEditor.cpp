@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const QString Aqua = fixedFieldStyle(QStringLiteral("QLineEdit"));
@@ -74,6 +76,14 @@ RecordForm managerSide(RecordForm form, ManagerKind kind)
         if (person >= 0 && date > person)
             form.fields.move(date, person);
     }
+    // The entry person, read-only and short, sits among the short fields rather than alone
+    // under the memos.
+    const auto wide = [](const RecordField &field) {
+        return field.kind == FieldKind::Memo || field.kind == FieldKind::FilePath;
+    };
+    const qsizetype firstWide = std::find_if(form.fields.cbegin(), form.fields.cend(), wide) - form.fields.cbegin();
+    if (firstWide < form.fields.size() && form.fields.constLast().kind == FieldKind::Operator)
+        form.fields.move(form.fields.size() - 1, firstWide);
     return form;
 }
 
@@ -135,9 +145,9 @@ ManagerRecordEditor::ManagerRecordEditor(AppContext &context, const RecordManage
         }
         keepTotalUpToDate();
     }
-    // The designed width; tall enough for the fields with a few lines of each memo.
+    // The designed width, and no taller than the fields need: the memos take what the user adds.
     const QSize least = minimumSizeHint();
-    resize(std::max(648, least.width()), least.height() + 40);
+    resize(std::max(648, least.width()), least.height());
 }
 
 QGroupBox *ManagerRecordEditor::buildClientGroup()
