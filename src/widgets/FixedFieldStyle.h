@@ -7,5 +7,6 @@
 // window's browse mode, so that it can be read against the aqua.
 inline QString fixedFieldStyle(const QString &widgetClass)
 {
-    return QStringLiteral("%1 { background-color: aqua; color: black; } %1:disabled { color: black; }").arg(widgetClass);
+    return QStringLiteral("%1 { background-color: aqua; color: black; } %1:disabled { color: black; }")
+        .arg(widgetClass);
 }

@@ -44,32 +44,58 @@ QList<std::pair<QString, MakeWindow>> windows()
                      window->applySignIn();
                      return std::unique_ptr<QWidget>(std::move(window));
                  }});
-    list.append({QStringLiteral("client editor"), [](AppContext &c) { return std::make_unique<ClientEditor>(c); }});
-    list.append(
-        {QStringLiteral("client search"), [](AppContext &c) { return std::make_unique<ClientSearchDialog>(c); }});
+    list.append({QStringLiteral("client editor"), [](AppContext &c) {
+                     return std::make_unique<ClientEditor>(c);
+                 }});
+    list.append({QStringLiteral("client search"), [](AppContext &c) {
+                     return std::make_unique<ClientSearchDialog>(c);
+                 }});
     for (const RecordForm &form : RecordForms::all())
-        list.append({form.objectName, [&form](AppContext &c) { return std::make_unique<ClientRecordEditor>(c, form); }});
+        list.append({form.objectName, [&form](AppContext &c) {
+                         return std::make_unique<ClientRecordEditor>(c, form);
+                     }});
     for (const RecordManagerKind &kind : RecordManagerKinds::all()) {
-        list.append({kind.objectName, [&kind](AppContext &c) { return std::make_unique<RecordManagerWindow>(c, kind.kind); }});
-        list.append({kind.editorObjectName,
-                     [&kind](AppContext &c) { return std::make_unique<ManagerRecordEditor>(c, kind); }});
+        list.append({kind.objectName, [&kind](AppContext &c) {
+                         return std::make_unique<RecordManagerWindow>(c, kind.kind);
+                     }});
+        list.append({kind.editorObjectName, [&kind](AppContext &c) {
+                         return std::make_unique<ManagerRecordEditor>(c, kind);
+                     }});
     }
     for (const StatisticsListKind &kind : StatisticsListKinds::all())
-        list.append(
-            {kind.objectName, [&kind](AppContext &c) { return std::make_unique<StatisticsListWindow>(c, kind.kind); }});
-    list.append({QStringLiteral("client picker"),
-                 [](AppContext &c) { return std::make_unique<ClientPicker>(c, PickTarget::SalesDocument); }});
-    list.append(
-        {QStringLiteral("sales document"), [](AppContext &c) { return std::make_unique<SalesDocumentWindow>(c); }});
-    list.append({QStringLiteral("sales entry"), [](AppContext &c) { return std::make_unique<SalesEntryDialog>(c); }});
-    list.append({QStringLiteral("sales query"), [](AppContext &c) { return std::make_unique<SalesQueryWindow>(c); }});
-    list.append(
-        {QStringLiteral("goods catalogue"), [](AppContext &c) { return std::make_unique<GoodsCatalogueWindow>(c); }});
-    list.append({QStringLiteral("goods picker"), [](AppContext &c) { return std::make_unique<GoodsPicker>(c); }});
-    list.append({QStringLiteral("code lists"), [](AppContext &c) { return std::make_unique<CodeListWindow>(c); }});
-    list.append({QStringLiteral("operators"), [](AppContext &c) { return std::make_unique<OperatorsWindow>(c); }});
-    list.append({QStringLiteral("backup"), [](AppContext &c) { return std::make_unique<DataBackWindow>(c); }});
-    list.append({QStringLiteral("data clearing"), [](AppContext &c) { return std::make_unique<DataClearWindow>(c); }});
+        list.append({kind.objectName, [&kind](AppContext &c) {
+                         return std::make_unique<StatisticsListWindow>(c, kind.kind);
+                     }});
+    list.append({QStringLiteral("client picker"), [](AppContext &c) {
+                     return std::make_unique<ClientPicker>(c, PickTarget::SalesDocument);
+                 }});
+    list.append({QStringLiteral("sales document"), [](AppContext &c) {
+                     return std::make_unique<SalesDocumentWindow>(c);
+                 }});
+    list.append({QStringLiteral("sales entry"), [](AppContext &c) {
+                     return std::make_unique<SalesEntryDialog>(c);
+                 }});
+    list.append({QStringLiteral("sales query"), [](AppContext &c) {
+                     return std::make_unique<SalesQueryWindow>(c);
+                 }});
+    list.append({QStringLiteral("goods catalogue"), [](AppContext &c) {
+                     return std::make_unique<GoodsCatalogueWindow>(c);
+                 }});
+    list.append({QStringLiteral("goods picker"), [](AppContext &c) {
+                     return std::make_unique<GoodsPicker>(c);
+                 }});
+    list.append({QStringLiteral("code lists"), [](AppContext &c) {
+                     return std::make_unique<CodeListWindow>(c);
+                 }});
+    list.append({QStringLiteral("operators"), [](AppContext &c) {
+                     return std::make_unique<OperatorsWindow>(c);
+                 }});
+    list.append({QStringLiteral("backup"), [](AppContext &c) {
+                     return std::make_unique<DataBackWindow>(c);
+                 }});
+    list.append({QStringLiteral("data clearing"), [](AppContext &c) {
+                     return std::make_unique<DataClearWindow>(c);
+                 }});
     return list;
 }
 
@@ -124,7 +150,8 @@ void TestWindowsFit::salesEntryShowsEveryColumn()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (1, 'HX', '华信科技')")));
+    QVERIFY(db.data().RunSQL(
+        QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (1, 'HX', '华信科技')")));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_date, F_totalPrice) "
                                             "VALUES (1, 'XS20261201001', '李四', ?, 11717.5)"),
                              {QDate(2026, 12, 1)}));

@@ -626,7 +626,9 @@ void TestRecordManagers::editorTextsAndOrder()
         QVERIFY2(label, qPrintable(text));
         found.append(label);
     }
-    const auto place = [&](QWidget *w) { return w->mapTo(&editor, QPoint(0, 0)); };
+    const auto place = [&](QWidget *w) {
+        return w->mapTo(&editor, QPoint(0, 0));
+    };
     const QPoint first = place(found.at(0)), second = place(found.at(1));
     QVERIFY(first.y() < second.y() || (first.y() == second.y() && first.x() < second.x()));
 }
