@@ -127,6 +127,10 @@ bool RelatedRecordsPanel::reload(int kind)
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;
     }
+    // The grid keeps its current document through a refresh and so says nothing; its lines may
+    // have changed all the same.
+    if (kind == RelatedKinds::Sales)
+        refreshLines();
     return true;
 }
 

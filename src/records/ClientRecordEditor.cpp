@@ -11,6 +11,7 @@
 #include "db/Schema.h"
 #include "reference/GoodsPicker.h"
 #include "widgets/CheckedDateEdit.h"
+#include "widgets/FixedFieldStyle.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/TextLimit.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
+const QString Aqua = fixedFieldStyle(QStringLiteral("QLineEdit"));
 
 QAbstractButton *sideButton(QWidget *parent, const QString &text, const QString &name)
 {
@@ -93,23 +94,37 @@ ClientRecordEditor::ClientRecordEditor(AppContext &context, const RecordForm &fo
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
     QList<FieldBinding> bindings;
+    const int perRow = std::max(1, form.fieldsPerRow);
     int row = 0;
+    int place = 0; // of the short field in its row
     for (const RecordField &field : form.fields) {
         QWidget *bound = nullptr;
         QWidget *shown = buildControl(field, fields, &bound);
+        const bool wide = isMemo(field) || field.kind == FieldKind::FilePath;
+        if (wide && place > 0) {
+            ++row;
+            place = 0;
+        }
+        const int column = place * 2;
+        const int span = wide ? 2 * perRow - 1 : 1;
         if (field.kind == FieldKind::Check) {
-            grid->addWidget(shown, row, 1);
+            grid->addWidget(shown, row, column + 1, 1, span);
         } else {
             auto *label = new QLabel(field.label, fields);
             label->setBuddy(shown);
-            grid->addWidget(label, row, 0, Qt::AlignRight | (isMemo(field) ? Qt::AlignTop : Qt::AlignVCenter));
-            grid->addWidget(shown, row, 1);
+            grid->addWidget(label, row, column, Qt::AlignRight | (isMemo(field) ? Qt::AlignTop : Qt::AlignVCenter));
+            grid->addWidget(shown, row, column + 1, 1, span);
         }
         if (isMemo(field))
             grid->setRowStretch(row, 1);
         bindings.append({bound, field.column});
-        ++row;
+        if (wide || ++place == perRow) {
+            ++row;
+            place = 0;
+        }
     }
+    for (int pair = 1; pair < perRow; ++pair)
+        grid->setColumnStretch(2 * pair + 1, 1);
 
     auto *layout = new QHBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);

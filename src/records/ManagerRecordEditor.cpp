@@ -5,6 +5,7 @@
 #include "core/SalesAmount.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
+#include "widgets/FixedFieldStyle.h"
 #include "widgets/MoneyEdit.h"
 
 #include <QBoxLayout>
@@ -16,9 +17,11 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
-const QString Aqua = QStringLiteral("QLineEdit { background-color: aqua; }");
+const QString Aqua = fixedFieldStyle(QStringLiteral("QLineEdit"));
 
 struct ClientBox
 {
@@ -52,6 +55,38 @@ QVariantMap clientOfRow(const QVariantMap &row, const RecordManagerKind &kind)
     return client;
 }
 
+int fieldIndex(const RecordForm &form, const QString &column)
+{
+    for (qsizetype i = 0; i < form.fields.size(); ++i)
+        if (form.fields.at(i).column.compare(column, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+// Where the manager's editors word or order a field unlike the client's.
+RecordForm managerSide(RecordForm form, ManagerKind kind)
+{
+    if (kind == ManagerKind::Contracts) {
+        if (const int person = fieldIndex(form, QStringLiteral("F_operName")); person >= 0)
+            form.fields[person].label = QStringLiteral("录入人员：");
+    }
+    if (kind == ManagerKind::Complaints) {
+        const int person = fieldIndex(form, QStringLiteral("F_CLempName"));
+        const int date = fieldIndex(form, QStringLiteral("F_CLdate"));
+        if (person >= 0 && date > person)
+            form.fields.move(date, person);
+    }
+    // The entry person, read-only and short, sits among the short fields rather than alone
+    // under the memos.
+    const auto wide = [](const RecordField &field) {
+        return field.kind == FieldKind::Memo || field.kind == FieldKind::FilePath;
+    };
+    const qsizetype firstWide = std::find_if(form.fields.cbegin(), form.fields.cend(), wide) - form.fields.cbegin();
+    if (firstWide < form.fields.size() && form.fields.constLast().kind == FieldKind::Operator)
+        form.fields.move(form.fields.size() - 1, firstWide);
+    return form;
+}
+
 QList<RecordForm> buildForms()
 {
     QList<RecordForm> forms;
@@ -62,7 +97,10 @@ QList<RecordForm> buildForms()
         // The client is what must be given; the record's fields may stay empty here.
         form.required.clear();
         form.requiredMessage.clear();
-        forms.append(form);
+        // Below the client's boxes the record's short fields go in pairs, so the window fits a
+        // laptop's screen.
+        form.fieldsPerRow = 2;
+        forms.append(managerSide(form, kind.kind));
     }
     return forms;
 }
@@ -107,7 +145,9 @@ ManagerRecordEditor::ManagerRecordEditor(AppContext &context, const RecordManage
         }
         keepTotalUpToDate();
     }
-    resize(648, std::max(520, 300 + 30 * int(formOf(kind).fields.size())));
+    // The designed width, and no taller than the fields need: the memos take what the user adds.
+    const QSize least = minimumSizeHint();
+    resize(std::max(648, least.width()), least.height());
 }
 
 QGroupBox *ManagerRecordEditor::buildClientGroup()

@@ -48,6 +48,9 @@ struct RecordForm
     bool clearMissingGoods = false;
     // A ticked F_IFkey makes the contact the client's main contact.
     bool mainContact = false;
+    // Short fields side by side: 1 puts every field on its own row, 2 pairs them (memos and
+    // file paths still take a whole row).
+    int fieldsPerRow = 1;
 
     const RecordField *field(const QString &column) const;
     const RecordField *fieldOfKind(FieldKind kind) const;

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
+#include "widgets/FixedFieldStyle.h"
 #include "widgets/MoneyEdit.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/TextLimit.h"
@@ -38,7 +39,7 @@ GoodsEditor::GoodsEditor(AppContext &context, EditMode mode, const QVariantMap &
     m_code = new QLineEdit(group);
     m_code->setObjectName(QStringLiteral("edtcode"));
     m_code->setReadOnly(true);
-    m_code->setStyleSheet(QStringLiteral("QLineEdit { background-color: aqua; }"));
+    m_code->setStyleSheet(fixedFieldStyle(QStringLiteral("QLineEdit")));
     m_code->setFocusPolicy(Qt::NoFocus);
     m_name = new QLineEdit(group);
     m_name->setObjectName(QStringLiteral("edtname"));

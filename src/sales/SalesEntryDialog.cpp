@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -128,7 +129,9 @@ SalesEntryDialog::SalesEntryDialog(AppContext &context, RecordCursor *cursor, QW
     layout->addWidget(m_summary);
     layout->addWidget(right, 1);
     continuousBox()->setChecked(true);
-    resize(900, 600);
+    // Wide enough for every column of the lines beside the client's card, within the screen.
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    resize(std::min(1180, screenArea.width() - 20), std::min(640, screenArea.height() - 60));
 
     setBindings({{m_code, QStringLiteral("F_code")},
                  {oldCode, QStringLiteral("F_oldcode")},

@@ -1,6 +1,7 @@
 #include "SalesHeaderControls.h"
 
 #include "db/Schema.h"
+#include "widgets/FixedFieldStyle.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -17,7 +18,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, const QString &column,
     if (readOnly) {
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background-color: aqua; }"));
+        edit->setStyleSheet(fixedFieldStyle(QStringLiteral("QLineEdit")));
     }
     return edit;
 }

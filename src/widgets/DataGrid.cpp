@@ -455,6 +455,10 @@ void DataGrid::setEditable(bool editable)
     else
         m_view->removeEventFilter(this);
     watchEditorEnter(m_view->itemDelegate());
+    // A picker's button is of use only while the lines can be changed; browsing shows the names.
+    for (EllipsisDelegate *buttons : std::as_const(m_buttonColumns))
+        buttons->setButtonShown(editable);
+    m_view->viewport()->update();
 }
 
 void DataGrid::watchEditorEnter(QAbstractItemDelegate *delegate)
@@ -494,6 +498,8 @@ void DataGrid::commitOpenEditor()
 EllipsisDelegate *DataGrid::setButtonColumn(int column)
 {
     auto *delegate = new EllipsisDelegate(m_view);
+    delegate->setButtonShown(m_editable);
+    m_buttonColumns.append(delegate);
     m_view->setItemDelegateForColumn(column, delegate);
     watchEditorEnter(delegate);
     return delegate;

@@ -121,6 +121,7 @@ private:
     QHash<QString, bool> m_titleMarks;
     bool m_firstDescending = false;
     bool m_editable = false;
+    QList<EllipsisDelegate *> m_buttonColumns; // owned by the view
     bool m_refreshing = false;
     std::optional<qint64> m_announced;
     QList<QAbstractItemDelegate *> m_watchedDelegates;

@@ -32,6 +32,10 @@ QRect EllipsisDelegate::buttonRect(const QRect &cellRect)
 
 void EllipsisDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (!m_buttonShown) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
     QStyle *style = styleOf(option);
     // The selection or row colour runs under the button too.
     QStyleOptionViewItem background = option;
@@ -53,20 +57,23 @@ void EllipsisDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize EllipsisDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return QStyledItemDelegate::sizeHint(option, index) + QSize(ButtonWidth, 0);
+    return QStyledItemDelegate::sizeHint(option, index) + QSize(m_buttonShown ? ButtonWidth : 0, 0);
 }
 
 void EllipsisDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                             const QModelIndex &index) const
 {
     QStyleOptionViewItem narrowed = option;
-    narrowed.rect = textRect(option.rect);
+    if (m_buttonShown)
+        narrowed.rect = textRect(option.rect);
     QStyledItemDelegate::updateEditorGeometry(editor, narrowed, index);
 }
 
 bool EllipsisDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                    const QModelIndex &index)
 {
+    if (!m_buttonShown)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -2,10 +2,11 @@
 
 #include <QStyledItemDelegate>
 
-// The cells of one column of a table with an always visible "..." button at their right, for a
-// picker (the goods picker on a sales line's goods name). Install it with
+// The cells of one column of a table with a "..." button at their right, for a picker (the goods
+// picker on a sales line's goods name). Install it with
 // QAbstractItemView::setItemDelegateForColumn(); a click on the button emits buttonClicked() and
-// does not open the cell's editor.
+// does not open the cell's editor. While the grid is only browsed the button is hidden and the
+// cells show their whole text.
 class EllipsisDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -14,6 +15,9 @@ public:
 
     // Where the button sits in a cell.
     static QRect buttonRect(const QRect &cellRect);
+
+    void setButtonShown(bool shown) { m_buttonShown = shown; }
+    bool buttonShown() const { return m_buttonShown; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -24,4 +28,7 @@ public:
 
 signals:
     void buttonClicked(const QModelIndex &index);
+
+private:
+    bool m_buttonShown = true;
 };

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -103,6 +104,30 @@ PagePreview::PagePreview(const PagedDocument &document, AppContext &context, QWi
         return dialog.exec() == QDialog::Accepted;
     };
     updatePageControls();
+}
+
+void PagePreview::showEvent(QShowEvent *event)
+{
+    // Once: the pages are known by now, and a size the user gave later stays.
+    if (!m_fitted) {
+        m_fitted = true;
+        fitPageAndScreen();
+    }
+    QDialog::showEvent(event);
+}
+
+void PagePreview::fitPageAndScreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    // The window manager's frame is not known before the first show.
+    constexpr int FrameAllowance = 40;
+    const int chrome = 2 * m_scroll->frameWidth() + m_scroll->verticalScrollBar()->sizeHint().width();
+    const int wanted = std::max(width(), m_view->sizeHint().width() + chrome);
+    resize(std::min(wanted, available.width() - FrameAllowance / 2),
+           std::min(height(), available.height() - FrameAllowance));
 }
 
 void PagePreview::addBottomWidget(QWidget *widget)

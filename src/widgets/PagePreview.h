@@ -50,9 +50,12 @@ protected:
     // Prints pages from..to (1-based); false with the reason. Painting through the document
     // unless a user of the preview prints its own way.
     virtual bool printPages(QPrinter &printer, int from, int to, QString *error);
+    void showEvent(QShowEvent *event) override;
 
 private:
     void print();
+    // Wide enough for the page at the current zoom and no larger than the screen.
+    void fitPageAndScreen();
     void updatePageControls();
     void applyZoomChoice();
 
@@ -72,4 +75,5 @@ private:
     QLabel *m_pageCount = nullptr;
     QComboBox *m_zoomBox = nullptr;
     PrinterChooser m_choosePrinter;
+    bool m_fitted = false;
 };

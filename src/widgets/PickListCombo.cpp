@@ -1,5 +1,6 @@
 #include "PickListCombo.h"
 
+#include "FixedFieldStyle.h"
 #include "core/DataServices.h"
 #include "core/PickLists.h"
 
@@ -127,5 +128,5 @@ void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool lis
             box->setEditText(names.value(0));
     }
     box->setEnabled(!fixed);
-    box->setStyleSheet(fixed ? QStringLiteral("QComboBox { background-color: aqua; }") : QString());
+    box->setStyleSheet(fixed ? fixedFieldStyle(QStringLiteral("QComboBox")) : QString());
 }

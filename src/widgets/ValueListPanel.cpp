@@ -30,8 +30,14 @@ ValueListPanel::ValueListPanel(DataServices &services, QWidget *parent)
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->horizontalHeader()->resizeSection(0, 29);
-    m_list->horizontalHeader()->setStretchLastSection(true);
+    // The numbers keep their narrow column and the names take the rest: the list never scrolls
+    // sideways, which in a narrow panel hid the numbers.
+    QHeaderView *titles = m_list->horizontalHeader();
+    titles->setMinimumSectionSize(12);
+    titles->setSectionResizeMode(0, QHeaderView::Fixed);
+    titles->resizeSection(0, 29);
+    titles->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_kindBox = new QComboBox(this);
     m_kindBox->setObjectName(QStringLiteral("cbbListType"));
     m_refresh = new QPushButton(tr("刷新列表"), this);

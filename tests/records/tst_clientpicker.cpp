@@ -68,6 +68,7 @@ private slots:
     void chooseCopiesTheRow();
     void enterInTheListChooses();
     void closingChoosesNothing();
+    void listNumbersShowInTheNarrowPanel();
 };
 
 void TestClientPicker::statement_data()
@@ -238,6 +239,31 @@ void TestClientPicker::closingChoosesNothing()
     ClientPicker empty(db.context(), PickTarget::SalesDocument);
     QVERIFY(!empty.choose());
     QVERIFY(empty.chosen().isEmpty());
+}
+
+// The list of client types beside the clients shows its row numbers: its narrow panel never
+// scrolls them out of sight, whichever row is chosen.
+void TestClientPicker::listNumbersShowInTheNarrowPanel()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    ClientPicker picker(db.context(), PickTarget::Activity);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTableWidget *list = picker.findChild<QTableWidget *>(QStringLiteral("vleList"));
+    QVERIFY(list);
+    QTRY_COMPARE(list->rowCount(), 3);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2, 1)).center());
+    QCOMPARE(list->currentRow(), 2);
+    for (int row = 0; row < list->rowCount(); ++row) {
+        const QRect number = list->visualItemRect(list->item(row, 0));
+        QCOMPARE(list->item(row, 0)->text(), QString::number(row));
+        QVERIFY(number.left() >= 0 && number.right() < list->viewport()->width());
+        QVERIFY(number.width() > list->fontMetrics().horizontalAdvance(list->item(row, 0)->text()));
+    }
+    const QRect name = list->visualItemRect(list->item(1, 1));
+    QVERIFY(name.right() < list->viewport()->width() + 1);
 }
 
 QTEST_MAIN(TestClientPicker)

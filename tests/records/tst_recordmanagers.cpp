@@ -102,6 +102,8 @@ private slots:
     void chosenSubjectIsSaved_data();
     void moneyKeepsItsDecimals();
     void chosenSubjectIsSaved();
+    void editorTextsAndOrder_data();
+    void editorTextsAndOrder();
     void mainWindowOpensTheManagers_data();
     void mainWindowOpensTheManagers();
 
@@ -594,6 +596,41 @@ void TestRecordManagers::moneyKeepsItsDecimals()
     QTest::keyClick(&contract, Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(!contract.isVisible());
     QCOMPARE(db.data().GetFloatValue(QStringLiteral("SELECT F_HTprice FROM t_HTrec")).value_or(-1), 12345.6789);
+}
+
+void TestRecordManagers::editorTextsAndOrder_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("labels"); // in the order a reader meets them
+    QTest::newRow("contract") << int(ManagerKind::Contracts) << QStringList {"合同状态：", "录入人员："};
+    QTest::newRow("complaint") << int(ManagerKind::Complaints) << QStringList {"处理日期：", "处理人员："};
+    QTest::newRow("quotation") << int(ManagerKind::Quotations) << QStringList {"金    额：", "登记人员："};
+}
+
+// The manager's editors word and order their fields as designed, read left to right and top to
+// bottom (the order Tab takes too, as the fields are laid out in it).
+void TestRecordManagers::editorTextsAndOrder()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, labels);
+    ManagerRecordEditor editor(m_db->context(), RecordManagerKinds::of(ManagerKind(kind)));
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QList<QLabel *> found;
+    for (const QString &text : labels) {
+        QLabel *label = nullptr;
+        for (QLabel *candidate : editor.findChildren<QLabel *>())
+            if (candidate->text() == text && candidate->isVisible())
+                label = candidate;
+        QVERIFY2(label, qPrintable(text));
+        found.append(label);
+    }
+    const auto place = [&](QWidget *w) {
+        return w->mapTo(&editor, QPoint(0, 0));
+    };
+    const QPoint first = place(found.at(0)), second = place(found.at(1));
+    QVERIFY(first.y() < second.y() || (first.y() == second.y() && first.x() < second.x()));
 }
 
 void TestRecordManagers::mainWindowOpensTheManagers_data()

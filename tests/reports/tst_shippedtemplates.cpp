@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +30,55 @@ bool anyContains(const QStringList &texts, const QString &part)
     return std::any_of(texts.cbegin(), texts.cend(), [&](const QString &text) { return text.contains(part); });
 }
 
+// What a label says, without the spaces that spread it over its cell.
+QString labelText(const QString &text)
+{
+    QString plain = text;
+    plain.remove(u' ').remove(QChar(0x3000));
+    return plain;
+}
+
+bool near(double a, double b)
+{
+    return std::abs(a - b) < 0.01;
+}
+
+// Every label of a template with the field it names: a column title over a cell that prints one
+// field, a label directly left of such a cell in its band, and "标签：[F_field]" in one text.
+QList<std::pair<QString, QString>> labelledFields(const ReportTemplate &report)
+{
+    static const QRegularExpression lone(QStringLiteral("^\\[(F_\\w+)\\]$"));
+    static const QRegularExpression inlined(QStringLiteral("([^\\s\\[\\]：]+)：\\[(F_\\w+)\\]"));
+    QList<std::pair<QString, QString>> pairs;
+    const auto isLabel = [](const ReportObject &o) {
+        return o.kind == ObjectKind::Text && !o.text.contains(u'[') && !labelText(o.text).isEmpty();
+    };
+    for (const Band &band : report.bands) {
+        for (const ReportObject &cell : band.objects) {
+            if (cell.kind != ObjectKind::Text)
+                continue;
+            for (auto it = inlined.globalMatch(cell.text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                pairs.append({m.captured(2), labelText(m.captured(1))});
+            }
+            const QRegularExpressionMatch field = lone.match(cell.text);
+            if (!field.hasMatch())
+                continue;
+            for (const ReportObject &label : band.objects)
+                if (isLabel(label) && near(label.top, cell.top) && near(label.left + label.width, cell.left))
+                    pairs.append({field.captured(1), labelText(label.text)});
+            for (const Band &header : report.bands) {
+                if (header.type != BandType::Header || header.dataBand != band.name)
+                    continue;
+                for (const ReportObject &title : header.objects)
+                    if (isLabel(title) && near(title.left, cell.left) && near(title.width, cell.width))
+                        pairs.append({field.captured(1), labelText(title.text)});
+            }
+        }
+    }
+    return pairs;
+}
+
 } // namespace
 
 class TestShippedTemplates : public QObject
@@ -38,6 +89,7 @@ private slots:
     void everyTemplateRendersItsSampleRows_data();
     void everyTemplateRendersItsSampleRows();
     void shippedFilesAreWrittenAsTheProgramWritesThem();
+    void labelsNameTheFieldsTheyStandBy();
     void salesDocumentPagesFollowTheRowsSetting();
     void homeGetsMissingTemplatesOnly();
     void missingTemplateGivesAnEmptyReport();
@@ -135,6 +187,119 @@ void TestShippedTemplates::shippedFilesAreWrittenAsTheProgramWritesThem()
         QCOMPARE(QString::fromUtf8(TemplateJson::toJson(loaded)), QString::fromUtf8(shipped));
     }
     QCOMPARE(QDir(QStringLiteral(":/reports")).entryList(QDir::Files).size(), ReportCatalogue::all().size());
+}
+
+// A label over or beside a field says what the field holds (零售价 is not 进价, 法人代表 is not
+// 注册资金). Every field a shipped template labels is listed with the labels it may carry, so a
+// label moved onto another field, or a new labelled field, is caught here.
+void TestShippedTemplates::labelsNameTheFieldsTheyStandBy()
+{
+    const QHash<QString, QStringList> known {
+        {"F_AwokeDate", {"提醒日期"}},
+        {"F_awokeDate", {"提醒日期"}},
+        {"F_AwokeTime", {"时间"}},
+        {"F_awokeTime", {"时间"}},
+        {"F_BuildAmount", {"生产能力(年)"}},
+        {"F_EnterAmount", {"年进货量"}},
+        {"F_CLTcode", {"客户", "客户编号"}},
+        {"F_cltcode", {"客户"}},
+        {"F_CLTname", {"客户名称"}},
+        {"F_CLdate", {"处理日期"}},
+        {"F_CLempName", {"处理人员"}},
+        {"F_CLtype", {"处理方式"}},
+        {"F_EmpName", {"接待人员"}},
+        {"F_Caption", {"事务主题"}},
+        {"F_caption", {"主题", "事务主题", "联系主题"}},
+        {"F_Email", {"电子信箱"}},
+        {"F_email", {"电子信箱"}},
+        {"F_FHemp", {"发货", "发货人"}},
+        {"F_GDcode", {"编号", "货品编号"}},
+        {"F_GDname", {"名称", "货品名称"}},
+        {"F_HTcode", {"合同编号"}},
+        {"F_HTname", {"合同名称"}},
+        {"F_HTprice", {"合同金额"}},
+        {"F_YFprice", {"已付金额"}},
+        {"F_HTstatus", {"合同状态", "状态"}},
+        {"F_LDdate", {"来电日期"}},
+        {"F_LDmem", {"来电内容"}},
+        {"F_LDtype", {"来电类型"}},
+        {"F_LXRname", {"主联系人", "联系人"}},
+        {"F_LXRphone", {"联系人电话"}},
+        {"F_Mem1", {"详细描述"}},
+        {"F_OperName", {"录入人员"}},
+        {"F_operName", {"制单", "制单人", "录入人员", "记录人"}},
+        {"F_QQ", {"QQ"}},
+        {"F_SFZcode", {"身份证号"}},
+        {"F_SHaddress", {"收货地址"}},
+        {"F_SHemp", {"收货人"}},
+        {"F_SHphone", {"收货电话", "电话"}},
+        {"F_ZJmem", {"活动总结"}},
+        {"F_ZZmm", {"政治面貌"}},
+        {"F_address", {"住址", "地址"}},
+        {"F_amount", {"数量"}},
+        {"F_num", {"数量"}},
+        {"F_bankcode", {"银行帐号"}},
+        {"F_billcode", {"报价单号"}},
+        {"F_birthday", {"出生日期"}},
+        {"F_city", {"城市"}},
+        {"F_country", {"国家"}},
+        {"F_province", {"省份"}},
+        {"F_postcode", {"邮政编码"}},
+        {"F_code", {"单号", "客户", "客户编号", "编号", "货品编号", "销售单号"}},
+        {"F_date", {"回访日期", "建档日期", "投诉日期", "报价日期", "日期", "签订日期", "联系日期", "销售日期"}},
+        {"F_editdate", {"修改日期"}},
+        {"F_dept", {"部门"}},
+        {"F_duty", {"职务"}},
+        {"F_empName", {"业务员", "回访人员", "经手人", "跟进人"}},
+        {"F_enrol", {"法人代表"}},
+        {"F_fax", {"传真"}},
+        {"F_good", {"主营产品"}},
+        {"F_handPhone", {"移动电话"}},
+        {"F_officePhone", {"办公电话"}},
+        {"F_movephone", {"手机"}},
+        {"F_phone", {"电话", "联系电话"}},
+        {"F_hangye", {"行业类别"}},
+        {"F_homepage", {"公司网址"}},
+        {"F_khbank", {"开户银行"}},
+        {"F_shuihao", {"税号"}},
+        {"F_laiyuan", {"客户来源"}},
+        {"F_xuqiu", {"客户需求"}},
+        {"F_type", {"客户类型", "类型"}},
+        {"F_mem", {"备注", "活动描述"}},
+        {"F_mem1", {"回访内容", "投诉内容", "详细描述"}},
+        {"F_mem2", {"回访成果", "处理结果"}},
+        {"F_memo1", {"备注"}},
+        {"F_mode", {"洽谈方式"}},
+        {"F_name", {"姓名", "客户名称", "货品名称", "项目"}},
+        {"F_oldcode", {"原单号"}},
+        {"F_price", {"单价"}},
+        {"F_price1", {"零售价"}},
+        {"F_price2", {"批发价"}},
+        {"F_rate", {"折扣"}},
+        {"F_totalPrice", {"金额"}},
+        {"F_totalprice", {"金额"}},
+        {"F_sex", {"性别"}},
+        {"F_spec", {"规格"}},
+        {"F_unit", {"单位"}},
+        {"F_xueLI", {"学历"}},
+    };
+    QSet<QString> seen;
+    for (const ReportEntry &entry : ReportCatalogue::all()) {
+        QFile file(QStringLiteral(":/reports/") + entry.fileName);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry.fileName));
+        ReportTemplate report;
+        QString error;
+        QVERIFY2(TemplateJson::fromJson(file.readAll(), report, &error), qPrintable(error));
+        for (const auto &[field, label] : labelledFields(report)) {
+            QVERIFY2(known.contains(field), qPrintable(entry.fileName + u' ' + field + u' ' + label));
+            QVERIFY2(known.value(field).contains(label), qPrintable(entry.fileName + u' ' + label + u' ' + field));
+            seen.insert(entry.fileName + u' ' + field);
+        }
+    }
+    // The pairing finds the column titles and the side labels.
+    QVERIFY(seen.contains(QStringLiteral("frGoodSet.fr3 F_price1")));
+    QVERIFY(seen.contains(QStringLiteral("frCltXianqing.fr3 F_enrol")));
+    QVERIFY(seen.contains(QStringLiteral("frXiaoshouOutDept.fr3 F_SHphone")));
 }
 
 void TestShippedTemplates::salesDocumentPagesFollowTheRowsSetting()

@@ -15,6 +15,7 @@
 #include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
+#include "widgets/EllipsisDelegate.h"
 #include "widgets/RowBufferModel.h"
 #include "widgets/WriteWaitNotice.h"
 
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
@@ -73,6 +75,26 @@ bool addFixture(TestDatabase &db)
     return ok;
 }
 
+// The darkest grey of a widget as painted: its text's, when it has any.
+int darkest(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    int least = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            least = std::min(least, qGray(image.pixel(x, y)));
+    return least;
+}
+
+int coloursIn(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
 } // namespace
 
 class TestSalesDocumentWindow : public QObject
@@ -92,6 +114,7 @@ private slots:
     void keysAndFormatsWithTheDayPicker();
     void busyDatabaseIsSaid();
     void hugeNumbersRefusedAtTheCell();
+    void fixedFieldsAndNamesReadInBrowseMode();
 };
 
 void TestSalesDocumentWindow::browseAndMove()
@@ -532,6 +555,40 @@ void TestSalesDocumentWindow::hugeNumbersRefusedAtTheCell()
     QCOMPARE(window.document().lines().value(0, QStringLiteral("F_amount")), quantity);
     QCOMPARE(window.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), before);
     QVERIFY(before != 0.0);
+}
+
+// Browsing, the aqua boxes (number, client, a fixed shipper) keep dark text on their aqua, and the
+// goods names show without the picker's button, which comes with editing.
+void TestSalesDocumentWindow::fixedFieldsAndNamesReadInBrowseMode()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    Session &session = db.context().session();
+    session.CurEmpFlag = 1;
+    session.CurOperName = QStringLiteral("李四");
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.isEditing());
+    for (const char *name : {"edtCode", "edtCLTname"}) {
+        auto *box = window.findChild<QLineEdit *>(QString::fromLatin1(name));
+        QVERIFY2(!box->isEnabled() && !box->text().isEmpty(), name);
+        QVERIFY2(darkest(box) < 60, name);
+        QCOMPARE(box->grab().toImage().pixelColor(box->width() - 6, box->height() / 2), QColor(0, 255, 255));
+    }
+    auto *shipper = window.findChild<QComboBox *>(QStringLiteral("cbbFHemp"));
+    QVERIFY(!shipper->isEnabled());
+    QVERIFY(darkest(shipper) < 60);
+
+    QTableView *view = window.lines()->grid()->view();
+    const QModelIndex name = view->model()->index(0, window.lines()->columnOf(QStringLiteral("F_GDname")));
+    const QRect buttonArea = EllipsisDelegate::buttonRect(view->visualRect(name));
+    QCOMPARE(coloursIn(view->viewport()->grab(buttonArea).toImage()), 1);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    QTRY_VERIFY(coloursIn(view->viewport()->grab(buttonArea).toImage()) > 1);
 }
 
 QTEST_MAIN(TestSalesDocumentWindow)

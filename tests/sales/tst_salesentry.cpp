@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <functional>
 
@@ -46,6 +48,7 @@ private slots:
     void newDocumentsInARow();
     void changeKeepsNumberClientAndEntryPerson();
     void enterThroughTheLines();
+    void savedLinesShowOnThePage();
 };
 
 void TestSalesEntry::newDocumentsInARow()
@@ -232,6 +235,68 @@ void TestSalesEntry::enterThroughTheLines()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_GDname = '螺丝'")), 2);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 2 AND F_price = 16.3333")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSdetail WHERE F_amount = 1 AND F_price = 16.3333")), 1);
+    f.close();
+}
+
+// 修改, a new quantity typed into the line, 确定: the page's lines pane shows the saved line at
+// once, without another document being chosen first.
+void TestSalesEntry::savedLinesShowOnThePage()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    TestDatabase &db = f.db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
+                                            "VALUES (1, 'HX', '华信科技', '中国')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_operName, F_date, "
+                                            "F_totalPrice) VALUES (1, 'XS20261201001', '李四', '王五', ?, 3)"),
+                             {QDate(2026, 12, 1)}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDname, F_price, F_amount, F_rate, "
+                                            "F_totalPrice) VALUES ('XS20261201001', '螺丝', 1.5, 2, 1, 3)")));
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    RelatedRecordsPanel &related = *f.window->related();
+    related.chooseKind(RelatedKinds::Sales);
+    QTableView *documents = related.grid(RelatedKinds::Sales)->view();
+    QTest::mouseClick(documents->viewport(), Qt::LeftButton, {},
+                      documents->visualRect(related.model(RelatedKinds::Sales)->index(0, 1)).center());
+    SqlListModel *lines = related.linesGrid()->listModel();
+    QCOMPARE(lines->rowCount(), 1);
+    QCOMPARE(lines->value(0, QStringLiteral("F_amount")).toDouble(), 2.0);
+
+    bool ran = false;
+    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
+        ran = true;
+        QVERIFY(QTest::qWaitForWindowActive(&entry));
+        QTableView *view = entry.lines()->grid()->view();
+        const QModelIndex quantity = entry.lines()->model()->index(0, SalesEntryDialog::QuantityColumn);
+        view->setFocus();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(quantity).center());
+        QCOMPARE(view->currentIndex(), quantity);
+        // Typing on the cell opens its editor with what is typed; Enter keeps it.
+        QTest::keyClicks(view, QStringLiteral("7"));
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->parentWidget() == view->viewport());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(entry.document().lines().value(0, QStringLiteral("F_totalPrice")).toDouble(), 10.5);
+        auto *ok = entry.findChild<QPushButton *>(QStringLiteral("Button1"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!entry.isVisible());
+    });
+    QToolButton *change = nullptr;
+    for (QToolBar *bar : f.window->findChildren<QToolBar *>())
+        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(f.window->commands().editRecord)))
+            change = button;
+    QVERIFY(change);
+    QTest::mouseClick(change, Qt::LeftButton);
+    QTRY_VERIFY(ran);
+
+    QCOMPARE(db.data()
+                 .GetFloatValue(QStringLiteral("SELECT F_totalPrice FROM t_XSdetail WHERE F_code = 'XS20261201001'"))
+                 .value_or(-1),
+             10.5);
+    QCOMPARE(related.model(RelatedKinds::Sales)->value(0, QStringLiteral("F_totalPrice")).toDouble(), 10.5);
+    QCOMPARE(lines->rowCount(), 1);
+    QCOMPARE(lines->value(0, QStringLiteral("F_amount")).toDouble(), 7.0);
+    QCOMPARE(lines->value(0, QStringLiteral("F_totalPrice")).toDouble(), 10.5);
     f.close();
 }
 

@@ -1,4 +1,5 @@
-// Renders the program's windows to PNG files on a throwaway home, under the offscreen platform.
+// Renders the program's windows to PNG files on a throwaway home, under the offscreen platform with
+// a screen of 1366 × 768; each window's size is printed, and those too large for it are named.
 #include "access/LimitEditor.h"
 #include "access/LoginDialog.h"
 #include "access/OperatorLogin.h"
@@ -48,6 +49,7 @@
 #include "sales/SalesEntryDialog.h"
 #include "sales/SalesQueryWindow.h"
 #include "support/ClientGenerator.h"
+#include "support/LaptopScreen.h"
 #include "support/ReportSamples.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/ApplicationSetup.h"
@@ -63,6 +65,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QPainter>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -81,7 +84,12 @@ bool save(QWidget &widget, const QString &folder, const QString &name)
     QTest::qWait(50);
     const QString file = QDir(folder).filePath(name + QStringLiteral(".png"));
     const bool ok = widget.grab().save(file);
-    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
+    // Windows larger than the laptop screen (less a title bar) are named, to be looked at.
+    const QSize size = widget.frameGeometry().size();
+    const QRect available = widget.screen()->availableGeometry();
+    const bool fits = size.width() <= available.width() && size.height() + 32 <= available.height();
+    std::printf("%s %s %dx%d%s\n", ok ? "wrote" : "FAILED", qPrintable(file), size.width(), size.height(),
+                fits ? "" : " DOES NOT FIT THE SCREEN");
     return ok;
 }
 
@@ -89,7 +97,8 @@ bool save(QWidget &widget, const QString &folder, const QString &name)
 
 int main(int argc, char *argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The smallest screen the program is used on.
+    useLaptopScreen();
     QApplication app(argc, argv);
     if (!setUpApplication(app))
         std::fprintf(stderr, "Qt's Chinese translation is not installed: Qt's dialogs show English\n");
@@ -129,13 +138,12 @@ int main(int argc, char *argv[])
     }
     MainWindow window(context);
     window.applySignIn();
-    window.resize(1280, 800);
     window.show();
     ok &= QTest::qWaitForWindowExposed(&window);
     window.clients()->grid()->view()->setCurrentIndex(window.clients()->model()->index(2, 1));
     window.clients()->refreshTotals();
     ok &= save(window, folder, QStringLiteral("main-window"));
-    // Enlarged, the grids take the room.
+    // Enlarged, the grids take the room (a larger screen than the laptop's: named as not fitting).
     window.resize(1400, 950);
     QTest::qWait(50);
     ok &= save(window, folder, QStringLiteral("main-window-1400x950"));
@@ -325,7 +333,6 @@ int main(int argc, char *argv[])
     report.setVariable(QStringLiteral("PageMaxRow"), 20);
     report.setMemoText(QStringLiteral("MemoDate"), QStringLiteral("统计日期：自 启用系统 至 记帐最后一天"));
     ReportPreview preview(report, context);
-    preview.resize(900, 700);
     ok &= save(preview, folder, QStringLiteral("report-preview"));
     preview.hide();
     list.bands[3].objects[2].text = QStringLiteral("[F_money * ]");
@@ -333,7 +340,6 @@ int main(int argc, char *argv[])
     broken.setTemplate(list);
     broken.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(25));
     ReportPreview brokenPreview(broken, context);
-    brokenPreview.resize(900, 700);
     ok &= save(brokenPreview, folder, QStringLiteral("report-preview-errors"));
     brokenPreview.hide();
 
@@ -342,7 +348,6 @@ int main(int argc, char *argv[])
         Report shipped;
         prepareTemplate(shipped, context, entry.fileName, ReportSamples::inputs(entry));
         ReportPreview shippedPreview(shipped, context);
-        shippedPreview.resize(1000, 760);
         ok &= save(shippedPreview, folder, QStringLiteral("template-%1").arg(entry.fileName.section(u'.', 0, 0)));
         shippedPreview.hide();
     }
@@ -369,7 +374,6 @@ int main(int argc, char *argv[])
     list.bands[3].objects[2].text = QStringLiteral("[F_money]");
     list.fileName = QDir(home.path()).filePath(QStringLiteral("Qr/frGoodSet.fr3"));
     ReportDesigner designer(context, list, {{QStringLiteral("frxDM"), ReportFixtures::goods(1)->fieldNames()}});
-    designer.resize(1320, 760);
     designer.canvas()->selectObject({3, 2});
     ok &= save(designer, folder, QStringLiteral("report-designer"));
     designer.canvas()->selectBand(3);
@@ -401,7 +405,6 @@ int main(int argc, char *argv[])
         }
         ok &= sale.save(clock.today()).ok;
         SalesDocumentWindow sales(context);
-        sales.resize(1100, 680);
         ok &= save(sales, folder, QStringLiteral("sales-document-window"));
         sales.hide();
         SalesEntryDialog entry(context);
@@ -413,12 +416,10 @@ int main(int argc, char *argv[])
         prepareTemplate(printed, context, SalesDocumentPrint::templateFile(SalesDocumentPrint::Form::Standard),
                         SalesDocumentPrint::inputs(context, sale.header(), sale.lines()));
         ReportPreview salesPreview(printed, context);
-        salesPreview.resize(1000, 760);
         ok &= save(salesPreview, folder, QStringLiteral("sales-document-preview"));
         salesPreview.hide();
 
         SalesQueryWindow query(context);
-        query.resize(1000, 600);
         query.runQuery();
         ok &= save(query, folder, QStringLiteral("sales-query"));
         query.hide();
