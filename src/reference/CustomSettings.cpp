@@ -66,6 +66,8 @@ std::optional<CustomSettings> CustomSettingsStore::load(QStringList *notices)
     using namespace ConfigKeys;
     const IniConfig &config = m_context.config();
     settings.autoClientCode = config.boolValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), false);
+    using ConfigKeys::ReminderAtStart;
+    settings.reminderAtStart = config.boolValue(ReminderAtStart.sectionName(), ReminderAtStart.keyName(), false);
     settings.printRows = std::clamp(config.intValue(PrintRows.sectionName(), PrintRows.keyName(), DefaultPrintRows),
                                     CustomSettings::MinPrintRows, CustomSettings::MaxPrintRows);
     return settings;
@@ -133,7 +135,9 @@ SaveOutcome CustomSettingsStore::save(const CustomSettings &settings)
     IniConfig &config = m_context.config();
     const bool kept
         = config.setValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), settings.autoClientCode ? 1 : 0)
-        && config.setValue(PrintRows.sectionName(), PrintRows.keyName(), settings.printRows);
+        && config.setValue(PrintRows.sectionName(), PrintRows.keyName(), settings.printRows)
+        && config.setBool(ConfigKeys::ReminderAtStart.sectionName(), ConfigKeys::ReminderAtStart.keyName(),
+                          settings.reminderAtStart);
     if (!kept)
         return SaveOutcome::refused(
             QStringLiteral("自定义项目和小数位数已保存，但无法写入配置文件 %1：%2，“自动生成客户助记码”和“单据打印行数”"

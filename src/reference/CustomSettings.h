@@ -24,6 +24,7 @@ struct CustomSettings
     int amountDecimals = 2;
     bool autoClientCode = false;
     int printRows = 10;
+    bool reminderAtStart = false; // the reminder overview after sign-in
 };
 
 // Reads and saves the custom settings without widgets. A save takes effect in the session at

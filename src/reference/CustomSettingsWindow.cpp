@@ -2,11 +2,9 @@
 
 #include "CustomSettings.h"
 #include "core/AppContext.h"
-#include "core/ConfigKeys.h"
 #include "core/Prompter.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/TextLimit.h"
-#include "widgets/WindowCommands.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -52,14 +50,10 @@ CustomSettingsWindow::CustomSettingsWindow(AppContext &context, QWidget *parent)
     numberForm->addRow(m_autoCode);
     m_printRows = addSpin(QStringLiteral("rsPrintNum"), CustomSettings::MinPrintRows, CustomSettings::MaxPrintRows);
     numberForm->addRow(tr("单据打印行数："), m_printRows);
-    // The reminder overview does not exist yet; the stored choice is shown but cannot be changed
-    // here until it does.
-    auto *reminders = new QCheckBox(tr("每次启动弹出提醒窗口"), numbers);
-    reminders->setObjectName(QStringLiteral("cbAwoke"));
-    using ConfigKeys::ReminderAtStart;
-    reminders->setChecked(context.config().boolValue(ReminderAtStart.sectionName(), ReminderAtStart.keyName(), false));
-    markNotBuilt(reminders);
-    numberForm->addRow(reminders);
+    // The same switch as in the reminder overview itself.
+    m_reminders = new QCheckBox(tr("每次启动弹出提醒窗口"), numbers);
+    m_reminders->setObjectName(QStringLiteral("cbAwoke"));
+    numberForm->addRow(m_reminders);
 
     auto *custom = new QWidget(pages);
     custom->setObjectName(QStringLiteral("TabSheet2"));
@@ -104,6 +98,7 @@ CustomSettingsWindow::CustomSettingsWindow(AppContext &context, QWidget *parent)
         m_amount->setValue(settings->amountDecimals);
         m_autoCode->setChecked(settings->autoClientCode);
         m_printRows->setValue(settings->printRows);
+        m_reminders->setChecked(settings->reminderAtStart);
     } else {
         ok->setEnabled(false); // nothing read, so nothing to write back over the stored values
     }
@@ -138,6 +133,7 @@ void CustomSettingsWindow::confirm()
     settings.amountDecimals = m_amount->value();
     settings.autoClientCode = m_autoCode->isChecked();
     settings.printRows = m_printRows->value();
+    settings.reminderAtStart = m_reminders->isChecked();
     const SaveOutcome outcome = CustomSettingsStore(m_context).save(settings);
     if (!outcome.ok && outcome.kind != MessageKind::Warning) {
         // Nothing was written: the user's input stays for another try.

@@ -33,5 +33,6 @@ private:
     QSpinBox *m_amount = nullptr;
     QCheckBox *m_autoCode = nullptr;
     QSpinBox *m_printRows = nullptr;
+    QCheckBox *m_reminders = nullptr;
     QStringList m_notices; // said once the window shows
 };

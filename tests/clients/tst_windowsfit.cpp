@@ -2,6 +2,7 @@
 #include "access/OperatorsWindow.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientSearchDialog.h"
+#include "clients/ClientStatisticsWindow.h"
 #include "clients/MainWindow.h"
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
@@ -10,8 +11,12 @@
 #include "records/ManagerRecordEditor.h"
 #include "records/RecordForms.h"
 #include "records/RecordManagerWindow.h"
+#include "records/ReminderOverview.h"
 #include "records/StatisticsListWindow.h"
 #include "reference/CodeListWindow.h"
+#include "reference/CompanyInfoWindow.h"
+#include "reference/CustomSettingsWindow.h"
+#include "reference/EmployeeListWindow.h"
 #include "reference/GoodsCatalogueWindow.h"
 #include "reference/GoodsPicker.h"
 #include "sales/SalesDocumentWindow.h"
@@ -95,6 +100,21 @@ QList<std::pair<QString, MakeWindow>> windows()
                  }});
     list.append({QStringLiteral("data clearing"), [](AppContext &c) {
                      return std::make_unique<DataClearWindow>(c);
+                 }});
+    list.append({QStringLiteral("reminders"), [](AppContext &c) {
+                     return std::make_unique<ReminderOverview>(c);
+                 }});
+    list.append({QStringLiteral("client statistics"), [](AppContext &c) {
+                     return std::make_unique<ClientStatisticsWindow>(c);
+                 }});
+    list.append({QStringLiteral("employees"), [](AppContext &c) {
+                     return std::make_unique<EmployeeListWindow>(c);
+                 }});
+    list.append({QStringLiteral("custom settings"), [](AppContext &c) {
+                     return std::make_unique<CustomSettingsWindow>(c);
+                 }});
+    list.append({QStringLiteral("company information"), [](AppContext &c) {
+                     return std::make_unique<CompanyInfoWindow>(c);
                  }});
     return list;
 }

@@ -321,7 +321,9 @@ void TestSettings::settingsTakeEffectInTheNextWindow()
         retype(child<QSpinBox>(window, "rsPrintNum"), QStringLiteral("8"));
         auto *autoCode = child<QCheckBox>(window, "cbZDcode");
         QTest::mouseClick(autoCode, Qt::LeftButton, {}, QPoint(8, autoCode->height() / 2)); // on its box
-        QVERIFY(!child<QCheckBox>(window, "cbAwoke")->isEnabled());
+        auto *reminders = child<QCheckBox>(window, "cbAwoke");
+        QVERIFY(!reminders->isChecked());
+        QTest::mouseClick(reminders, Qt::LeftButton, {}, QPoint(8, reminders->height() / 2));
         showTab(window, 1);
         retype(child<QLineEdit>(window, "edtZF1"), QStringLiteral("微信号"));
         click(window, "btnOk");
@@ -335,6 +337,7 @@ void TestSettings::settingsTakeEffectInTheNextWindow()
     using namespace ConfigKeys;
     QCOMPARE(db.context().config().intValue(PrintRows.sectionName(), PrintRows.keyName(), 0), 8);
     QVERIFY(db.context().config().boolValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), false));
+    QVERIFY(db.context().config().boolValue(ReminderAtStart.sectionName(), ReminderAtStart.keyName(), false));
 
     // Without signing in again: the next client editor shows the caption...
     ClientEditor clientEditor(db.context());

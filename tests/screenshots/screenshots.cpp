@@ -11,6 +11,7 @@
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
 #include "clients/ClientSearchDialog.h"
+#include "clients/ClientStatisticsWindow.h"
 #include "clients/MainWindow.h"
 #include "clients/RelatedRecordsPanel.h"
 #include "clients/ReportManagerDialog.h"
@@ -25,6 +26,7 @@
 #include "records/ManagerRecordEditor.h"
 #include "records/RecordForms.h"
 #include "records/RecordManagerWindow.h"
+#include "records/ReminderOverview.h"
 #include "records/StatisticsListWindow.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/CodeListWindow.h"
@@ -261,6 +263,17 @@ int main(int argc, char *argv[])
     picker.startAdding(GoodsPickMode::SalesDocument, [](const QVariantMap &) { return true; });
     ok &= save(picker, folder, QStringLiteral("goods-picker"));
     picker.hide();
+
+    // The reminders due and the client statistics by type.
+    ReminderOverview reminders(context);
+    ok &= save(reminders, folder, QStringLiteral("reminders"));
+    reminders.hide();
+    ClientStatisticsWindow statistics(context);
+    statistics.runQuery();
+    ok &= save(statistics, folder, QStringLiteral("client-statistics-0-chart"));
+    statistics.pages()->setCurrentIndex(1);
+    ok &= save(statistics, folder, QStringLiteral("client-statistics-1-list"));
+    statistics.hide();
 
     // The advanced search with a ticked date row.
     ClientSearchDialog search(context);
