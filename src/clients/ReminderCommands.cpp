@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
+#include "core/Prompter.h"
 #include "records/ReminderOverview.h"
 #include "widgets/DataGrid.h"
 #include "widgets/WindowCommands.h"
@@ -18,20 +19,30 @@ namespace {
 
 // Makes the client current wherever it stands in the list, then 修改 on the page below when the
 // operator may use it.
-void locate(MainWindow &window, qint64 clientRowId)
+void locate(AppContext &context, MainWindow &window, qint64 clientRowId)
 {
-    DataGrid *grid = window.clients()->grid();
+    ClientListPanel *clients = window.clients();
+    DataGrid *grid = clients->grid();
     grid->selectIds({clientRowId}, clientRowId);
-    if (grid->currentId() != clientRowId)
+    if (grid->currentId() != clientRowId && clients->isAdvancedSearch()) {
+        // A search that leaves the client out gives way to the plain list, which may hold it.
+        clients->RefreshClientList();
+        grid->selectIds({clientRowId}, clientRowId);
+    }
+    if (grid->currentId() != clientRowId) {
+        context.prompter().ShowMess(QStringLiteral("该客户不在当前客户列表中，请调整列表的筛选条件后再试！"),
+                                    MessageKind::Information);
         return;
+    }
     QAction *edit = window.commands().editRecord;
     if (edit->isVisible() && edit->isEnabled())
         edit->trigger();
 }
 
-void connectLocate(ReminderOverview &overview, MainWindow &window)
+void connectLocate(AppContext &context, ReminderOverview &overview, MainWindow &window)
 {
-    QObject::connect(&overview, &ReminderOverview::locateClient, &window, [&window](qint64 id) { locate(window, id); });
+    QObject::connect(&overview, &ReminderOverview::locateClient, &window,
+                     [&context, &window](qint64 id) { locate(context, window, id); });
 }
 
 // After sign-in: a window that stays on top while it lists anything; an empty one never stays.
@@ -48,7 +59,7 @@ void showAtStart(AppContext &context, MainWindow &window)
     overview->setAttribute(Qt::WA_DeleteOnClose);
     overview->setWindowFlag(Qt::WindowStaysOnTopHint);
     overview->setModal(false);
-    connectLocate(*overview, window);
+    connectLocate(context, *overview, window);
     overview->show();
 }
 
@@ -89,7 +100,7 @@ void connectReminderCommands(AppContext &context, MainWindow &window)
     QAction *command = window.action(QStringLiteral("Action402"));
     connectCommand(command, &window, [&context, &window] {
         ReminderOverview overview(context, &window);
-        connectLocate(overview, window);
+        connectLocate(context, overview, window);
         overview.exec();
     });
     new FirstShow(context, window);

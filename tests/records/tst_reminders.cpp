@@ -1,3 +1,5 @@
+#include "clients/ClientListPanel.h"
+#include "clients/ClientSearch.h"
 #include "clients/MainWindow.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
@@ -218,6 +220,11 @@ void TestReminders::locateInALargeList()
     const qint64 target
         = db.data().GetIntValue(QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = 200001")).value_or(-1);
     QVERIFY(f.window->clients()->grid()->currentId() != target);
+    // The list shows a search that leaves the client out: it gives way to the plain list.
+    ClientSearch elsewhere;
+    elsewhere.texts[ClientSearch::Name] = QStringLiteral("没有这样的客户");
+    QVERIFY(f.window->clients()->showAdvancedSearch(elsewhere));
+    QCOMPARE(f.model()->rowCount(), 0);
 
     bool ran = false;
     whenShown<ReminderOverview>([&](ReminderOverview &overview) {
@@ -237,6 +244,7 @@ void TestReminders::locateInALargeList()
     f.window->action(QStringLiteral("Action402"))->trigger();
     QVERIFY(ran);
     QCOMPARE(f.window->clients()->grid()->currentId(), target);
+    QVERIFY(!f.window->clients()->isAdvancedSearch());
     f.close();
 }
 
