@@ -5,8 +5,8 @@
 #include "core/Clock.h"
 #include "core/DataServices.h"
 #include "core/Prompter.h"
+#include "db/BackgroundReader.h"
 #include "db/Database.h"
-#include "db/SqlExec.h"
 #include "reports/ShowTemplate.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
@@ -30,7 +30,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -224,7 +223,10 @@ ClientStatisticsWindow::ClientStatisticsWindow(AppContext &context, QWidget *par
     });
 }
 
-ClientStatisticsWindow::~ClientStatisticsWindow() = default;
+ClientStatisticsWindow::~ClientStatisticsWindow()
+{
+    m_context.database().background().cancel(this);
+}
 
 ClientStatistics::Filter ClientStatisticsWindow::filter() const
 {
@@ -244,21 +246,30 @@ bool ClientStatisticsWindow::runQuery()
         return false;
     const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(chosen);
     const SqlCondition statement = ClientStatistics::statement(m_context.session(), grouping, filter());
-    QSqlQuery query(m_context.database().connection());
-    QString error;
-    if (!execBound(query, statement.sql, statement.params, &error)) {
-        // Nothing stale stays: a failed count clears what the last one showed.
-        m_result.clear();
-        showResult(grouping.caption);
-        m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
-        return false;
-    }
-    m_result.clear();
-    while (query.next())
-        m_result.append({query.value(0).toString(), query.value(1).toLongLong()});
-    m_shownGrouping = chosen;
-    showResult(grouping.caption);
+    // Counted on the reader's own connection, so the window answers meanwhile; a new query
+    // replaces one still running.
+    m_count->setText(QStringLiteral("正在统计…"));
+    m_context.database().background().runAll(
+        this, statement.sql, statement.params, [this, chosen](const BackgroundReader::Result &result) {
+            const QString caption = ClientStatistics::groupings().at(chosen).caption;
+            m_result.clear();
+            if (!result.ok) {
+                // Nothing stale stays: a failed count clears what the last one showed.
+                showResult(caption);
+                m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+                return;
+            }
+            for (const QVariantList &row : result.rows)
+                m_result.append({row.value(0).toString(), row.value(1).toLongLong()});
+            m_shownGrouping = chosen;
+            showResult(caption);
+        });
     return true;
+}
+
+bool ClientStatisticsWindow::isCounting() const
+{
+    return m_context.database().background().isBusy(this);
 }
 
 void ClientStatisticsWindow::showResult(const QString &caption)

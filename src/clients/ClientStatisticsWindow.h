@@ -32,8 +32,10 @@ public:
     QTabWidget *pages() const { return m_pages; }
     const QList<ClientStatistics::Slice> &result() const { return m_result; }
 
-    // Runs the chosen grouping; false when it failed (said) or none is chosen.
+    // Counts the chosen grouping off the window's thread; the chart and the list follow when the
+    // counts come. False when no grouping is chosen.
     bool runQuery();
+    bool isCounting() const;
     // The clients behind the group with `value` ('' for the group without one).
     void showClientsOf(const QString &value);
 

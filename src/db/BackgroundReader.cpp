@@ -73,10 +73,21 @@ BackgroundReader::~BackgroundReader()
 
 void BackgroundReader::run(QObject *owner, const QString &sql, const QVariantList &params, Done done)
 {
+    enqueue({0, owner, sql, params, std::move(done), false});
+}
+
+void BackgroundReader::runAll(QObject *owner, const QString &sql, const QVariantList &params, Done done)
+{
+    enqueue({0, owner, sql, params, std::move(done), true});
+}
+
+void BackgroundReader::enqueue(Job job)
+{
     {
         std::lock_guard lock(m_mutex);
-        dropJobsOf(owner);
-        m_queue.push_back({m_nextTicket++, owner, sql, params, std::move(done)});
+        dropJobsOf(job.owner);
+        job.ticket = m_nextTicket++;
+        m_queue.push_back(std::move(job));
         if (!m_thread) {
             m_thread = QThread::create([this] { work(); });
             m_thread->setObjectName(QStringLiteral("varnel-reader"));
@@ -194,7 +205,21 @@ void BackgroundReader::work()
                 QSqlQuery query(reader.connection());
                 query.setForwardOnly(true);
                 result = {};
-                if (execBound(query, job.sql, job.params, &result.error) && query.next()) {
+                if (job.allRows && execBound(query, job.sql, job.params, &result.error)) {
+                    const int columns = query.record().count();
+                    while (query.next()) {
+                        QVariantList row;
+                        for (int i = 0; i < columns; ++i)
+                            row.append(query.value(i));
+                        result.rows.append(row);
+                    }
+                    // A statement stopped halfway ends its rows early: it is not a result.
+                    if (!query.lastError().isValid()) {
+                        result.ok = true;
+                        result.row = result.rows.value(0);
+                        break;
+                    }
+                } else if (!job.allRows && execBound(query, job.sql, job.params, &result.error) && query.next()) {
                     result.ok = true;
                     for (int i = 0; i < query.record().count(); ++i)
                         result.row.append(query.value(i));

@@ -30,6 +30,7 @@ public:
     {
         bool ok = false;
         QVariantList row; // the first row
+        QList<QVariantList> rows; // every row, for runAll()
         QString error;
     };
     using Done = std::function<void(const Result &)>;
@@ -43,6 +44,9 @@ public:
     // unless the owner cancels it or runs another job first. An owner cancels its job before it
     // is destroyed.
     void run(QObject *owner, const QString &sql, const QVariantList &params, Done done);
+    // The same for a statement of a few rows (counts by group): `done` gets every row; none is
+    // a result too.
+    void runAll(QObject *owner, const QString &sql, const QVariantList &params, Done done);
     void cancel(QObject *owner);
 
     // Jobs of `owner` waiting or running.
@@ -61,7 +65,9 @@ private:
         QString sql;
         QVariantList params;
         Done done;
+        bool allRows = false;
     };
+    void enqueue(Job job);
     struct Handles;
 
     void work();

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPieSeries>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -207,6 +208,21 @@ void TestClientStatistics::chartWindow()
         for (QPieSlice *slice : window.series()->slices())
             emptyNamed = emptyNamed || slice->label().startsWith(QStringLiteral("（空）"));
         QVERIFY(emptyNamed);
+
+        // A grouping without rows leaves no stale slice or row behind.
+        QListWidgetItem *products = list->findItems(QStringLiteral("客户产品"), Qt::MatchExactly).value(0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(products).center());
+        QTRY_COMPARE(window.series()->count(), 0);
+        QCOMPARE(window.grid()->model()->rowCount(), 0);
+        // A grouping that fails says so and shows nothing.
+        QVERIFY(f.db.data().RunSQL(QStringLiteral("ALTER TABLE t_GooDrec RENAME TO t_goodrec_away")));
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCX")), Qt::LeftButton);
+        QTRY_COMPARE(f.db.prompter().messageTexts().size(), 1);
+        QCOMPARE(window.grid()->model()->rowCount(), 0);
+        QVERIFY(f.db.data().RunSQL(QStringLiteral("ALTER TABLE t_goodrec_away RENAME TO t_GooDrec")));
+        f.db.prompter().messages.clear();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(industry).center());
+        QTRY_COMPARE(window.result().size(), 3);
 
         QTest::mouseClick(window.findChild<QCheckBox *>(QStringLiteral("CheckBox1")), Qt::LeftButton);
         QTRY_COMPARE(window.grid()->model()->value(0, 1).toLongLong(), 3); // 代理商 with 己

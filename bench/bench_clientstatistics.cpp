@@ -1,0 +1,128 @@
+// The client statistics at 1,000,000 clients (or the count given): each grouping as the user waits
+// for it in the window (the chart and the list repainted after the click), beside the same statement
+// through the SQLite C API; then a three-condition advanced search's first screen and count.
+#include "clients/ClientQuery.h"
+#include "clients/ClientStatistics.h"
+#include "clients/ClientStatisticsWindow.h"
+#include "core/AppContext.h"
+#include "core/Session.h"
+#include "support/ScriptedPrompter.h"
+#include "widgets/CheckedDateEdit.h"
+#include "widgets/SqlListModel.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "BenchTools.h"
+#include "db/ChineseCollation.h"
+
+#include <cstdio>
+
+namespace {
+
+using namespace BenchTools;
+
+constexpr double Limit = 1000; // ms, for every measure here
+
+void report(const QString &what, double ours, double raw)
+{
+    std::printf("| %-36s | %9.1f | %9.1f | %5.2f | %5.2f |\n", qPrintable(what), ours, raw, ours / std::max(raw, 0.001),
+                ours / Limit);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
+
+    QTemporaryDir home;
+    ScriptedPrompter prompter;
+    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
+    AppContext context(home.path(), prompter, clock);
+    QString error;
+    if (!context.connect(&error) || !generateClients(context.database(), size, 20261211, &error)) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    QSqlQuery analyze(context.database().connection());
+    analyze.exec(QStringLiteral("ANALYZE"));
+    sqlite3 *raw = nullptr;
+    const QString file = context.database().settings().sqliteFile;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "raw connection failed\n");
+        return 1;
+    }
+    ChineseCollation::registerOn(raw);
+
+    std::printf("%lld clients; medians in ms; raw = the same statement through the SQLite C API; limit %.0f ms\n\n",
+                static_cast<long long>(size), Limit);
+    std::printf("| %-36s | %9s | %9s | %5s | %5s |\n", "measure", "ours", "raw", "ratio", "/limit");
+    std::printf("|--------------------------------------|-----------|-----------|-------|-------|\n");
+
+    ClientStatisticsWindow window(context);
+    window.show();
+    settle();
+    // Both dates unticked in the window too.
+    for (const char *name : {"dtpfromDate", "dtptoDate"})
+        window.findChild<CheckedDateEdit *>(QString::fromLatin1(name))->setChecked(false);
+    QListWidget *list = window.groupings();
+    // Both dates unticked: every client counts, the largest work a grouping has.
+    ClientStatistics::Filter everything;
+    everything.includeDisabled = false;
+    QList<std::pair<QString, SqlCondition>> plans;
+    for (int row = 0; row < list->count(); ++row) {
+        const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(row);
+        const SqlCondition statement = ClientStatistics::statement(context.session(), grouping, everything);
+        list->setCurrentRow(row);
+        // The click's work: the count off the window's thread, then the chart and the list painted.
+        const double ours = medianMs(
+            [&] {
+                window.runQuery();
+                while (window.isCounting())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                settle();
+                window.repaint();
+            },
+            5);
+        // The generated clients have no records: those groupings count none.
+        if ((grouping.table.isEmpty() && window.result().isEmpty()) || !prompter.messages.isEmpty()) {
+            std::fprintf(stderr, "%s: no groups counted %s\n", qPrintable(grouping.caption),
+                         qPrintable(prompter.messageTexts().join(u'|')));
+            return 1;
+        }
+        const QVariantList params = rawParams(statement.params);
+        report(grouping.caption.simplified() + QStringLiteral(" (every date)"), ours,
+               medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
+        plans.append({grouping.caption, statement});
+    }
+
+    // The advanced search: name contains, type is, edit date in a year; first screen and count.
+    ClientSearch search;
+    search.texts[ClientSearch::Name] = QStringLiteral("科技");
+    search.texts[ClientSearch::Type] = QStringLiteral("潜在");
+    search.editDates = {true, QDate(2025, 1, 1), QDate(2025, 12, 31)};
+    const SqlCondition found = ClientQuery::AdvancedSearch(context.database().dialect(), context.session(), search);
+    SqlListModel model(context.database());
+    model.setTable(QStringLiteral("t_client"));
+    model.setStatement(found.sql, found.params);
+    const QString page = model.orderedStatement() + QStringLiteral(" LIMIT 200 OFFSET 0");
+    const QVariantList params = rawParams(found.params);
+    report(QStringLiteral("advanced search, first screen"), medianMs([&] { model.refresh(); }, 5),
+           medianMs([&] { rawRun(raw, page, params); }, 5));
+    const QString counted = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(found.sql);
+    report(QStringLiteral("advanced search, count"), medianMs([&] { model.refreshTotals(); }, 3),
+           medianMs([&] { rawRun(raw, counted, params); }, 3));
+
+    std::printf("\nPlans\n");
+    for (const auto &[caption, statement] : plans)
+        printPlan(raw, caption, statement.sql, statement.params);
+    printPlan(raw, QStringLiteral("advanced search"), page, found.params);
+    sqlite3_close(raw);
+    return 0;
+}
