@@ -105,6 +105,7 @@ private slots:
     void listQuery();
     void typingFilters();
     void addThroughEditor();
+    void continuousAndNavigator();
     void changeMakesClient_data();
     void changeMakesClient();
     void failedSaveWritesNeither();
@@ -256,6 +257,76 @@ void TestCallers::addThroughEditor()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
     QTRY_COMPARE(f.list.model()->rowCount(), 2);
     QCOMPARE(f.list.grid()->view()->currentIndex().row(), 1);
+}
+
+// 连续新增 leaves the editor open on empty fields after each save; the navigator walks the list
+// and a change saves the record it shows.
+void TestCallers::continuousAndNavigator()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    signIn(db);
+    addCaller(db, QStringLiteral("甲"), QStringLiteral("一"), {}, {}, {}, {});
+    ListFixture f {db};
+    QVERIFY(f.open());
+    QTRY_COMPARE(f.list.model()->rowCount(), 1);
+    bool added = false;
+    whenShown<CallerEditor>([&](CallerEditor &editor) {
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_COMPARE(QApplication::activeWindow(), &editor);
+        QTest::mouseClick(editor.continuousBox(), Qt::LeftButton);
+        QTest::mouseClick(editor.findChild<QPlainTextEdit *>(QStringLiteral("memLD"))->viewport(), Qt::LeftButton);
+        for (const QString &name : {QStringLiteral("乙"), QStringLiteral("丙")}) {
+            typeIntoFocus(QStringLiteral("来电"));
+            pressOnFocus(Qt::Key_Return);
+            typeIntoFocus(name);
+            QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+            QVERIFY(editor.isVisible());
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("memLD"));
+            QVERIFY(editor.findChild<QLineEdit *>(QStringLiteral("edtCLTname"))->text().isEmpty());
+        }
+        added = true;
+    });
+    QTest::keyClick(&f.list, Qt::Key_F2);
+    QVERIFY(added);
+    QTRY_COMPARE(f.list.model()->rowCount(), 3);
+    QCOMPARE(f.list.model()->value(f.list.grid()->view()->currentIndex().row(), QStringLiteral("F_CLTname")).toString(),
+             QStringLiteral("丙"));
+
+    // Back in the list, which the window system makes active again.
+    f.list.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &f.list);
+    f.select(QStringLiteral("甲"));
+    bool walked = false;
+    whenShown<CallerEditor>([&](CallerEditor &editor) {
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QTRY_COMPARE(QApplication::activeWindow(), &editor);
+        auto *name = editor.findChild<QLineEdit *>(QStringLiteral("edtCLTname"));
+        QCOMPARE(name->text(), QStringLiteral("甲"));
+        QVERIFY(editor.navigate(2));
+        QCOMPARE(name->text(), QStringLiteral("乙"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        typeIntoFocus(QStringLiteral("乙二"));
+        QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+        QVERIFY(!editor.isVisible());
+        walked = true;
+    });
+    QTest::keyClick(&f.list, Qt::Key_F3);
+    QVERIFY(walked);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LdCltRec WHERE F_CLTname = '乙二'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LdCltRec WHERE F_CLTname = '甲'")), 1);
+    QTRY_COMPARE(
+        f.list.model()->value(f.list.grid()->view()->currentIndex().row(), QStringLiteral("F_CLTname")).toString(),
+        QStringLiteral("乙二"));
+
+    // Esc asks before the list closes.
+    f.list.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &f.list);
+    db.prompter().clear();
+    QTest::keyClick(&f.list, Qt::Key_Escape);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"真的要退 \"客户来电记录管理\" 操作界面吗？"});
+    QVERIFY(f.list.isVisible());
 }
 
 void TestCallers::changeMakesClient_data()
