@@ -156,8 +156,6 @@ void MainWindow::createActions()
     connect(c.viewToolBar, &QAction::toggled, this, [this](bool on) { m_toolBar->setVisible(on); });
     connect(c.viewStatusBar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
 
-    markNotBuilt(c.quickCall);
-
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     c.editClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     c.deleteClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
@@ -189,7 +187,8 @@ void MainWindow::connectFeatures()
     connectAccessCommands(m_context, this, {governed(102), governed(103)});
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),
-                            governed(404), governed(405), governed(406), governed(407), governed(408)});
+                            governed(404), governed(405), governed(406), governed(407), governed(408),
+                            m_commands.callLog, m_commands.quickCall, m_commands.quickCallButton});
     connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
     connectReminderCommands(m_context, *this);
     const auto listed = [this]() -> std::optional<EmailExport::Source> {
@@ -270,10 +269,6 @@ void MainWindow::createToolBar()
     quickCall->setDefaultAction(c.quickCall);
     c.quickCallButton = m_toolBar->addWidget(quickCall);
     c.quickCallButton->setObjectName(QStringLiteral("tbLDsj"));
-    // The widget action passes its own enabled state to the button whenever it changes (showing
-    // it after sign-in too), so the action is what stays disabled: neither command exists yet.
-    markNotBuilt(c.quickCallButton);
-    quickCall->setToolTip(notBuiltTip());
 
     m_toolBar->addSeparator();
     m_toolBar->addAction(c.activities);

@@ -1,5 +1,7 @@
 #include "RecordsCommands.h"
 
+#include "CallerEditor.h"
+#include "CallerListWindow.h"
 #include "RecordManagerWindow.h"
 #include "StatisticsListWindow.h"
 #include "widgets/FormPlacement.h"
@@ -34,4 +36,15 @@ void connectRecordsCommands(AppContext &context, QWidget *window, const RecordsA
             list.exec();
         });
     }
+    connectCommand(actions.callLog, window, [&context, window] {
+        CallerListWindow list(context, window);
+        DispFormPos(&list, FormPosition::List, window);
+        list.exec();
+    });
+    connectCommand(actions.quickCall, window, [&context, window] {
+        CallerEditor editor(context, CallerEditor::Opening::Quick, {}, nullptr, window);
+        DispFormPos(&editor, FormPosition::Editor, window);
+        editor.exec();
+    });
+    markBuilt(actions.quickCallButton);
 }

@@ -18,6 +18,9 @@ struct RecordsActions
     QAction *salesStatistics = nullptr; // 406 "销售管理统计列表"
     QAction *visitStatistics = nullptr; // 407 "售后回访统计列表"
     QAction *complaintStatistics = nullptr; // 408 "投诉反馈统计列表"
+    QAction *callLog = nullptr; // 217 "来电管理"
+    QAction *quickCall = nullptr; // actQuickCall "来电速记"
+    QAction *quickCallButton = nullptr; // tbLDsj, the tool button holding both call commands
 };
 
 // Makes each command open its window, modal over `window`.

@@ -128,8 +128,8 @@ void TestMainCommands::commandsAreOffered()
 {
     Workspace w;
     QVERIFY(w.open());
-    for (const char *name : {"Action101", "Action106", "Action203", "Action208", "Action218", "Action504",
-                             "actHelpFile", "actReadme", "actWhatsNew", "actWebSite", "actAbout"}) {
+    for (const char *name : {"Action101", "Action106", "Action203", "Action208", "Action218", "Action504", "Action217",
+                             "actQuickCall", "actHelpFile", "actReadme", "actWhatsNew", "actWebSite", "actAbout"}) {
         QAction *command = w.window->action(QString::fromLatin1(name));
         QVERIFY2(command->isVisible() && command->isEnabled() && command->toolTip() != MainWindow::notBuiltTip(), name);
     }

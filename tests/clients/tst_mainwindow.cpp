@@ -6,6 +6,7 @@
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
+#include "widgets/WindowCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,20 +50,25 @@ void TestMainWindow::frame()
 
     // A command whose window does not exist yet says so instead of doing nothing, in menus too,
     // and without a status tip that would cover the status bar's panels.
-    QAction *unbuilt = window.action(QStringLiteral("actQuickCall"));
-    QVERIFY(!unbuilt->isEnabled());
-    QCOMPARE(unbuilt->toolTip(), QStringLiteral("尚未提供"));
-    QVERIFY(unbuilt->statusTip().isEmpty());
+    for (QAction *unbuilt : window.findChildren<QAction *>()) {
+        if (!isNotBuilt(unbuilt))
+            continue;
+        QVERIFY(!unbuilt->isEnabled());
+        QCOMPARE(unbuilt->toolTip(), QStringLiteral("尚未提供"));
+        QVERIFY(unbuilt->statusTip().isEmpty());
+    }
     QAction *newClient = window.action(QStringLiteral("Action201"));
     QVERIFY(newClient->isEnabled());
     QVERIFY(window.menu(QStringLiteral("编辑"))->toolTipsVisible());
-    // The quick-call button is shown after sign-in but stays disabled, like its two commands.
+    // The quick-call button is shown and usable after sign-in, as are its two commands.
     QAction *quickCall = window.action(QStringLiteral("tbLDsj"));
     QVERIFY(quickCall->isVisible());
-    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("tbLDsj"))->isEnabled());
     window.applySignIn();
-    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("tbLDsj"))->isEnabled());
-    QCOMPARE(quickCall->toolTip(), QStringLiteral("尚未提供"));
+    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("tbLDsj"))->isEnabled());
+    for (const char *name : {"tbLDsj", "actQuickCall", "Action217"})
+        QVERIFY2(window.action(QString::fromLatin1(name))->isEnabled()
+                     && !isNotBuilt(window.action(QString::fromLatin1(name))),
+                 name);
     // "排序..." keeps its dots on the tool bar, and the related pop-up offers both exports.
     QCOMPARE(window.action(QStringLiteral("Action904"))->iconText(), QStringLiteral("排序..."));
     const QList<QAction *> popup = window.related()->grid(1)->view()->actions();

@@ -6,6 +6,8 @@
 #include "clients/MainWindow.h"
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
+#include "records/CallerEditor.h"
+#include "records/CallerListWindow.h"
 #include "records/ClientPicker.h"
 #include "records/ClientRecordEditor.h"
 #include "records/ManagerRecordEditor.h"
@@ -103,6 +105,12 @@ QList<std::pair<QString, MakeWindow>> windows()
                  }});
     list.append({QStringLiteral("reminders"), [](AppContext &c) {
                      return std::make_unique<ReminderOverview>(c);
+                 }});
+    list.append({QStringLiteral("caller list"), [](AppContext &c) {
+                     return std::make_unique<CallerListWindow>(c);
+                 }});
+    list.append({QStringLiteral("caller editor"), [](AppContext &c) {
+                     return std::make_unique<CallerEditor>(c, CallerEditor::Opening::Change);
                  }});
     list.append({QStringLiteral("client statistics"), [](AppContext &c) {
                      return std::make_unique<ClientStatisticsWindow>(c);

@@ -21,6 +21,8 @@
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
 #include "maintenance/EmailExportWindow.h"
+#include "records/CallerEditor.h"
+#include "records/CallerListWindow.h"
 #include "records/ClientPicker.h"
 #include "records/ClientRecordEditor.h"
 #include "records/ManagerRecordEditor.h"
@@ -331,6 +333,24 @@ int main(int argc, char *argv[])
         list.runQuery();
         ok &= save(list, folder, QStringLiteral("statistics-%1").arg(kind.layoutName));
         list.hide();
+    }
+
+    // The caller records and one of them in the editor, with the box that makes a client of it.
+    {
+        for (const QStringList &c : {QStringList {"刘女士", "询问新品价格", "咨询", "电话回复", "下周寄样品"},
+                                     QStringList {"陈先生", "设备异响", "投诉", "上门", "已派维修"},
+                                     QStringList {"周经理", "想了解代理政策", "咨询", "面谈", ""}})
+            ok &= context.data().RunSQL(
+                QStringLiteral("INSERT INTO LdCltRec (F_cltID, F_date, F_CLTcode, F_CLTname, F_LDmem, F_LDtype, "
+                               "F_LDdate, F_CLtype, F_mem, F_operName) VALUES (0, ?, '', ?, ?, ?, ?, ?, ?, ?)"),
+                {context.clock().today(), c.at(0), c.at(1), c.at(2), context.clock().today(), c.at(3), c.at(4),
+                 context.session().CurOperName});
+        CallerListWindow callers(context);
+        ok &= save(callers, folder, QStringLiteral("callers"));
+        callers.hide();
+        CallerEditor caller(context, CallerEditor::Opening::Change, callers.model()->rowValues(0));
+        ok &= save(caller, folder, QStringLiteral("caller-editor"));
+        caller.hide();
     }
 
     // A goods list in the report preview, and the same with a broken expression.
