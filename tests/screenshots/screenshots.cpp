@@ -272,7 +272,7 @@ int main(int argc, char *argv[])
     reminders.hide();
     ClientStatisticsWindow statistics(context);
     statistics.runQuery();
-    QTest::qWaitFor([&statistics] { return !statistics.isCounting(); }, 5000);
+    ok &= QTest::qWaitFor([&statistics] { return !statistics.isCounting(); }, 5000);
     ok &= save(statistics, folder, QStringLiteral("client-statistics-0-chart"));
     statistics.pages()->setCurrentIndex(1);
     ok &= save(statistics, folder, QStringLiteral("client-statistics-1-list"));
