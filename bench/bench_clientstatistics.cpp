@@ -5,6 +5,7 @@
 #include "clients/ClientStatistics.h"
 #include "clients/ClientStatisticsWindow.h"
 #include "core/AppContext.h"
+#include "core/DataServices.h"
 #include "core/Session.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/CheckedDateEdit.h"
@@ -13,7 +14,7 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QDir>
 
 #include "BenchTools.h"
 #include "db/ChineseCollation.h"
@@ -41,12 +42,20 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
 
-    QTemporaryDir home;
+    // A home kept beside the benchmark per size: a million clients take minutes to generate.
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/statistics-%1").arg(size);
+    QDir().mkpath(home);
     ScriptedPrompter prompter;
     FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
-    AppContext context(home.path(), prompter, clock);
+    AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connect(&error) || !generateClients(context.database(), size, 20261211, &error)) {
+    if (!context.connect(&error)) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (context.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(0) != size
+        && (!context.data().RunSQL(QStringLiteral("DELETE FROM t_client"))
+            || !generateClients(context.database(), size, 20261211, &error))) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
         return 1;
     }
