@@ -100,8 +100,10 @@ void TestHostileTemplates::refusedOrStopped_data()
         << "manypictures.fr3" << 10 << 60.0 << 384 << "Picture\\d+\t图片 4000×4000 像素超出限制" << 6;
     QTest::newRow("a band of 4,000 objects: size budget")
         << "wideband.fr3" << 100000 << 600.0 << 64 << "\t报表内容过多（超过 64 MB），已停止" << 1;
+    // Half a second, with the size budget out of the way: on an idle machine two seconds of this
+    // band outgrew the child's address space before the time budget could stop it.
     QTest::newRow("a band of 4,000 objects: time budget")
-        << "wideband.fr3" << 100000 << 2.0 << 100000 << "\t报表生成超过 2 秒，已停止" << 1;
+        << "wideband.fr3" << 100000 << 0.5 << 100000 << "\t报表生成超过 0.5 秒，已停止" << 1;
 }
 
 void TestHostileTemplates::refusedOrStopped()
