@@ -12,9 +12,9 @@
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QDir>
 
 #include "BenchTools.h"
 #include "db/ChineseCollation.h"

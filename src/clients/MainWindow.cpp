@@ -181,9 +181,9 @@ void MainWindow::connectFeatures()
         m_clients->loadTree();
         m_clients->RefreshClientList();
     };
-    connectReferenceCommands(
-        m_context, this, {governed(101), governed(106), governed(104), governed(105), governed(209), governed(210)},
-        industriesEdited);
+    connectReferenceCommands(m_context, this,
+                             {governed(101), governed(106), governed(104), governed(105), governed(209), governed(210)},
+                             industriesEdited);
     connectAccessCommands(m_context, this, {governed(102), governed(103)});
     connectRecordsCommands(m_context, this,
                            {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),
