@@ -1,11 +1,11 @@
 #include "CallerListWindow.h"
 
 #include "CallerBook.h"
-#include "ListWindowCommands.h"
 #include "core/AppContext.h"
 #include "core/DataServices.h"
 #include "core/Prompter.h"
 #include "db/Database.h"
+#include "reports/ListWindowCommands.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"

@@ -1,6 +1,6 @@
 #include "RecordManagerWindow.h"
 
-#include "ListWindowCommands.h"
+#include "reports/ListWindowCommands.h"
 
 #include "ManagerRecordEditor.h"
 #include "core/AppContext.h"

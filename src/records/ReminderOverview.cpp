@@ -1,7 +1,7 @@
 #include "ReminderOverview.h"
 
-#include "ListWindowCommands.h"
 #include "ReminderQuery.h"
+#include "reports/ListWindowCommands.h"
 
 #include "core/AppContext.h"
 #include "core/Clock.h"

@@ -1,6 +1,6 @@
 #include "StatisticsListWindow.h"
 
-#include "ListWindowCommands.h"
+#include "reports/ListWindowCommands.h"
 
 #include "core/AppContext.h"
 #include "core/AppInfo.h"

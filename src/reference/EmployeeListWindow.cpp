@@ -4,12 +4,10 @@
 #include "EmployeeFile.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ShowTemplate.h"
+#include "reports/ListWindowCommands.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
-#include "widgets/GridExport.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
@@ -269,29 +267,20 @@ void EmployeeListWindow::deleteEmployee()
 
 bool EmployeeListWindow::printList()
 {
-    if (m_model->rowCount() == 0)
-        return false;
-    TemplateInputs inputs;
-    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    ShowTemplate(context(), this, TemplateFile, inputs);
-    return true;
+    return ListWindowCommands::printList(context(), this, *m_model, TemplateFile, {});
 }
 
 void EmployeeListWindow::designPrintout()
 {
-    ReportRenderer::Datasets datasets;
-    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    DesignTemplate(context(), templatePath(context(), TemplateFile), datasets, this);
+    ListWindowCommands::designPrintout(context(), this, *m_model, TemplateFile);
 }
 
 void EmployeeListWindow::exportList()
 {
-    if (const auto source = grid()->makeSource())
-        ExportGridToExcel(this, *source, tr("员工档案资料"), context());
+    ListWindowCommands::exportList(context(), this, *grid(), tr("员工档案资料"));
 }
 
 void EmployeeListWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
-        grid()->saveLayout(context().data(), LayoutName);
+    ListWindowCommands::saveLayout(context(), *grid(), LayoutName);
 }

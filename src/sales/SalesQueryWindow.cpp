@@ -8,19 +8,18 @@
 #include "core/Prompter.h"
 #include "records/ClientPicker.h"
 #include "reference/GoodsPicker.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ShowTemplate.h"
+#include "reports/ListWindowCommands.h"
 #include "widgets/ButtonEdit.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
-#include "widgets/GridExport.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -246,26 +245,18 @@ void SalesQueryWindow::openCurrent()
 
 bool SalesQueryWindow::printList()
 {
-    if (m_model->rowCount() == 0)
-        return false;
-    TemplateInputs inputs;
-    inputs.datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    inputs.memos.insert(QStringLiteral("MemoDate"), MakeDateRangeText(boundOf(m_shippedFrom), boundOf(m_shippedTo)));
-    ShowTemplate(context(), this, TemplateFile, inputs);
-    return true;
+    return ListWindowCommands::printList(context(), this, *m_model, TemplateFile,
+                                         MakeDateRangeText(boundOf(m_shippedFrom), boundOf(m_shippedTo)));
 }
 
 void SalesQueryWindow::designPrintout()
 {
-    ReportRenderer::Datasets datasets;
-    datasets.insert(QStringLiteral("frxDM"), listDataset(*m_model));
-    DesignTemplate(context(), templatePath(context(), TemplateFile), datasets, this);
+    ListWindowCommands::designPrintout(context(), this, *m_model, TemplateFile);
 }
 
 void SalesQueryWindow::exportList()
 {
-    if (const auto source = grid()->makeSource())
-        ExportGridToExcel(this, *source, tr("客户商品销售查询统计列表"), context());
+    ListWindowCommands::exportList(context(), this, *grid(), tr("客户商品销售查询统计列表"));
 }
 
 void SalesQueryWindow::pickClient()
@@ -293,6 +284,5 @@ void SalesQueryWindow::openDocumentWindow(const QDate &day, const QString &code)
 
 void SalesQueryWindow::saveLayout()
 {
-    if (context().prompter().ShowMess(tr("真的要保存当前网格设置吗？"), MessageKind::Confirm) == Prompter::Yes)
-        grid()->saveLayout(context().data(), LayoutName);
+    ListWindowCommands::saveLayout(context(), *grid(), LayoutName);
 }

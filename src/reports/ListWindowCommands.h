@@ -7,7 +7,7 @@ class DataGrid;
 class QWidget;
 class SqlListModel;
 
-// What the cross-client lists of records (the record managers and the statistics lists) do with
+// What the list windows (record managers, statistics lists, employees, the sales query ...) do with
 // the rows they show: print and design them through the list's template, export them, keep the
 // grid's layout.
 namespace ListWindowCommands {

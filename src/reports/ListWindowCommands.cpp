@@ -1,9 +1,9 @@
 #include "ListWindowCommands.h"
 
+#include "ReportDesigner.h"
+#include "ShowTemplate.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
-#include "reports/ReportDesigner.h"
-#include "reports/ShowTemplate.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridExport.h"
 #include "widgets/SqlListModel.h"
