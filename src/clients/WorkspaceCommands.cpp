@@ -15,11 +15,11 @@
 #include "core/AppContext.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "reports/ListWindowCommands.h"
 #include "reports/ReportCatalogue.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
-#include "widgets/GridExport.h"
 #include "widgets/WindowCommands.h"
 
 #include <QAction>
@@ -63,19 +63,6 @@ void openClientEditor(AppContext &context, MainWindow &window, EditMode mode)
         view->scrollTo(view->currentIndex());
     // The navigator may have moved the list; the pages below follow what is stored now.
     related->setClient(clients->currentClientNumber());
-}
-
-void saveLayout(AppContext &context, DataGrid *grid, const QString &name)
-{
-    if (context.prompter().ShowMess(QStringLiteral("真的要保存当前网格设置吗？"), MessageKind::Confirm)
-        == Prompter::Yes)
-        grid->saveLayout(context.data(), name);
-}
-
-void exportGrid(AppContext &context, QWidget *window, DataGrid *grid, const QString &title)
-{
-    if (const auto source = grid->makeSource())
-        ExportGridToExcel(window, *source, title, context);
 }
 
 void startTool(AppContext &context, bool calculator)
@@ -141,10 +128,11 @@ void connectGridCommands(AppContext &context, MainWindow &window)
     RelatedRecordsPanel *related = window.related();
     connectCommand(c.sortClients, &window, [clients] { clients->grid()->chooseSortOrder(); });
     connectCommand(c.clientColumns, &window, [clients] { clients->grid()->chooseColumns(); });
-    connectCommand(c.saveClientLayout, &window,
-                   [&context, clients] { saveLayout(context, clients->grid(), QStringLiteral("clientmain")); });
+    connectCommand(c.saveClientLayout, &window, [&context, clients] {
+        ListWindowCommands::saveLayout(context, *clients->grid(), QStringLiteral("clientmain"));
+    });
     connectCommand(c.exportClients, &window, [&context, &window, clients] {
-        exportGrid(context, &window, clients->grid(), QStringLiteral("客户档案资料"));
+        ListWindowCommands::exportList(context, &window, *clients->grid(), QStringLiteral("客户档案资料"));
     });
     connectCommand(c.deleteRecord, &window, [related] { related->deleteCurrent(); });
     connectCommand(c.sortRecords, &window, [related] {
@@ -157,11 +145,13 @@ void connectGridCommands(AppContext &context, MainWindow &window)
     });
     connectCommand(c.saveRecordLayout, &window, [&context, related] {
         if (related->currentKind() > 0)
-            saveLayout(context, related->currentGrid(), RelatedKinds::kind(related->currentKind()).layout);
+            ListWindowCommands::saveLayout(context, *related->currentGrid(),
+                                           RelatedKinds::kind(related->currentKind()).layout);
     });
     connectCommand(c.exportRecords, &window, [&context, &window, related] {
         if (related->currentKind() > 0)
-            exportGrid(context, &window, related->currentGrid(), RelatedKinds::kind(related->currentKind()).sheetTitle);
+            ListWindowCommands::exportList(context, &window, *related->currentGrid(),
+                                           RelatedKinds::kind(related->currentKind()).sheetTitle);
     });
 }
 
