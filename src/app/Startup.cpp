@@ -25,8 +25,11 @@ bool Startup::start()
 
     RecoveryHooks hooks;
     hooks.status = [&splash](const QString &text) {
-        if (splash)
-            splash->setStatus(text);
+        if (!splash)
+            return;
+        splash->setStatus(text);
+        // A long upgrade reports often: the window manager sees a window that still answers.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     hooks.beforeChoice = [&splash] {
         splash.reset();

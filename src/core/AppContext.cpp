@@ -63,7 +63,13 @@ QString migrationFailure(const Database &database, const Migrations::Outcome &ou
 
 } // namespace
 
-bool AppContext::connect(QString *error, Verification verification)
+QString AppContext::upgradeStatus(int percent, bool waitingForOther)
+{
+    return waitingForOther ? QStringLiteral("正在升级数据库…（另一个程序正在升级，请稍候）")
+                           : QStringLiteral("正在升级数据库… %1%").arg(percent);
+}
+
+bool AppContext::connect(QString *error, Verification verification, const std::function<void(const QString &)> &status)
 {
     if (!m_home.ensureExists(error))
         return false;
@@ -89,7 +95,12 @@ bool AppContext::connect(QString *error, Verification verification)
             return refuse(QStringLiteral("数据库 %1 已损坏：%2\n请用备份恢复数据库。")
                               .arg(settings.describe(), damage.join(u'\n')));
     }
-    const Migrations::Outcome outcome = Migrations::migrate(m_database);
+    Migrations::ProgressReport report;
+    if (status)
+        report = [&status](const Migrations::Progress &progress) {
+            status(upgradeStatus(progress.percent, progress.waitingForOther));
+        };
+    const Migrations::Outcome outcome = Migrations::migrate(m_database, report);
     if (!outcome.ok())
         return refuse(migrationFailure(m_database, outcome));
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "core/Clock.h"
 #include "core/DataServices.h"
 #include "core/IniConfig.h"
@@ -35,8 +37,12 @@ public:
     // Opens the database config.ini names (the home's data/client.db by default, created there on
     // first start), checks it and brings its schema up to date. A database that is read-only, not
     // the program's, incomplete or damaged is refused without a write. *error gets a message for
-    // the user that names the database.
-    bool connect(QString *error, Verification verification = Verification::Schema);
+    // the user that names the database. An upgrade of an existing database tells `status` how far
+    // it has come, and then also waits for another copy that is upgrading it.
+    bool connect(QString *error, Verification verification = Verification::Schema,
+                 const std::function<void(const QString &)> &status = {});
+    // What the start-up window says while the database is upgraded.
+    static QString upgradeStatus(int percent, bool waitingForOther);
 
 private:
     ProgramHome m_home;

@@ -35,7 +35,7 @@ bool connectWithRecovery(AppContext &context, const RecoveryHooks &hooks)
         if (hooks.status)
             hooks.status(QStringLiteral("正在连接数据库 ....."));
         QString error;
-        if (context.connect(&error)) {
+        if (context.connect(&error, AppContext::Verification::Schema, hooks.status)) {
             if (hooks.status)
                 hooks.status(QStringLiteral("连接成功，正在登录 ..."));
             return true;

@@ -100,16 +100,20 @@ bool attach(const QSqlDatabase &connection, QString *error)
     return registerOn(handle, error);
 }
 
-void reindexWhenRulesChanged(const QSqlDatabase &connection)
+bool rulesChanged(const QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-        return; // a file that cannot be read fails at the caller's next read
-    const int indexedWith = query.value(0).toInt();
-    query.finish();
-    const int current = rulesVersion();
-    if (indexedWith == current)
+        return false; // a file that cannot be read fails at the caller's next read
+    return query.value(0).toInt() != rulesVersion();
+}
+
+void reindexWhenRulesChanged(const QSqlDatabase &connection)
+{
+    if (!rulesChanged(connection))
         return;
+    const int current = rulesVersion();
+    QSqlQuery query(connection);
     // Instant on a new file, which has no such index yet. Should the rebuild fail (the file is busy
     // or read only), the next start tries again.
     if (query.exec(QStringLiteral("REINDEX %1").arg(QLatin1String(Name))))

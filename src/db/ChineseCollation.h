@@ -25,6 +25,10 @@ bool attach(const QSqlDatabase &connection, QString *error = nullptr);
 // the program's.
 void reindexWhenRulesChanged(const QSqlDatabase &connection);
 
+// Whether the file's indexes were built with other sort rules than this machine's (false when
+// that cannot be read).
+bool rulesChanged(const QSqlDatabase &connection);
+
 // ICU's version of the rules, packed into one number; 0 when ICU cannot give a collator.
 int rulesVersion();
 

@@ -17,10 +17,56 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <chrono>
+#include <limits>
+#include <optional>
 
 namespace {
 
 using Outcome = Migrations::Outcome;
+
+// Counts the pieces of an upgrade (an index built, a block of rows searched by trigrams) and
+// tells the caller before each one. An index over a million rows takes a second or more, so the
+// pieces are fine enough for a progress figure.
+class UpgradeMeter
+{
+public:
+    UpgradeMeter(const Migrations::ProgressReport &report, int total)
+        : m_report(report)
+        , m_total(std::max(1, total))
+    {
+    }
+    void tell(bool waiting = false) const
+    {
+        if (m_report)
+            m_report({std::min(99, m_done * 100 / m_total), waiting});
+    }
+    void advance(int pieces = 1)
+    {
+        m_done = std::min(m_total, m_done + pieces);
+        tell();
+    }
+
+private:
+    Migrations::ProgressReport m_report;
+    int m_total;
+    int m_done = 0;
+};
+
+// The meter of the upgrade running on this thread, if anyone watches it.
+thread_local UpgradeMeter *activeMeter = nullptr;
+
+void advanceMeter(int pieces = 1)
+{
+    if (activeMeter)
+        activeMeter->advance(pieces);
+}
+
+// Rows a trigram index takes in at a time while it is filled, between two progress reports.
+constexpr int TextSearchBlock = 100000;
+constexpr int TextSearchPieces = 10;
 
 bool createSchema(Transaction &transaction, QString *error)
 {
@@ -78,14 +124,61 @@ bool formatDesignedNumberColumns(Transaction &transaction, QString *error)
     return true;
 }
 
+// SQLite's trigram index is filled block by block rather than by one 'rebuild', so a long fill
+// reports its progress; the result is the same.
+bool createTextSearch(Transaction &transaction, const TextSearchDef &search, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    QStringList statements = dialect.createTextSearch(search);
+    const bool blocks = transaction.database().engine() == Engine::Sqlite;
+    if (blocks)
+        statements.removeLast(); // the 'rebuild'
+    for (const QString &statement : std::as_const(statements)) {
+        if (!execBound(query, statement, {}, error))
+            return false;
+        if (!blocks)
+            advanceMeter();
+    }
+    if (!blocks)
+        return true;
+    // Blocks of the key's range: a counter's keys are dense enough for even blocks.
+    if (!execBound(query, QStringLiteral("SELECT min(%1), max(%1) FROM %2").arg(search.key, search.table), {}, error)
+        || !query.next())
+        return false;
+    const qint64 first = query.value(0).toLongLong();
+    const qint64 last = query.value(1).toLongLong();
+    const bool empty = query.value(0).isNull();
+    query.finish();
+    const QString columns = search.columns.join(QStringLiteral(", "));
+    const QString fill
+        = QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 >= ? AND %3 < ? ORDER BY %3")
+              .arg(search.name, columns, search.key, search.table);
+    const qint64 count = empty ? 0 : (last - first) / TextSearchBlock + 1;
+    int reported = 0;
+    for (qint64 block = 0; block < count; ++block) {
+        const qint64 from = first + block * TextSearchBlock;
+        if (!execBound(query, fill, {from, from + TextSearchBlock}, error))
+            return false;
+        const int due = int((block + 1) * TextSearchPieces / count);
+        advanceMeter(due - reported);
+        reported = due;
+    }
+    advanceMeter(TextSearchPieces - reported);
+    return true;
+}
+
 // Indexes for searching and sorting the client list at a million clients.
 bool addListIndexes(Transaction &transaction, QString *error)
 {
     const SqlDialect &dialect = transaction.database().dialect();
     QSqlQuery query(transaction.database().connection());
     for (const IndexDef &index : Schema::indexes()) {
-        if (index.version == 3 && !execBound(query, dialect.createIndex(index), {}, error))
+        if (index.version != 3)
+            continue;
+        if (!execBound(query, dialect.createIndex(index), {}, error))
             return false;
+        advanceMeter();
     }
     // Without what the trigram index needs, contains-searches keep scanning the table.
     const QString prerequisite = dialect.textSearchPrerequisite();
@@ -103,10 +196,8 @@ bool addListIndexes(Transaction &transaction, QString *error)
     for (const TextSearchDef &search : Schema::textSearches()) {
         if (search.version != 3)
             continue;
-        for (const QString &statement : dialect.createTextSearch(search)) {
-            if (!execBound(query, statement, {}, error))
-                return false;
-        }
+        if (!createTextSearch(transaction, search, error))
+            return false;
     }
     return true;
 }
@@ -117,8 +208,11 @@ bool addIndexesOf(int version, Transaction &transaction, QString *error)
     const SqlDialect &dialect = transaction.database().dialect();
     QSqlQuery query(transaction.database().connection());
     for (const IndexDef &index : Schema::indexes()) {
-        if (index.version == version && !execBound(query, dialect.createIndex(index), {}, error))
+        if (index.version != version)
+            continue;
+        if (!execBound(query, dialect.createIndex(index), {}, error))
             return false;
+        advanceMeter();
     }
     return true;
 }
@@ -209,6 +303,75 @@ int readVersion(Database &database)
     return query.next() ? query.value(0).toInt() : 0;
 }
 
+// The pieces the steps after `version` report: one per step, per index and per block of a
+// trigram index.
+int piecesAfter(const Database &database, int version)
+{
+    int pieces = 0;
+    for (const Migration &step : Migrations::steps()) {
+        if (step.version <= version)
+            continue;
+        ++pieces;
+        for (const IndexDef &index : Schema::indexes())
+            pieces += index.version == step.version && step.version > 1 ? 1 : 0;
+        for (const TextSearchDef &search : Schema::textSearches()) {
+            if (search.version == step.version)
+                pieces += database.engine() == Engine::Sqlite ? TextSearchPieces : int(search.columns.size());
+        }
+    }
+    return pieces;
+}
+
+// What rebuilding the indexes in the lists' sort order weighs: one piece per index.
+int chineseIndexesUpTo(int version)
+{
+    int pieces = 0;
+    for (const IndexDef &index : Schema::indexes())
+        pieces += index.version <= version && index.order == IndexDef::Order::Chinese ? 1 : 0;
+    return pieces;
+}
+
+// Index builds sort every row of their table: with the default 2 MB of cache a million rows are
+// sorted in many small runs merged again. An upgrade gives the sorter room and a second thread.
+class SorterMemory
+{
+public:
+    SorterMemory(Database &database, bool wanted)
+        : m_query(database.connection())
+        , m_active(wanted && database.engine() == Engine::Sqlite)
+    {
+        if (!m_active)
+            return;
+        if (m_query.exec(QStringLiteral("PRAGMA cache_size")) && m_query.next())
+            m_cacheSize = m_query.value(0).toInt();
+        m_query.finish();
+        m_query.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+        m_query.exec(QStringLiteral("PRAGMA threads = 2"));
+    }
+    ~SorterMemory()
+    {
+        if (!m_active)
+            return;
+        m_query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
+        m_query.exec(QStringLiteral("PRAGMA threads = 0"));
+    }
+    SorterMemory(const SorterMemory &) = delete;
+    SorterMemory &operator=(const SorterMemory &) = delete;
+
+private:
+    QSqlQuery m_query;
+    bool m_active;
+    int m_cacheSize = -2000;
+};
+
+struct MeterScope
+{
+    explicit MeterScope(UpgradeMeter *meter) { activeMeter = meter; }
+    ~MeterScope() { activeMeter = nullptr; }
+    MeterScope(const MeterScope &) = delete;
+    MeterScope &operator=(const MeterScope &) = delete;
+};
+
 Outcome failed(const QString &why)
 {
     return {Outcome::Kind::Failed, {why}};
@@ -279,7 +442,7 @@ int currentVersion(Database &database)
     return *contents == SchemaCheck::Contents::Program ? readVersion(database) : 0;
 }
 
-Outcome migrate(Database &database)
+Outcome migrate(Database &database, const ProgressReport &report, int patienceSeconds)
 {
     QString error;
     const auto contents = SchemaCheck::contents(database, &error);
@@ -291,13 +454,37 @@ Outcome migrate(Database &database)
     const int version = *contents == SchemaCheck::Contents::Program ? readVersion(database) : 0;
     if (version < 0)
         return failed(QStringLiteral("SchemaInfo cannot be read"));
+    // An existing database whose sort rules changed is rebuilt before the steps add indexes, which
+    // are then built once with the new rules.
+    const bool reindex = version > 0 && database.engine() == Engine::Sqlite
+        && ChineseCollation::rulesChanged(database.connection());
+    const bool upgrade = version > 0 && version < latestVersion();
+    std::optional<UpgradeMeter> meter;
+    if (report && (upgrade || reindex))
+        meter.emplace(report, piecesAfter(database, version) + (reindex ? chineseIndexesUpTo(version) : 0));
+    const MeterScope scope(meter ? &*meter : nullptr);
+    if (meter)
+        meter->tell();
+    const SorterMemory sorter(database, upgrade || reindex);
+    if (reindex) {
+        ChineseCollation::reindexWhenRulesChanged(database.connection());
+        advanceMeter(chineseIndexesUpTo(version));
+    }
     if (version < latestVersion()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(patienceSeconds);
         for (const Migration &step : steps()) {
             if (step.version <= version)
                 continue;
-            const Outcome outcome = applyStep(database, step);
+            Outcome outcome = applyStep(database, step);
+            // Another copy is upgrading: its work is ours, so wait for it rather than give up.
+            while (meter && outcome.kind == Outcome::Kind::Busy && std::chrono::steady_clock::now() < deadline) {
+                meter->tell(true);
+                QThread::msleep(200);
+                outcome = applyStep(database, step);
+            }
             if (!outcome.ok())
                 return outcome;
+            advanceMeter();
         }
     }
 

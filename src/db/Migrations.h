@@ -37,6 +37,15 @@ struct Outcome
     QString text() const { return details.join(QStringLiteral("; ")); }
 };
 
+// How far an upgrade has come, told before each of its pieces: percent done, or waiting while
+// another copy of the program holds the database for its own upgrade.
+struct Progress
+{
+    int percent = 0;
+    bool waitingForOther = false;
+};
+using ProgressReport = std::function<void(const Progress &)>;
+
 const QList<Migration> &steps();
 int latestVersion();
 
@@ -46,7 +55,9 @@ int currentVersion(Database &database);
 // Applies every missing step, then checks that every table and column is there and switches a
 // SQLite file to WAL. An empty database gets the whole schema; a foreign one is refused without a
 // write. Safe when several copies of the program start on one new database: each step takes the
-// write lock before it looks at SchemaInfo.
-Outcome migrate(Database &database);
+// write lock before it looks at SchemaInfo. With a report, an upgrade of an existing database
+// tells its progress, and a copy that finds another upgrading waits for it (up to
+// `patienceSeconds`) instead of giving up.
+Outcome migrate(Database &database, const ProgressReport &report = {}, int patienceSeconds = 600);
 
 } // namespace Migrations
