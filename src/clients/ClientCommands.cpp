@@ -84,6 +84,32 @@ Outcome deleteClient(AppContext &context, const QVariantMap &client)
     return Outcome::Done;
 }
 
+bool deleteBlankClients(AppContext &context)
+{
+    const QString blank = QStringLiteral("coalesce(F_code, '') = '' AND coalesce(F_name, '') = ''");
+    Database &database = context.database();
+    Transaction transaction(database);
+    QString error = transaction.error();
+    QSqlQuery query(database.connection());
+    bool ok = transaction.isActive();
+    for (const QString &table : deletedWithClient()) {
+        ok = ok
+            && execBound(query,
+                         QStringLiteral("DELETE FROM %1 WHERE F_cltID IN (SELECT F_cltID FROM t_client WHERE %2 "
+                                        "AND F_cltID <> 0)")
+                             .arg(table, blank),
+                         {}, &error);
+    }
+    ok = ok && execBound(query, QStringLiteral("DELETE FROM t_client WHERE ") + blank, {}, &error)
+        && transaction.commit();
+    if (!ok) {
+        qWarning().noquote() << "blank clients not deleted:" << error << transaction.error();
+        transaction.rollback();
+        reportFailure(context, transaction);
+    }
+    return ok;
+}
+
 const FieldChange &fieldChange(Field field)
 {
     static const FieldChange industry {

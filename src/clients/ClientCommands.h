@@ -23,6 +23,11 @@ const QStringList &deletedWithClient();
 // nothing. Only the answer Yes deletes.
 Outcome deleteClient(AppContext &context, const QVariantMap &client);
 
+// "清除客户空行": the clients without code and name (empty or never filled), with their records
+// as deleteClient takes them, so no record is left behind for a later client of that number. One
+// transaction; a failure is reported and deletes nothing.
+bool deleteBlankClients(AppContext &context);
+
 enum class Field { Industry, Salesman };
 struct FieldChange
 {

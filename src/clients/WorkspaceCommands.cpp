@@ -95,9 +95,7 @@ void connectClientCommands(AppContext &context, MainWindow &window)
     connectCommand(governed(window, 218), &window,
                    [actions] { actions->changeSelected(ClientCommands::Field::Salesman); });
     QObject::connect(c.clearEmptyClients, &QAction::triggered, &window, [&context, clients] {
-        // Rows without code and name, whether left empty or never filled (null).
-        if (context.data().RunSQL(
-                QStringLiteral("DELETE FROM t_client WHERE coalesce(F_code, '') = '' AND coalesce(F_name, '') = ''")))
+        if (ClientCommands::deleteBlankClients(context))
             clients->RefreshClientList();
     });
 

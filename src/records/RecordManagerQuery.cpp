@@ -29,11 +29,11 @@ QString selectList(const RecordManagerKind &kind)
 // The join of both the list and the goods-name source. Clients still without a number (0) own no
 // records: joining them would repeat a record once per such client, and leaving them out lets the
 // unique index of client numbers find the client.
-QString fromClause(const RecordManagerKind &kind)
+QString fromClause(const RecordManagerKind &kind, bool inner = false)
 {
-    return QStringLiteral("FROM %1 AS %2 LEFT JOIN t_client AS c ON %2.F_cltID = c.F_cltID AND c.F_cltID <> 0 "
+    return QStringLiteral("FROM %1 AS %2 %3 t_client AS c ON %2.F_cltID = c.F_cltID AND c.F_cltID <> 0 "
                           "WHERE (1=1) ")
-        .arg(kind.table, kind.alias);
+        .arg(kind.table, kind.alias, inner ? QStringLiteral("JOIN") : QStringLiteral("LEFT JOIN"));
 }
 
 } // namespace
@@ -48,7 +48,8 @@ QDate firstRealDate()
 SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
                          const RecordManagerFilter &filter)
 {
-    SqlCondition inner {QStringLiteral("SELECT ") + selectList(kind) + u' ' + fromClause(kind), {}};
+    SqlCondition inner {
+        QStringLiteral("SELECT ") + selectList(kind) + u' ' + fromClause(kind, filter.everyRecordHasClient), {}};
     auto append = [&inner](const QString &sql, const QVariantList &params) {
         inner.sql += sql;
         inner.params += params;
@@ -74,6 +75,13 @@ SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, cons
         append(QStringLiteral("and %1 = ? ").arg(kind.listKinds.at(filter.listKind).column), {filter.listValue});
 
     return {QStringLiteral("SELECT * FROM (%1) AS %2_list").arg(inner.sql, kind.alias), inner.params};
+}
+
+QString strayRecordCheck(const RecordManagerKind &kind)
+{
+    return QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 AS %2 WHERE NOT EXISTS (SELECT 1 FROM t_client AS c "
+                          "WHERE c.F_cltID = %2.F_cltID AND c.F_cltID <> 0) LIMIT 1) AS stray")
+        .arg(kind.table, kind.alias);
 }
 
 SqlCondition valueListSource(const Session &session, const RecordManagerKind &kind, int listKind)

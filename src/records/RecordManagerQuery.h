@@ -21,6 +21,10 @@ struct RecordManagerFilter
     QString text; // trimmed by the statement
     int listKind = 0; // index into the kind's listKinds
     QString listValue; // empty: "全部"
+    // Known to hold no record whose client is gone: the list may then join the clients as an inner
+    // join, which lets a sort by a client column read the clients in that order instead of
+    // sorting every record.
+    bool everyRecordHasClient = false;
 };
 
 namespace RecordManagerQuery {
@@ -34,6 +38,9 @@ QDate firstRealDate();
 // and page it by any of them; its own order is the record date.
 SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
                          const RecordManagerFilter &filter);
+
+// One row with 1 when the kind has a record whose client is gone (or never had a number), else 0.
+QString strayRecordCheck(const RecordManagerKind &kind);
 
 // The statement of the values the value list offers for a list kind (one column, in order).
 SqlCondition valueListSource(const Session &session, const RecordManagerKind &kind, int listKind);

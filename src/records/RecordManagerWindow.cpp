@@ -8,6 +8,8 @@
 #include "core/DataServices.h"
 #include "core/DateRangeText.h"
 #include "core/Prompter.h"
+#include "db/BackgroundReader.h"
+#include "db/Database.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
@@ -81,6 +83,7 @@ RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, 
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("tbEdit"))); });
     connect(grid(), &DataGrid::currentRecordChanged, this, &RecordManagerWindow::updateNavigation);
     connect(m_model, &SqlListModel::totalsChanged, this, &RecordManagerWindow::showCount);
+    lookForStrayRecords();
 
     QTableView *view = grid()->view();
     view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -112,7 +115,11 @@ RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, 
     new EnterAsTab(this);
 }
 
-RecordManagerWindow::~RecordManagerWindow() = default;
+RecordManagerWindow::~RecordManagerWindow()
+{
+    // The reader must not deliver the look for stray records to a window that is gone.
+    context().database().background().cancel(this);
+}
 
 void RecordManagerWindow::buildFilterBar()
 {
@@ -205,9 +212,29 @@ void RecordManagerWindow::showEvent(QShowEvent *event)
     LoadValueList(0);
 }
 
+// Records whose client is gone are rare; without any, a sort by a client column may read the
+// clients in that order (an inner join) instead of sorting every record. The reader looks once
+// while the window opens, and the list takes the faster statement from then on.
+void RecordManagerWindow::lookForStrayRecords()
+{
+    context().database().background().run(this, RecordManagerQuery::strayRecordCheck(m_kind), {},
+                                          [this](const BackgroundReader::Result &result) {
+                                              if (!result.ok || result.row.value(0).toLongLong() != 0)
+                                                  return;
+                                              m_everyRecordHasClient = true;
+                                              if (!m_shown)
+                                                  return;
+                                              const SqlCondition list = RecordManagerQuery::RefreshList(
+                                                  context().database().dialect(), context().session(), m_kind,
+                                                  filter());
+                                              m_model->setStatement(list.sql, list.params);
+                                          });
+}
+
 RecordManagerFilter RecordManagerWindow::filter() const
 {
     RecordManagerFilter filter;
+    filter.everyRecordHasClient = m_everyRecordHasClient;
     if (m_from->isChecked())
         filter.from = m_from->date();
     if (m_to->isChecked())
@@ -250,8 +277,12 @@ void RecordManagerWindow::LoadValueList(int listKind)
 
 void RecordManagerWindow::showCount()
 {
+    // A count over every record takes seconds at a million: the bar says it is coming rather than
+    // keep the count of the list before.
     if (m_model->totalsKnown())
         statusPanel(2)->setText(tr("记录数：") + QString::number(m_model->totalCount()));
+    else
+        statusPanel(2)->setText(m_model->totalsPending() ? tr("记录数：统计中…") : tr("记录数："));
 }
 
 void RecordManagerWindow::updateNavigation()

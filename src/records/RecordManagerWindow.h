@@ -74,5 +74,7 @@ private:
     CheckedDateEdit *m_to = nullptr;
     ValueListPanel *m_panel = nullptr;
     bool m_shown = false;
+    bool m_everyRecordHasClient = false; // until the reader has looked
+    void lookForStrayRecords();
     int m_refreshes = 0;
 };

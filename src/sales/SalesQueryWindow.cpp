@@ -221,11 +221,15 @@ bool SalesQueryWindow::runQuery()
     m_model->setStatement(list.sql, list.params);
     // Every new query starts in number order; a title sort lasts only until then.
     grid()->setListSort({{QStringLiteral("F_code"), true}});
-    if (!grid()->refresh(DataGrid::Totals::Now)) {
+    // The count and the sums come from the reader: without a date bound they read every line.
+    if (!grid()->refresh(DataGrid::Totals::Background)) {
         context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;
     }
-    statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    if (m_model->totalsKnown())
+        statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    else
+        statusPanel(2)->setText(m_model->totalsPending() ? tr("记录数/统计中…") : tr("记录数/"));
     return true;
 }
 

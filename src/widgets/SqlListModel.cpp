@@ -469,8 +469,10 @@ QString SqlListModel::footerText(int column) const
     case FooterType::Text:
         return c.footerValue;
     case FooterType::Sum:
-        // Blank until this list's sums come, rather than the sums of the list before.
-        return m_totalsKnown ? NumberFormat::formatNumber(m_sums.value(column), c.displayFormat) : QString();
+        // Until this list's sums come: said while they are counted, never the sums of the list before.
+        if (m_totalsKnown)
+            return NumberFormat::formatNumber(m_sums.value(column), c.displayFormat);
+        return totalsPending() ? tr("统计中…") : QString();
     case FooterType::None:
         break;
     }

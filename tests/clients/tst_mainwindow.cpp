@@ -186,14 +186,21 @@ void TestMainWindow::clearEmptyClients()
     QVERIFY(db.data().RunSQL(
         QStringLiteral("INSERT INTO t_client (F_code, F_name) VALUES ('', ''), ('1', ''), ('', '甲')")));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID) VALUES (5)"))); // never filled: null
+    // The blank client's records go with it; a named client's stay.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (6, '乙')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_caption) VALUES (5, '拜访'), (6, '拜访')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (5, '王五')")));
     MainWindow window(db.context());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.clients()->model()->rowCount(), 4);
+    QCOMPARE(window.clients()->model()->rowCount(), 5);
     window.action(QStringLiteral("actClearEmptyClients"))->trigger();
-    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 2);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 3);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_cltID = 5")), 0);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_linkman")), 0);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_cltID = 6")), 1);
     // The list is read again: it shows what the database holds.
-    QCOMPARE(window.clients()->model()->rowCount(), 2);
+    QCOMPARE(window.clients()->model()->rowCount(), 3);
     QVERIFY(db.prompter().messages.isEmpty());
     db.prompter().answers.enqueue(Prompter::Yes);
     QVERIFY(window.close());

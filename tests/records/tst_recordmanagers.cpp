@@ -91,6 +91,9 @@ private slots:
     void addChangeDelete();
     void printPreviewShowsThePeriod();
     void sortingAndListKinds();
+    void clientNameTitleSorts_data();
+    void clientNameTitleSorts();
+    void countingIsSaid();
     void salesmanSeesOwnClientsOnly();
     void footerSumsTheWholeList();
     void quotationTotalFollowsPriceAndQuantity();
@@ -313,6 +316,90 @@ void TestRecordManagers::sortingAndListKinds()
     QVERIFY(db.prompter().messages.isEmpty());
     window.textBox()->setText(QStringLiteral("华信"));
     QCOMPARE(window.model()->rowCount(), 2);
+}
+
+void TestRecordManagers::clientNameTitleSorts_data()
+{
+    QTest::addColumn<bool>("strayRecord");
+    QTest::newRow("every record has its client") << false;
+    QTest::newRow("a record of a client gone") << true;
+}
+
+// The 客户名称 title clicked twice: the records in the clients' pinyin order and back, whether
+// the list joins the clients first or keeps a record whose client is gone.
+void TestRecordManagers::clientNameTitleSorts()
+{
+    QFETCH(bool, strayRecord);
+    TestDatabase &db = *m_db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_empName) "
+                                            "VALUES (3, 'C003', '安达物流', '张三')")));
+    for (const auto &[client, day] : {std::pair {1, 2}, std::pair {2, 5}, std::pair {3, 9}, std::pair {1, 11}})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (?, ?, '拜访')"),
+                                 {client, QDate(2026, 12, day)}));
+    if (strayRecord)
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (99, ?, '拜访')"),
+                                 {QDate(2026, 12, 7)}));
+    RecordManagerWindow window(db.context(), ManagerKind::Activities);
+    QVERIFY(open(window));
+    // The reader has looked for records of clients gone: the list joins the clients first or not.
+    QTRY_COMPARE(window.model()->statement().contains(QStringLiteral("LEFT JOIN")), strayRecord);
+    const auto names = [&window] {
+        QStringList list;
+        for (int row = 0; row < window.model()->rowCount(); ++row)
+            list.append(window.model()->value(row, QStringLiteral("F_name")).toString() + u'/'
+                        + QString::number(window.model()->value(row, QStringLiteral("F_date")).toDate().day()));
+        return list;
+    };
+    QHeaderView *header = window.grid()->view()->horizontalHeader();
+    int column = -1;
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).fieldName.compare(QStringLiteral("F_name"), Qt::CaseInsensitive) == 0)
+            column = int(i);
+    QVERIFY(column >= 0);
+    window.grid()->view()->scrollTo(window.model()->index(0, column));
+    const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+
+    QStringList ascending {"安达物流/9", "恒泰贸易/5", "华信科技/2", "华信科技/11"};
+    QStringList descending {"华信科技/11", "华信科技/2", "恒泰贸易/5", "安达物流/9"};
+    if (strayRecord) {
+        // The record without a client has no name: first going up on SQLite, last on PostgreSQL.
+        const bool nullsFirst = db.database().engine() == Engine::Sqlite;
+        (nullsFirst ? ascending.prepend(QStringLiteral("/7")) : ascending.append(QStringLiteral("/7")));
+        (nullsFirst ? descending.append(QStringLiteral("/7")) : descending.prepend(QStringLiteral("/7")));
+    }
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(names(), ascending);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+    QCOMPARE(names(), descending);
+}
+
+// Counting every record takes a while at a million: until the count comes the status bar and the
+// footer say it is being counted, never the count of the list before.
+void TestRecordManagers::countingIsSaid()
+{
+    TestDatabase &db = *m_db;
+    for (const auto &[day, price] : {std::pair {2, 100.5}, std::pair {5, 200.0}, std::pair {30, 7.0}})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_HTrec (F_cltID, F_date, F_HTprice) VALUES (1, ?, ?)"),
+                                 {QDate(2026, day == 30 ? 11 : 12, day), price}));
+    RecordManagerWindow window(db.context(), ManagerKind::Contracts);
+    QVERIFY(open(window));
+    int column = -1;
+    const QList<GridColumn> columns = window.model()->gridColumns();
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns.at(i).fieldName.compare(QStringLiteral("F_HTprice"), Qt::CaseInsensitive) == 0)
+            column = int(i);
+    QTRY_COMPARE(window.model()->footerText(column), QStringLiteral("300.50"));
+    QLabel *status = window.statusPanel(2);
+    QTRY_COMPARE(status->text(), QStringLiteral("记录数：2"));
+
+    // Right after the click the count is on the reader, and the bar and the footer say so.
+    QTest::mouseClick(window.fromDate()->checkBox(), Qt::LeftButton);
+    QVERIFY(window.model()->totalsPending());
+    QCOMPARE(status->text(), QStringLiteral("记录数：统计中…"));
+    QCOMPARE(window.model()->footerText(column), QStringLiteral("统计中…"));
+    QTRY_COMPARE(status->text(), QStringLiteral("记录数：3"));
+    QCOMPARE(window.model()->footerText(column), QStringLiteral("307.50"));
 }
 
 void TestRecordManagers::salesmanSeesOwnClientsOnly()

@@ -169,7 +169,7 @@ void TestSalesQuery::windowQueriesPrintsAndOpens()
     QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(window.model()->rowCount(), 3);
     QVERIFY(window.button(QStringLiteral("tbPrint"))->isEnabled());
-    QCOMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数/3"));
+    QTRY_COMPARE(window.statusPanel(2)->text(), QStringLiteral("记录数/3"));
     window.findChild<QLineEdit *>(QStringLiteral("edtGDname"))->setText(QStringLiteral("螺丝"));
     window.button(QStringLiteral("tbQuery"))->click();
     QCOMPARE(window.model()->rowCount(), 2);
