@@ -1,8 +1,10 @@
 // The five record managers at 1,000,000 records each (50,000 clients): the first screen of the
-// real window after a filter change (date range and a text in the client's name set), and the
-// count and sums of the list, each beside the same statement run directly through the SQLite C
-// API, with the query plans.
+// real window after a filter change (date range and a text in the client's name set), after a
+// click on the 客户名称 title with every record listed, and the count and sums of the list with
+// both dates unticked, each beside the same statement run directly through the SQLite C API,
+// with the query plans.
 #include "core/AppContext.h"
+#include "db/ChineseCollation.h"
 #include "db/Transaction.h"
 #include "records/RecordManagerWindow.h"
 #include "support/ClientGenerator.h"
@@ -13,6 +15,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QTest>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QRandomGenerator>
@@ -118,12 +124,20 @@ int main(int argc, char *argv[])
     const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
     const qint64 clients = 50000;
 
-    QTemporaryDir home;
+    // A home kept beside the benchmark per size: five million records take minutes to generate.
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/records-%1").arg(size);
+    QDir().mkpath(home);
     ScriptedPrompter prompter;
     FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
-    AppContext context(home.path(), prompter, clock);
+    AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connect(&error) || !generateClients(context.database(), clients, 20261211, &error)) {
+    if (!context.connect(&error)) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (context.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(0) != clients
+        && (!context.data().RunSQL(QStringLiteral("DELETE FROM t_client"))
+            || !generateClients(context.database(), clients, 20261211, &error))) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
         return 1;
     }
@@ -134,17 +148,22 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "raw connection failed\n");
         return 1;
     }
+    ChineseCollation::registerOn(raw);
 
     std::printf("| %-34s | %8s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "records", "ours ms", "raw ms", "ratio",
                 Limit);
     std::printf("|------------------------------------|----------|----------|----------|--------|--------|\n");
     for (const RecordManagerKind &kind : RecordManagerKinds::all()) {
-        if (!generateRecords(context.database(), kind, size, clients)) {
-            std::fprintf(stderr, "generating %s failed\n", qPrintable(kind.table));
-            return 1;
+        const QString countSql = QStringLiteral("SELECT count(*) FROM %1").arg(kind.table);
+        if (context.data().GetIntValue(countSql).value_or(0) != size) {
+            if (!context.data().RunSQL(QStringLiteral("DELETE FROM %1").arg(kind.table))
+                || !generateRecords(context.database(), kind, size, clients)) {
+                std::fprintf(stderr, "generating %s failed\n", qPrintable(kind.table));
+                return 1;
+            }
+            QSqlQuery analyze(context.database().connection());
+            analyze.exec(QStringLiteral("ANALYZE"));
         }
-        QSqlQuery analyze(context.database().connection());
-        analyze.exec(QStringLiteral("ANALYZE"));
 
         RecordManagerWindow window(context, kind.kind);
         window.show();
@@ -174,6 +193,47 @@ int main(int argc, char *argv[])
                medianMs([&] { rawRun(raw, sums, sumParams); }), false);
         printPlan(raw, kind.caption + QStringLiteral(" first screen"), statement, params);
         printPlan(raw, kind.caption + QStringLiteral(" count/sums"), sums, sumParams);
+
+        // Every record: both dates unticked and no text; the count and sums come on the reader.
+        window.textBox()->clear();
+        window.fromDate()->setChecked(false);
+        window.toDate()->setChecked(false);
+        QApplication::processEvents();
+        bool counted = false;
+        QObject::connect(model, &SqlListModel::totalsChanged, &window, [&counted] { counted = true; });
+        const double allTotals = medianMs(
+            [&] {
+                counted = false;
+                model->requestTotals();
+                while (!counted)
+                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            },
+            3);
+        const QString allSums = totalsStatement(kind, model->statement());
+        const QVariantList allParams = rawParams(model->parameters());
+        report(kind.caption + QStringLiteral(" 全部 记录数/合计"), model->totalCount(), allTotals,
+               medianMs([&] { rawRun(raw, allSums, allParams); }, 3), false);
+        printPlan(raw, kind.caption + QStringLiteral(" all count/sums"), allSums, allParams);
+
+        // A click on the 客户名称 title, then on it again: the list re-sorts and paints.
+        QHeaderView *header = view->horizontalHeader();
+        int nameColumn = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->gridColumns().at(c).fieldName.compare(QStringLiteral("F_name"), Qt::CaseInsensitive) == 0)
+                nameColumn = c;
+        const QPoint title(header->sectionViewportPosition(nameColumn) + 5, header->height() / 2);
+        const double sorted = medianMs(
+            [&] {
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+                view->viewport()->repaint();
+            },
+            5);
+        const QString sortStatement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
+        QVariantList sortParams = rawParams(model->parameters());
+        sortParams << SqlListModel::PageSize << 0;
+        report(QStringLiteral("sort 客户名称 first screen"), size, sorted,
+               medianMs([&] { rawRun(raw, sortStatement, sortParams); }, 3));
+        printPlan(raw, kind.caption + QStringLiteral(" sort 客户名称"), sortStatement, sortParams);
         window.close();
     }
     sqlite3_close(raw);
