@@ -260,7 +260,12 @@ void DataGrid::clickTitle(int column)
     if (!list || !description.isSortable())
         return;
     list->setSort({{description.fieldName, ascending}});
+    // The new order is shown from its top. Finding where the current record went would count
+    // the rows before it and read its page by offset: seconds deep in a list of a million.
+    m_view->scrollToTop();
+    m_sorting = true;
     refresh();
+    m_sorting = false;
 }
 
 void DataGrid::setListSort(const QList<SortKey> &keys)
@@ -389,7 +394,7 @@ bool DataGrid::refresh(Totals totals)
     m_refreshing = true;
     const bool ok = list->refresh() && (totals != Totals::Now || list->refreshTotals());
     if (ok) {
-        selectIds(selected, current, list->refreshKeptStatement());
+        selectIds(selected, current, list->refreshKeptStatement() && !m_sorting);
         if (totals == Totals::Background)
             list->requestTotals();
     }

@@ -123,6 +123,7 @@ private:
     bool m_editable = false;
     QList<EllipsisDelegate *> m_buttonColumns; // owned by the view
     bool m_refreshing = false;
+    bool m_sorting = false; // a title click: the current record is kept only if it is at hand
     std::optional<qint64> m_announced;
     QList<QAbstractItemDelegate *> m_watchedDelegates;
     // The cell editor whose Enter the grid acted on itself, before its delegate's queued close.

@@ -87,6 +87,7 @@ private slots:
     void lastRowsOfALargeList();
     void titleClickSorting_data();
     void titleClickSorting();
+    void titleClickShowsTheTop();
     void sortTextKeepsOnlyFieldsOfTheList();
     void numbersAreNeverCut();
     void selectionKeptAcrossRefresh();
@@ -383,6 +384,49 @@ void TestDataGrid::titleClickSorting()
     // Back on 金额, its own mark turns round.
     clickTitleWithMouse(grid, 1);
     QTRY_COMPARE(firstCodes(model, 1), QStringList {firstDescending ? "XS1-0001" : "XS1-0005"});
+}
+
+// A title click shows the new order from its top: a current record on the rows at hand stays
+// current; one deep in the list is not looked for (that would count the rows before it).
+void TestDataGrid::titleClickShowsTheTop()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addSales(db.data(), 600, 1));
+    SqlListModel model(db.database());
+    model.setStatement(QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) "));
+    DataGrid grid;
+    grid.setModel(&model);
+    grid.setColumns(salesColumns());
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QVERIFY(grid.refresh());
+    QTableView *view = grid.view();
+
+    // The third row clicked, then 金额 sorted upwards: the row stays current.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model.index(2, 0)).center());
+    QCOMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0003"));
+    clickTitleWithMouse(grid, 1);
+    QTRY_COMPARE(firstCodes(model, 1), QStringList {"XS1-0001"});
+    QCOMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0003"));
+
+    // Ctrl+End to the last row, then a click on 单据编号: the top of the new order, its first row
+    // current, and no statement counted the rows before the old current one.
+    QTRY_COMPARE(model.rowCount(), 600); // the count has come
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0600"));
+    QStringList counted;
+    connect(&model, &SqlListModel::statementRun, this, [&counted](const QString &sql) {
+        if (sql.startsWith(QStringLiteral("SELECT count(*)")) && sql.contains(QStringLiteral(" WHERE ")))
+            counted.append(sql);
+    });
+    clickTitleWithMouse(grid, 0);
+    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0001"));
+    QCOMPARE(view->currentIndex().row(), 0);
+    QCOMPARE(view->verticalScrollBar()->value(), 0);
+    QVERIFY2(counted.isEmpty(), qPrintable(counted.join(u'\n')));
 }
 
 void TestDataGrid::numbersAreNeverCut()
