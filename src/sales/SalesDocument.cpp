@@ -12,6 +12,7 @@
 #include "db/Transaction.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
@@ -370,8 +371,17 @@ std::optional<QList<SalesHeader>> SalesDocument::documentsOfDay(Database &databa
     query.setForwardOnly(true);
     if (!execBound(query, sql, params, error))
         return std::nullopt;
+    // The field names once, not a record per row: a busy day has thousands of documents.
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names.append(record.fieldName(i));
     QList<SalesHeader> headers;
-    while (query.next())
-        headers.append(SalesHeader::fromRow(rowValues(query)));
+    while (query.next()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names.at(i), query.value(i));
+        headers.append(SalesHeader::fromRow(row));
+    }
     return headers;
 }
