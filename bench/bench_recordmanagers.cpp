@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QTest>
 #include <QDateEdit>
@@ -228,6 +229,20 @@ int main(int argc, char *argv[])
                 view->viewport()->repaint();
             },
             5);
+        // What one click runs on the window's thread, with the time each statement began.
+        QElapsedTimer clickTimer;
+        QStringList ran;
+        const QMetaObject::Connection watch
+            = QObject::connect(model, &SqlListModel::statementRun, &window, [&](const QString &sql) {
+                  ran.append(QStringLiteral("%1 ms: %2").arg(double(clickTimer.nsecsElapsed()) / 1e6, 0, 'f', 1).arg(sql.left(90)));
+              });
+        clickTimer.start();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        view->viewport()->repaint();
+        ran.append(QStringLiteral("%1 ms: painted").arg(double(clickTimer.nsecsElapsed()) / 1e6, 0, 'f', 1));
+        QObject::disconnect(watch);
+        for (const QString &line : std::as_const(ran))
+            std::printf("    %s\n", qPrintable(line));
         const QString sortStatement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList sortParams = rawParams(model->parameters());
         sortParams << SqlListModel::PageSize << 0;

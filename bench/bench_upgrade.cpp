@@ -82,6 +82,9 @@ double bareUpgrade(const QString &file)
     QElapsedTimer timer;
     timer.start();
     bool ok = exec(db, QStringLiteral("BEGIN"));
+    for (const TableDef &table : Schema::tables())
+        if (table.version > 2)
+            ok = ok && exec(db, dialect.createTable(table));
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             ok = ok && exec(db, dialect.createIndex(index));
@@ -124,6 +127,7 @@ int main(int argc, char *argv[])
     QTemporaryDir work(cache + QStringLiteral("/upgrade-run-XXXXXX"));
     std::vector<double> ours;
     double longestSilence = 0;
+    QString silentAfter;
     int reports = 0;
     for (int run = 0; run < runs; ++run) {
         const QString home = work.path() + QStringLiteral("/ours%1").arg(run);
@@ -139,9 +143,14 @@ int main(int argc, char *argv[])
         timer.start();
         qint64 last = 0;
         QString error;
-        const bool ok = context.connect(&error, AppContext::Verification::Schema, [&](const QString &) {
+        QString shown;
+        const bool ok = context.connect(&error, AppContext::Verification::Schema, [&](const QString &text) {
             const qint64 now = timer.elapsed();
-            longestSilence = std::max(longestSilence, double(now - last) / 1000);
+            if (double(now - last) / 1000 > longestSilence) {
+                longestSilence = double(now - last) / 1000;
+                silentAfter = shown;
+            }
+            shown = text;
             last = now;
             ++reports;
         });
@@ -168,7 +177,8 @@ int main(int argc, char *argv[])
     const double median = ours.at(ours.size() / 2);
     std::printf("| upgrade at start (steps 3-8, sort rules changed) | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
                 ours.front(), median, ours.back(), bare, median / std::max(bare, 0.001), median / LimitSeconds);
-    std::printf("\nprogress reports per run: %d; longest time without a new text on the window: %.1f s\n",
-                reports / std::max(1, runs), longestSilence);
+    std::printf("\nprogress reports per run: %d; longest time without a new text on the window: %.1f s, after "
+                "\"%s\"\n",
+                reports / std::max(1, runs), longestSilence, qPrintable(silentAfter));
     return 0;
 }
