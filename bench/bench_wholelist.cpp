@@ -125,7 +125,9 @@ int runCase(const QString &home, const QString &name)
     while (preview.isLayingOut())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     const double all = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("RESULT %.1f %.1f %lld %d\n", first, all, static_cast<long long>(peakMemoryKb()), report.pageCount());
+    const PageStore *store = report.store();
+    std::printf("RESULT %.1f %.1f %lld %d %lld\n", first, all, static_cast<long long>(peakMemoryKb()),
+                report.pageCount(), static_cast<long long>(store ? store->byteSize() >> 20 : -1));
     return report.pageCount() > 0 ? 0 : 1;
 }
 
@@ -188,10 +190,10 @@ int main(int argc, char *argv[])
     std::printf("%lld clients, %d runs each in a process of its own; min/median/max in ms; peak = VmHWM of the\n"
                 "process (window, list and all); raw = the list's statement reading every row through the SQLite C API\n\n",
                 static_cast<long long>(size), runs);
-    std::printf("| %-30s | %-20s | %-20s | %6s | %7s | %-14s | %s |\n", "case", "first page", "all / whole", "ratio",
+    std::printf("| %-30s | %-20s | %-20s | %6s | %7s | %-26s | %s |\n", "case", "first page", "all / whole", "ratio",
                 "peak MB", "detail", "limits");
     std::printf("|--------------------------------|----------------------|----------------------|--------|---------|"
-                "----------------|--------|\n");
+                "----------------------------|--------|\n");
     std::fflush(stdout);
 
     double rawMedian = 0;
@@ -218,7 +220,9 @@ int main(int argc, char *argv[])
                 figures.peakMb.push_back(parts.value(3).toDouble() / 1024);
                 figures.detail = name == QLatin1String("xlsx")  ? QStringLiteral("%1 MB").arg(parts.value(4).toLongLong() >> 20)
                     : name == QLatin1String("raw")              ? QStringLiteral("-")
-                                                                : QStringLiteral("%1 pages").arg(parts.value(4).toInt());
+                                                                : QStringLiteral("%1 pages, %2 MB packed")
+                                                                      .arg(parts.value(4).toInt())
+                                                                      .arg(parts.value(5).toLongLong());
                 found = true;
             }
             if (!found || child.exitCode() != 0) {
@@ -231,7 +235,7 @@ int main(int argc, char *argv[])
         const bool preview = name == QLatin1String("list") || name == QLatin1String("labels");
         const bool ok = median(figures.peakMb) * 1024 <= MemoryLimitKb
             && (!preview || median(figures.first) <= FirstPageLimit);
-        std::printf("| %-30s | %-20s | %-20s | %6.1f | %7s | %-14s | %s |\n", qPrintable(caption),
+        std::printf("| %-30s | %-20s | %-20s | %6.1f | %7s | %-26s | %s |\n", qPrintable(caption),
                     preview ? qPrintable(spread(figures.first)) : "-", qPrintable(spread(figures.all)),
                     median(figures.all) / std::max(rawMedian, 0.001), qPrintable(spread(figures.peakMb)),
                     qPrintable(figures.detail), name == QLatin1String("raw") ? "-" : ok ? "ok" : "OVER");

@@ -16,6 +16,7 @@
 #include "widgets/SqlListModel.h"
 
 #include <QDir>
+#include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -191,8 +192,9 @@ void TestStreamedReport::stoppedLayoutLeavesNothing()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
+    // Long enough that its layout is still going when the window shows.
     QString error;
-    QVERIFY2(generatePlainClients(db.database(), 3000, &error), qPrintable(error));
+    QVERIFY2(generatePlainClients(db.database(), 100000, &error), qPrintable(error));
     SqlListModel model(db.database());
     listClients(model, QStringLiteral("F_name ASC"));
     const QStringList connections = QSqlDatabase::connectionNames();
@@ -212,14 +214,32 @@ void TestStreamedReport::stoppedLayoutLeavesNothing()
         QCOMPARE(QSqlDatabase::connectionNames(), connections);
     }
 
-    // The preview closed while it lays the list out: the layout ends with the window.
+    // 停止排版: the pages made so far stay, and say that they are not all.
+    {
+        ReportPreview preview(report, db.context());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(preview.isLayingOut());
+        QVERIFY(preview.report().pageCount() > 0);
+        const int shown = preview.report().pageCount();
+        QTRY_VERIFY(preview.report().pageCount() > shown); // the count grows behind the window
+        auto *stop = preview.findChild<QPushButton *>(QStringLiteral("btnStopLayout"));
+        QVERIFY(stop && stop->isVisible());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!preview.isLayingOut());
+        QVERIFY(!stop->isVisible());
+        auto *errors = preview.findChild<QListWidget *>(QStringLiteral("lstErrors"));
+        QVERIFY(errors->isVisible());
+        QVERIFY(errors->item(errors->count() - 1)->text().startsWith(QStringLiteral("排版已停止")));
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(QSqlDatabase::connectionNames(), connections);
+
+    // Closed while it lays the list out: the layout ends with the window, its pages with it.
     auto *preview = new ReportPreview(report, db.context());
     preview->show();
     QVERIFY(QTest::qWaitForWindowExposed(preview));
-    if (preview->isLayingOut()) {
-        auto *stopButton = preview->findChild<QPushButton *>(QStringLiteral("btnStopLayout"));
-        QVERIFY(stopButton && stopButton->isVisible());
-    }
+    QVERIFY(preview->isLayingOut());
     QTest::keyClick(preview, Qt::Key_Escape);
     QVERIFY(!preview->isVisible());
     QVERIFY(!preview->isLayingOut());
