@@ -151,13 +151,16 @@ bool ReportOutput::print(int pageCount, const PageReader &pageAt, QPrinter &prin
         }
         paintReportPage(painter, page, unitsPerMm);
         if (progress && !progress(i - first + 2, last - first + 1)) {
-            // Nothing of a cancelled job may reach the paper: the job is aborted, and what a
-            // printer to a file has written so far is removed.
-            printer.abort();
+            // Nothing of a cancelled job should reach the paper: the job is aborted, and what a
+            // printer to a file has written so far is removed. A system printer whose driver
+            // cannot abort a job once begun still gets the pages painted so far: the user is told.
+            const bool aborted = printer.abort();
             painter.end();
             if (!printer.outputFileName().isEmpty())
                 QFile::remove(printer.outputFileName());
-            *error = tr("已取消");
+            *error = aborted || !printer.outputFileName().isEmpty()
+                ? tr("已取消")
+                : tr("打印已取消，但打印机不能收回已送出的前 %1 页。").arg(i - first + 2);
             return false;
         }
     }

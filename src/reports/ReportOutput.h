@@ -30,7 +30,8 @@ public:
 
     // The same from pages read one at a time (a long list's PageStore), with progress after each
     // page: false from `progress` cancels; a cancelled PDF leaves no file, a cancelled print job
-    // is aborted and a printer's output file removed.
+    // is aborted and a printer's output file removed ("已取消"); a printer that cannot abort a
+    // begun job is named in the error with the pages it got.
     using PageReader = std::function<ReportPage(int page)>;
     using Progress = std::function<bool(int done, int total)>;
     static bool writePdf(int pageCount, const PageReader &page, const QString &fileName, const QString &title,

@@ -246,8 +246,13 @@ bool ReportPreview::printPages(QPrinter &printer, int from, int to, QString *err
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         });
-    // A cancelled print is what the user asked for, not a failure to report.
-    return printed || progress.wasCanceled();
+    if (printed || !progress.wasCanceled())
+        return printed;
+    // A cancelled print is what the user asked for, not a failure; only pages that could not be
+    // held back are worth a word.
+    if (*error != ReportOutput::tr("已取消"))
+        context().prompter().ShowMess(*error, MessageKind::Warning);
+    return true;
 }
 
 QString ReportPreview::documentTitle() const
