@@ -111,8 +111,8 @@ int runCase(const QString &home, const QString &name)
     }
     // The command's work as ClientReports::preview does it, with the preview shown without
     // waiting in its own loop.
-    const QString file = name == QLatin1String("labels") ? QStringLiteral("frCltBiaoqian.fr3")
-                                                         : QStringLiteral("frCltList.fr3");
+    const QString file
+        = name == QLatin1String("labels") ? QStringLiteral("frCltBiaoqian.fr3") : QStringLiteral("frCltList.fr3");
     timer.start();
     Report report;
     prepareTemplate(report, *w.context, file, ClientReports::inputs(*w.context, *w.window->clients(), file));
@@ -187,9 +187,10 @@ int main(int argc, char *argv[])
         analyze.exec(QStringLiteral("ANALYZE"));
     }
 
-    std::printf("%lld clients, %d runs each in a process of its own; min/median/max in ms; peak = VmHWM of the\n"
-                "process (window, list and all); raw = the list's statement reading every row through the SQLite C API\n\n",
-                static_cast<long long>(size), runs);
+    std::printf(
+        "%lld clients, %d runs each in a process of its own; min/median/max in ms; peak = VmHWM of the\n"
+        "process (window, list and all); raw = the list's statement reading every row through the SQLite C API\n\n",
+        static_cast<long long>(size), runs);
     std::printf("| %-30s | %-20s | %-20s | %6s | %7s | %-26s | %s |\n", "case", "first page", "all / whole", "ratio",
                 "peak MB", "detail", "limits");
     std::printf("|--------------------------------|----------------------|----------------------|--------|---------|"
@@ -197,10 +198,11 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     double rawMedian = 0;
-    const QList<std::pair<QString, QString>> cases {{QStringLiteral("raw"), QStringLiteral("raw statement, all rows")},
-                                                    {QStringLiteral("list"), QStringLiteral("当前客户统计列表 preview")},
-                                                    {QStringLiteral("labels"), QStringLiteral("客户信封标签打印 preview")},
-                                                    {QStringLiteral("xlsx"), QStringLiteral("client list to .xlsx")}};
+    const QList<std::pair<QString, QString>> cases {
+        {QStringLiteral("raw"), QStringLiteral("raw statement, all rows")},
+        {QStringLiteral("list"), QStringLiteral("当前客户统计列表 preview")},
+        {QStringLiteral("labels"), QStringLiteral("客户信封标签打印 preview")},
+        {QStringLiteral("xlsx"), QStringLiteral("client list to .xlsx")}};
     for (const auto &[name, caption] : cases) {
         Figures figures;
         for (int run = 0; run < runs; ++run) {
@@ -218,11 +220,12 @@ int main(int argc, char *argv[])
                 figures.first.push_back(parts.value(1).toDouble());
                 figures.all.push_back(parts.value(2).toDouble());
                 figures.peakMb.push_back(parts.value(3).toDouble() / 1024);
-                figures.detail = name == QLatin1String("xlsx")  ? QStringLiteral("%1 MB").arg(parts.value(4).toLongLong() >> 20)
-                    : name == QLatin1String("raw")              ? QStringLiteral("-")
-                                                                : QStringLiteral("%1 pages, %2 MB packed")
-                                                                      .arg(parts.value(4).toInt())
-                                                                      .arg(parts.value(5).toLongLong());
+                figures.detail = name == QLatin1String("xlsx")
+                    ? QStringLiteral("%1 MB").arg(parts.value(4).toLongLong() >> 20)
+                    : name == QLatin1String("raw") ? QStringLiteral("-")
+                                                   : QStringLiteral("%1 pages, %2 MB packed")
+                                                         .arg(parts.value(4).toInt())
+                                                         .arg(parts.value(5).toLongLong());
                 found = true;
             }
             if (!found || child.exitCode() != 0) {
@@ -233,12 +236,15 @@ int main(int argc, char *argv[])
         if (name == QLatin1String("raw"))
             rawMedian = median(figures.all);
         const bool preview = name == QLatin1String("list") || name == QLatin1String("labels");
-        const bool ok = median(figures.peakMb) * 1024 <= MemoryLimitKb
-            && (!preview || median(figures.first) <= FirstPageLimit);
+        const bool ok
+            = median(figures.peakMb) * 1024 <= MemoryLimitKb && (!preview || median(figures.first) <= FirstPageLimit);
         std::printf("| %-30s | %-20s | %-20s | %6.1f | %7s | %-26s | %s |\n", qPrintable(caption),
                     preview ? qPrintable(spread(figures.first)) : "-", qPrintable(spread(figures.all)),
                     median(figures.all) / std::max(rawMedian, 0.001), qPrintable(spread(figures.peakMb)),
-                    qPrintable(figures.detail), name == QLatin1String("raw") ? "-" : ok ? "ok" : "OVER");
+                    qPrintable(figures.detail),
+                    name == QLatin1String("raw") ? "-"
+                        : ok                     ? "ok"
+                                                 : "OVER");
         std::fflush(stdout);
     }
     std::printf("\nlimits: first page <= %.0f ms, peak <= %lld MB; ratio = all / raw\n", FirstPageLimit,

@@ -52,8 +52,8 @@ void PageStore::append(const ReportPage &page)
         out << quint32(page.primitives.size());
         for (const Primitive &primitive : page.primitives) {
             quint8 flags = (primitive.checked ? Checked : 0) | (primitive.error ? Error : 0);
-            const bool valueIsText = primitive.value.metaType().id() == QMetaType::QString
-                && primitive.value.toString() == primitive.text;
+            const bool valueIsText
+                = primitive.value.metaType().id() == QMetaType::QString && primitive.value.toString() == primitive.text;
             if (primitive.value.isValid())
                 flags |= valueIsText ? (HasValue | ValueIsText) : HasValue;
             out << quint32(styleOf(primitive)) << primitive.rect << primitive.text.toUtf8() << flags;

@@ -25,7 +25,7 @@ public:
     // Rows read from the database as they are asked for rather than held: the report is laid out
     // beside the window, and the reading ends (its connection closed) on the thread that read.
     virtual bool readsAlongside() const { return false; }
-    virtual void finishReading() const {}
+    virtual void finishReading() const { }
 };
 
 // Rows held in memory: tests, small lists, and the copy of a query's result.

@@ -122,8 +122,8 @@ void TestStreamedReport::pagesFollowTheListOrder()
     for (const bool keyset : {true, false}) {
         QList<qint64> read;
         std::optional<RowPage> page;
-        const int field = int(pager.fieldNames().indexOf(QRegularExpression(
-            QStringLiteral("F_cltID"), QRegularExpression::CaseInsensitiveOption)));
+        const int field = int(pager.fieldNames().indexOf(
+            QRegularExpression(QStringLiteral("F_cltID"), QRegularExpression::CaseInsensitiveOption)));
         QString error;
         do {
             page = keyset ? pager.next(db.database(), page ? &*page : nullptr, read.size(), 3, &error)
@@ -262,10 +262,14 @@ void TestStreamedReport::cancelledPrintAndPdfLeaveNoFile()
     const std::atomic<bool> stop = false;
     report.layoutJob()(store, stop);
     QVERIFY(store.pageCount() > 1);
-    const auto pageAt = [&store](int page) { return store.page(page); };
+    const auto pageAt = [&store](int page) {
+        return store.page(page);
+    };
 
     QTemporaryDir dir;
-    const auto cancelAfterFirst = [](int done, int) { return done < 1; };
+    const auto cancelAfterFirst = [](int done, int) {
+        return done < 1;
+    };
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
