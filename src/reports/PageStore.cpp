@@ -62,7 +62,10 @@ void PageStore::append(const ReportPage &page)
         }
     }
     Packed packed {qCompress(raw, 1), page.width, page.height};
-    m_bytes += packed.data.size();
+    // qCompress leaves room for the worst case, about the unpacked size: kept for every page of
+    // a long list, that room would be most of the memory the packing saves.
+    packed.data.squeeze();
+    m_bytes += packed.data.capacity();
     m_pages.push_back(std::move(packed));
 }
 
