@@ -17,3 +17,4 @@ build=${1:-build}
 "$build/bench/bench_salesquery"
 "$build/bench/bench_salesday"
 "$build/bench/bench_backup"
+"$build/bench/bench_wholelist"

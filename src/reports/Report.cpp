@@ -3,6 +3,8 @@
 #include "PagePainter.h"
 #include "TemplateJson.h"
 
+#include <limits>
+
 bool Report::load(const QString &fileName, QString *error)
 {
     ReportTemplate loaded;
@@ -22,6 +24,7 @@ void Report::setTemplate(ReportTemplate report)
     m_template = std::move(report);
     m_loadError.clear();
     m_pages = ReportPages();
+    m_store.reset();
     changed();
 }
 
@@ -82,15 +85,82 @@ const ReportPages &Report::render()
     return m_pages;
 }
 
+bool Report::readsAlongside() const
+{
+    return std::any_of(m_datasets.cbegin(), m_datasets.cend(),
+                       [](const auto &dataset) { return dataset && dataset->readsAlongside(); });
+}
+
+std::function<void(PageStore &, const std::atomic<bool> &)> Report::layoutJob() const
+{
+    QList<ReportError> notes;
+    if (!m_loadError.isEmpty())
+        notes.append({QString(), QString(), m_loadError});
+    for (const LoadNote &note : m_template.loadNotes)
+        notes.append({note.objectName, QString(), note.message});
+    return [report = m_template, datasets = m_datasets, variables = m_variables, today = m_today,
+            notes](PageStore &store, const std::atomic<bool> &stop) {
+        {
+            ReportRenderer renderer(report, datasets, variables, today);
+            renderer.setLimits({std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()});
+            renderer.setPageSink({[&store](ReportPage &&page) { store.append(page); },
+                                  [&store](int page, int primitive, const QString &text, bool error) {
+                                      store.setText(page, primitive, text, error);
+                                  },
+                                  &stop});
+            const ReportPages rest = renderer.render(report.page);
+            store.setErrors(notes + rest.errors);
+        }
+        for (const auto &dataset : datasets)
+            if (dataset)
+                dataset->finishReading();
+        store.setFinished(true);
+    };
+}
+
+const ReportPages &Report::pages() const
+{
+    if (m_store && m_store->isFinished() && m_pages.pageCount() != m_store->pageCount()) {
+        m_pages = ReportPages();
+        for (int page = 0; page < m_store->pageCount(); ++page)
+            m_pages.pages.append(m_store->page(page));
+        m_pages.errors = m_store->errors();
+    }
+    return m_pages;
+}
+
+ReportPage Report::page(int index) const
+{
+    if (m_store)
+        return m_store->page(index);
+    return m_pages.pages.value(index);
+}
+
 QSizeF Report::pageSize(int page) const
 {
+    if (m_store) {
+        const QSizeF size = m_store->pageSize(page);
+        if (size.isValid() && !size.isEmpty())
+            return size;
+        return QSizeF(m_template.page.pageWidth(), m_template.page.pageHeight());
+    }
     if (page < 0 || page >= m_pages.pageCount())
         return QSizeF(m_template.page.pageWidth(), m_template.page.pageHeight());
     return QSizeF(m_pages.pages.at(page).width, m_pages.pages.at(page).height);
 }
 
+int Report::pageCount() const
+{
+    return m_store ? m_store->pageCount() : m_pages.pageCount();
+}
+
 void Report::paintPage(QPainter &painter, int page, double unitsPerMm) const
 {
+    if (m_store) {
+        if (page >= 0 && page < m_store->pageCount())
+            paintReportPage(painter, m_store->page(page), unitsPerMm);
+        return;
+    }
     if (page >= 0 && page < m_pages.pageCount())
         paintReportPage(painter, m_pages.pages.at(page), unitsPerMm);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PageStore.h"
 #include "ReportPages.h"
 #include "ReportRenderer.h"
 #include "ReportTemplate.h"
@@ -7,6 +8,8 @@
 
 #include <QDate>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // A template with what the program hands it — datasets by alias, memo texts, variables — and its
@@ -49,10 +52,30 @@ public:
 
     // Lays the pages out (compiling first when needed) and keeps them.
     const ReportPages &render();
-    const ReportPages &pages() const { return m_pages; }
+    // With a store, its pages unpacked once it is finished (short lists, tests); the preview
+    // reads a long list's pages one at a time through page().
+    const ReportPages &pages() const;
+
+    // Some dataset reads its rows as they are asked for (a whole list): the pages are then laid
+    // out beside the window into a PageStore, and shown from it as they come.
+    bool readsAlongside() const;
+    // The layout as it stands now (template, datasets, variables), to run on another thread: it
+    // compiles there, adds the pages to `store` as they are finished, stops early once `stop` is
+    // true, and closes the datasets' reading at the end. No time or size limit applies: the user
+    // sees the pages come and stops it.
+    std::function<void(PageStore &store, const std::atomic<bool> &stop)> layoutJob() const;
+    // Pages shown, printed and exported from `store` from now on; nullptr: the rendered pages.
+    void showStore(std::shared_ptr<const PageStore> store)
+    {
+        m_store = std::move(store);
+        m_pages = ReportPages();
+    }
+    const PageStore *store() const { return m_store.get(); }
+    // A page as painted: from the store when there is one.
+    ReportPage page(int index) const;
 
     // The rendered pages, for the preview.
-    int pageCount() const override { return m_pages.pageCount(); }
+    int pageCount() const override;
     QSizeF pageSize(int page) const override;
     void paintPage(QPainter &painter, int page, double unitsPerMm) const override;
 
@@ -64,8 +87,9 @@ private:
     QMap<QString, QVariant> m_variables;
     QDate m_today = QDate::currentDate();
     std::unique_ptr<ReportRenderer> m_renderer;
-    ReportPages m_pages;
+    mutable ReportPages m_pages;
     QString m_loadError;
     QString m_documentName;
     ReportRenderer::Limits m_limits;
+    std::shared_ptr<const PageStore> m_store;
 };

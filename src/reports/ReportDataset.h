@@ -21,6 +21,11 @@ public:
 
     // -1 when the dataset has no such field.
     int fieldIndex(const QString &name) const;
+
+    // Rows read from the database as they are asked for rather than held: the report is laid out
+    // beside the window, and the reading ends (its connection closed) on the thread that read.
+    virtual bool readsAlongside() const { return false; }
+    virtual void finishReading() const { }
 };
 
 // Rows held in memory: tests, small lists, and the copy of a query's result.

@@ -31,7 +31,14 @@ QPageLayout layoutOf(const ReportPage &page)
 
 bool ReportOutput::writePdf(const ReportPages &pages, const QString &fileName, const QString &title, QString *error)
 {
-    if (pages.pages.isEmpty()) {
+    return writePdf(
+        pages.pageCount(), [&pages](int page) { return pages.pages.at(page); }, fileName, title, {}, error);
+}
+
+bool ReportOutput::writePdf(int pageCount, const PageReader &pageAt, const QString &fileName, const QString &title,
+                            const Progress &progress, QString *error)
+{
+    if (pageCount <= 0) {
         *error = tr("报表没有页面");
         return false;
     }
@@ -46,7 +53,8 @@ bool ReportOutput::writePdf(const ReportPages &pages, const QString &fileName, c
         writer.setResolution(PdfResolution);
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Varnel CRM"));
-        writer.setPageLayout(layoutOf(pages.pages.constFirst()));
+        ReportPage page = pageAt(0);
+        writer.setPageLayout(layoutOf(page));
         QPainter painter;
         if (!painter.begin(&writer)) {
             file.cancelWriting();
@@ -54,12 +62,19 @@ bool ReportOutput::writePdf(const ReportPages &pages, const QString &fileName, c
             return false;
         }
         const double unitsPerMm = PdfResolution / 25.4;
-        for (int i = 0; i < pages.pageCount(); ++i) {
+        for (int i = 0; i < pageCount; ++i) {
             if (i > 0) {
-                writer.setPageLayout(layoutOf(pages.pages.at(i)));
+                page = pageAt(i);
+                writer.setPageLayout(layoutOf(page));
                 writer.newPage();
             }
-            paintReportPage(painter, pages.pages.at(i), unitsPerMm);
+            paintReportPage(painter, page, unitsPerMm);
+            if (progress && !progress(i + 1, pageCount)) {
+                painter.end();
+                file.cancelWriting();
+                *error = tr("已取消");
+                return false;
+            }
         }
         painter.end();
     }
@@ -103,14 +118,21 @@ bool ReportOutput::writePng(const ReportPages &pages, const QString &fileName, i
 
 bool ReportOutput::print(const ReportPages &pages, QPrinter &printer, QString *error, int from, int to)
 {
-    if (pages.pages.isEmpty()) {
+    return print(pages.pageCount(), [&pages](int page) { return pages.pages.at(page); }, printer, error, from, to, {});
+}
+
+bool ReportOutput::print(int pageCount, const PageReader &pageAt, QPrinter &printer, QString *error, int from, int to,
+                         const Progress &progress)
+{
+    if (pageCount <= 0) {
         *error = tr("报表没有页面");
         return false;
     }
-    const int first = from > 0 ? std::min(from, pages.pageCount()) : 1;
-    const int last = to > 0 ? std::min(to, pages.pageCount()) : pages.pageCount();
+    const int first = from > 0 ? std::min(from, pageCount) : 1;
+    const int last = to > 0 ? std::min(to, pageCount) : pageCount;
+    ReportPage page = pageAt(first - 1);
     printer.setFullPage(true);
-    printer.setPageLayout(layoutOf(pages.pages.at(first - 1)));
+    printer.setPageLayout(layoutOf(page));
     QPainter painter;
     if (!painter.begin(&printer)) {
         *error = tr("无法开始打印，请检查打印机");
@@ -119,14 +141,28 @@ bool ReportOutput::print(const ReportPages &pages, QPrinter &printer, QString *e
     const double unitsPerMm = printer.resolution() / 25.4;
     for (int i = first - 1; i < last; ++i) {
         if (i > first - 1) {
-            printer.setPageLayout(layoutOf(pages.pages.at(i)));
+            page = pageAt(i);
+            printer.setPageLayout(layoutOf(page));
             if (!printer.newPage()) {
                 painter.end();
                 *error = tr("打印失败");
                 return false;
             }
         }
-        paintReportPage(painter, pages.pages.at(i), unitsPerMm);
+        paintReportPage(painter, page, unitsPerMm);
+        if (progress && !progress(i - first + 2, last - first + 1)) {
+            // Nothing of a cancelled job should reach the paper: the job is aborted, and what a
+            // printer to a file has written so far is removed. A system printer whose driver
+            // cannot abort a job once begun still gets the pages painted so far: the user is told.
+            const bool aborted = printer.abort();
+            painter.end();
+            if (!printer.outputFileName().isEmpty())
+                QFile::remove(printer.outputFileName());
+            *error = aborted || !printer.outputFileName().isEmpty()
+                ? tr("已取消")
+                : tr("打印已取消，但打印机不能收回已送出的前 %1 页。").arg(i - first + 2);
+            return false;
+        }
     }
     if (!painter.end()) {
         *error = tr("打印失败");

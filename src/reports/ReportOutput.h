@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <functional>
+
 class QPrinter;
 class QWidget;
 struct PageSetup;
@@ -25,6 +27,17 @@ public:
 
     // The system's page setup dialog over `page`; false when cancelled (the page left as it was).
     static bool choosePageSetup(PageSetup &page, QWidget *owner);
+
+    // The same from pages read one at a time (a long list's PageStore), with progress after each
+    // page: false from `progress` cancels; a cancelled PDF leaves no file, a cancelled print job
+    // is aborted and a printer's output file removed ("已取消"); a printer that cannot abort a
+    // begun job is named in the error with the pages it got.
+    using PageReader = std::function<ReportPage(int page)>;
+    using Progress = std::function<bool(int done, int total)>;
+    static bool writePdf(int pageCount, const PageReader &page, const QString &fileName, const QString &title,
+                         const Progress &progress, QString *error);
+    static bool print(int pageCount, const PageReader &page, QPrinter &printer, QString *error, int from, int to,
+                      const Progress &progress);
 
     static constexpr int PdfResolution = 1200;
 };

@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "PageStore.h"
 #include "Report.h"
 #include "ReportExport.h"
 #include "ReportOutput.h"
@@ -7,13 +8,20 @@
 #include "core/ProgramHome.h"
 #include "core/Prompter.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -28,6 +36,7 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
     const auto addExport = [this](const QString &text, const char *name, Format format) {
         QAction *action = m_exportMenu->addAction(text, this, [this, format] { exportTo(format); });
         action->setObjectName(QLatin1String(name));
+        m_exportActions.insert(format, action);
     };
     addExport(tr("PDF文件..."), "actExportPdf", Format::Pdf);
     addExport(tr("PNG图片..."), "actExportPng", Format::Png);
@@ -55,17 +64,133 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
     connect(this, &PagePreview::pageSetupRequested, this, &ReportPreview::pageSetup);
     m_choosePageSetup = &ReportOutput::choosePageSetup;
 
-    m_report.render();
-    documentChanged();
-    showErrors();
+    m_layoutStatus = new QLabel(this);
+    m_layoutStatus->setObjectName(QStringLiteral("lblLayout"));
+    m_stopButton = new QPushButton(tr("停止排版"), this);
+    m_stopButton->setObjectName(QStringLiteral("btnStopLayout"));
+    connect(m_stopButton, &QPushButton::clicked, this, &ReportPreview::stopLayout);
+    auto *status = new QWidget(this);
+    auto *statusLayout = new QHBoxLayout(status);
+    statusLayout->setContentsMargins(6, 2, 6, 2);
+    statusLayout->addWidget(m_layoutStatus, 1);
+    statusLayout->addWidget(m_stopButton);
+    addBottomWidget(status);
+    m_layoutStatus->hide();
+    m_stopButton->hide();
+    m_layoutTimer = new QTimer(this);
+    m_layoutTimer->setInterval(200);
+    connect(m_layoutTimer, &QTimer::timeout, this, &ReportPreview::showLayoutProgress);
+
+    if (m_report.readsAlongside()) {
+        // The page store holds what every page needs to be painted, packed: only whole lists
+        // (exported from their windows) are too long for the other exports.
+        for (auto it = m_exportActions.cbegin(); it != m_exportActions.cend(); ++it) {
+            if (it.key() != Format::Pdf) {
+                it.value()->setEnabled(false);
+                it.value()->setToolTip(tr("整份列表请在列表窗口中导出"));
+            }
+        }
+        startLayout();
+    } else {
+        m_report.render();
+        documentChanged();
+        showErrors();
+    }
     if (!m_report.fileName().isEmpty())
         setWindowTitle(tr("打印预览 - %1").arg(QFileInfo(m_report.fileName()).completeBaseName()));
+}
+
+ReportPreview::~ReportPreview()
+{
+    stopLayout();
+}
+
+void ReportPreview::done(int result)
+{
+    // Closing stops the layout; its pages go with the window.
+    stopLayout();
+    PagePreview::done(result);
+}
+
+void ReportPreview::startLayout()
+{
+    m_store = std::make_shared<PageStore>();
+    m_stop = std::make_shared<std::atomic<bool>>(false);
+    m_report.showStore(m_store);
+    m_layout = QThread::create([job = m_report.layoutJob(), store = m_store, stop = m_stop] { job(*store, *stop); });
+    m_layout->setObjectName(QStringLiteral("ReportLayout"));
+    // A layout stopped and started again (another page setup) must not take the old one's end
+    // for its own.
+    const quint64 generation = ++m_layoutGeneration;
+    connect(m_layout, &QThread::finished, this, [this, generation] {
+        if (generation == m_layoutGeneration)
+            endLayout();
+    });
+    setPrintAllowed(false);
+    setPageSetupEnabled(false);
+    m_exportMenu->setEnabled(false);
+    m_layoutStatus->setText(tr("正在排版…"));
+    m_layoutStatus->show();
+    m_stopButton->show();
+    m_errors->clear();
+    m_errorCaption->hide();
+    m_errors->hide();
+    documentChanged();
+    m_layout->start(QThread::LowPriority);
+    // A short list is laid out before the window shows, as any report; a long one shows once
+    // its first page is there and goes on behind it.
+    QElapsedTimer waited;
+    waited.start();
+    while (!m_layout->wait(QDeadlineTimer(20))) {
+        if ((m_store->pageCount() > 0 && waited.elapsed() >= FirstPageWaitMs) || waited.elapsed() >= LayoutWaitMs) {
+            m_layoutTimer->start();
+            showLayoutProgress();
+            return;
+        }
+    }
+    endLayout();
+}
+
+void ReportPreview::showLayoutProgress()
+{
+    if (!m_store)
+        return;
+    m_layoutStatus->setText(tr("正在排版：已排好 %1 页…").arg(m_store->pageCount()));
+    documentChanged();
+}
+
+void ReportPreview::stopLayout()
+{
+    if (!m_layout)
+        return;
+    m_stop->store(true);
+    m_layout->wait();
+    endLayout();
+}
+
+void ReportPreview::endLayout()
+{
+    if (!m_layout)
+        return;
+    m_layout->wait();
+    m_layout->deleteLater();
+    m_layout = nullptr;
+    m_layoutTimer->stop();
+    m_layoutStatus->hide();
+    m_stopButton->hide();
+    setPrintAllowed(true);
+    setPageSetupEnabled(true);
+    m_exportMenu->setEnabled(true);
+    documentChanged();
+    showErrors();
+    emit layoutFinished();
 }
 
 void ReportPreview::showErrors()
 {
     m_errors->clear();
-    for (const ReportError &error : m_report.pages().errors) {
+    const QList<ReportError> errors = m_report.store() ? m_report.store()->errors() : m_report.pages().errors;
+    for (const ReportError &error : errors) {
         QString line = error.objectName;
         if (!error.expression.isEmpty())
             line += QStringLiteral("：[") + error.expression + u']';
@@ -91,6 +216,11 @@ void ReportPreview::applyPageSetup(const PageSetup &page)
         return;
     }
     m_report.setPageSetup(page);
+    if (m_report.readsAlongside()) {
+        stopLayout();
+        startLayout();
+        return;
+    }
     m_report.render();
     documentChanged();
     showErrors();
@@ -98,7 +228,31 @@ void ReportPreview::applyPageSetup(const PageSetup &page)
 
 bool ReportPreview::printPages(QPrinter &printer, int from, int to, QString *error)
 {
-    return ReportOutput::print(m_report.pages(), printer, error, from, to);
+    if (!m_report.store())
+        return ReportOutput::print(m_report.pages(), printer, error, from, to);
+    // A long list prints page after page with its progress; cancelling sends nothing.
+    QProgressDialog progress(tr("正在打印…"), tr("取消"), 0, std::max(0, to - from + 1), this);
+    progress.setObjectName(QStringLiteral("dlgPrintProgress"));
+    progress.setWindowTitle(tr("打印"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const PageStore &store = *m_report.store();
+    const bool printed = ReportOutput::print(
+        store.pageCount(), [&store](int page) { return store.page(page); }, printer, error, from, to,
+        [&progress](int done, int) {
+            progress.setValue(done);
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    if (printed || !progress.wasCanceled())
+        return printed;
+    // A cancelled print is what the user asked for, not a failure; only pages that could not be
+    // held back are worth a word.
+    if (*error != ReportOutput::tr("已取消"))
+        context().prompter().ShowMess(*error, MessageKind::Warning);
+    return true;
 }
 
 QString ReportPreview::documentTitle() const
@@ -153,6 +307,27 @@ bool ReportPreview::exportTo(Format format)
     const ReportPages &pages = m_report.pages();
     QString error;
     bool ok = false;
+    if (const PageStore *store = m_report.store()) {
+        if (format != Format::Pdf)
+            return false; // those exports are disabled for whole lists
+        QProgressDialog progress(tr("正在导出PDF文件…"), tr("取消"), 0, store->pageCount(), this);
+        progress.setObjectName(QStringLiteral("dlgExportProgress"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        ok = ReportOutput::writePdf(
+            store->pageCount(), [store](int page) { return store->page(page); }, fileName, documentTitle(),
+            [&progress](int done, int) {
+                progress.setValue(done);
+                QCoreApplication::processEvents();
+                return !progress.wasCanceled();
+            },
+            &error);
+        if (!ok && !progress.wasCanceled())
+            context().prompter().ShowMess(tr("导出失败：") + error, MessageKind::Error);
+        return ok;
+    }
     switch (format) {
     case Format::Pdf:
         ok = ReportOutput::writePdf(pages, fileName, documentTitle(), &error);

@@ -2,11 +2,19 @@
 
 #include "widgets/PagePreview.h"
 
+#include <QMap>
+
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QListWidget;
 class QLabel;
 class QMenu;
+class QPushButton;
+class QThread;
+class QTimer;
+class PageStore;
 class Report;
 struct PageSetup;
 
@@ -19,6 +27,7 @@ class ReportPreview : public PagePreview
     Q_OBJECT
 public:
     ReportPreview(Report &report, AppContext &context, QWidget *parent = nullptr);
+    ~ReportPreview() override;
 
     const Report &report() const { return m_report; }
 
@@ -33,10 +42,29 @@ public:
     // Lays the report out again on another page setup.
     void applyPageSetup(const PageSetup &page);
 
+    // A report over a whole list is laid out beside the window: the first pages show at once and
+    // the page count grows until it is done. Whether that is still going on; stopLayout() ends it
+    // with the pages made so far.
+    bool isLayingOut() const { return m_layout != nullptr; }
+    void stopLayout();
+
+    // How long the window waits for a whole list's layout before it shows what it has.
+    static constexpr int FirstPageWaitMs = 250;
+    static constexpr int LayoutWaitMs = 1500;
+
+signals:
+    void layoutFinished();
+
+public:
+    void done(int result) override;
+
 protected:
     bool printPages(QPrinter &printer, int from, int to, QString *error) override;
 
 private:
+    void startLayout();
+    void showLayoutProgress();
+    void endLayout();
     void showErrors();
     void pageSetup();
     QString documentTitle() const;
@@ -46,4 +74,12 @@ private:
     QListWidget *m_errors = nullptr;
     QMenu *m_exportMenu = nullptr;
     PageSetupChooser m_choosePageSetup;
+    QMap<Format, QAction *> m_exportActions;
+    std::shared_ptr<PageStore> m_store;
+    std::shared_ptr<std::atomic<bool>> m_stop;
+    QThread *m_layout = nullptr;
+    quint64 m_layoutGeneration = 0;
+    QTimer *m_layoutTimer = nullptr;
+    QLabel *m_layoutStatus = nullptr;
+    QPushButton *m_stopButton = nullptr;
 };

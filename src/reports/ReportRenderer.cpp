@@ -50,6 +50,8 @@ ReportPages ReportRenderer::render(const PageSetup &page)
     m_clock.start();
     m_outputBytes = 0;
     m_stopped = false;
+    m_cancelled = false;
+    m_handedOn = 0;
     m_result = ReportPages();
     m_result.errors = m_compileErrors;
     m_cursors = QList<int>(m_datasets.size(), 0);
@@ -66,6 +68,7 @@ ReportPages ReportRenderer::render(const PageSetup &page)
 
     if (m_template.isEmpty()) {
         m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
+        handOnPages(true);
         return m_result;
     }
 
@@ -95,9 +98,23 @@ ReportPages ReportRenderer::render(const PageSetup &page)
             printBand(b);
     finishPage();
 
-    m_totalPages = int(m_result.pages.size());
+    m_totalPages = pagesMade();
     resolveDeferred();
+    handOnPages(true);
     return m_result;
+}
+
+void ReportRenderer::handOnPages(bool all)
+{
+    if (!m_sink.page)
+        return;
+    const qsizetype keep = all ? 0 : 1;
+    while (m_result.pages.size() > keep) {
+        m_sink.page(std::move(m_result.pages.first()));
+        m_result.pages.removeFirst();
+        ++m_handedOn;
+    }
+    m_outputBytes = 0; // only the page being laid out is held
 }
 
 QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant *single)
@@ -225,7 +242,7 @@ void ReportRenderer::place(const Placed &placed, int band)
     }
     for (const auto &[primitive, object] : placed.deferred) {
         Deferred deferred;
-        deferred.page = int(m_result.pages.size()) - 1;
+        deferred.page = pagesMade() - 1;
         deferred.primitive = first + primitive;
         deferred.band = band;
         deferred.object = object;
@@ -242,18 +259,24 @@ bool ReportRenderer::overBudget()
 {
     if (m_stopped)
         return true;
+    if (m_sink.stop && m_sink.stop->load()) {
+        m_stopped = true;
+        m_cancelled = true;
+        m_result.errors.append({QString(), QString(), tr("排版已停止：只显示已排好的 %1 页").arg(pagesMade())});
+        return true;
+    }
     if (m_clock.elapsed() > m_limits.milliseconds) {
         m_stopped = true;
         m_result.errors.append({QString(), QString(),
                                 tr("报表生成超过 %1 秒，已停止：只显示已生成的 %2 页")
                                     .arg(double(m_limits.milliseconds) / 1000)
-                                    .arg(m_result.pages.size())});
+                                    .arg(pagesMade())});
     } else if (m_outputBytes > m_limits.outputBytes) {
         m_stopped = true;
         m_result.errors.append({QString(), QString(),
                                 tr("报表内容过多（超过 %1 MB），已停止：只显示已生成的 %2 页")
                                     .arg(m_limits.outputBytes >> 20)
-                                    .arg(m_result.pages.size())});
+                                    .arg(pagesMade())});
     }
     return m_stopped;
 }
@@ -283,6 +306,7 @@ bool ReportRenderer::printBand(int band, bool header)
 
 void ReportRenderer::newPage()
 {
+    handOnPages(false);
     m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
     ++m_pageNumber;
     m_y = m_page.topMargin;
@@ -487,16 +511,21 @@ void ReportRenderer::resolveDeferred()
     const QList<int> cursors = m_cursors;
     const QList<Aggregate> aggregates = m_aggregates;
     for (const Deferred &deferred : std::as_const(m_deferred)) {
-        if (m_clock.elapsed() > 2 * m_limits.milliseconds)
+        if (m_clock.elapsed() / 2 > m_limits.milliseconds) // halved: a limit may be the largest number
             break;
         m_pageNumber = deferred.pageNumber;
         m_cursors = deferred.cursors;
         m_aggregates = deferred.aggregates;
         for (int d = 0; d < m_dataBands.size(); ++d)
             m_dataBands[d].line = deferred.lines.value(d);
-        Primitive &primitive = m_result.pages[deferred.page].primitives[deferred.primitive];
         bool error = false;
-        primitive.text = evaluateText(deferred.band, deferred.object, &error);
+        const QString text = evaluateText(deferred.band, deferred.object, &error);
+        if (deferred.page < m_handedOn) {
+            m_sink.text(deferred.page, deferred.primitive, text, error);
+            continue;
+        }
+        Primitive &primitive = m_result.pages[deferred.page - m_handedOn].primitives[deferred.primitive];
+        primitive.text = text;
         primitive.error = primitive.error || error;
     }
     m_cursors = cursors;

@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QMap>
 
+#include <atomic>
+#include <functional>
+
 #include <memory>
 
 // Lays a template out over its datasets into pages of primitives. The expressions are compiled
@@ -45,6 +48,20 @@ public:
         qint64 outputBytes = qint64(256) << 20; // the pages' texts and primitives, roughly
     };
     void setLimits(const Limits &limits) { m_limits = limits; }
+
+    // For lists too long to hold their pages: each finished page is handed to `page` (numbered
+    // from 0) instead of being kept, and a text of page x of y on a page already handed on comes
+    // later through `text`. `stop`, once true, ends the layout with the pages made so far. The
+    // pages render() returns then hold nothing but the errors.
+    struct PageSink
+    {
+        std::function<void(ReportPage &&page)> page;
+        std::function<void(int page, int primitive, const QString &text, bool error)> text;
+        const std::atomic<bool> *stop = nullptr;
+    };
+    void setPageSink(PageSink sink) { m_sink = std::move(sink); }
+    // The layout was ended by the sink's stop.
+    bool wasStopped() const { return m_cancelled; }
 
 private:
     enum RefKind { FieldRef = 1, VariableRef, LineRef, PageRef, TotalPagesRef };
@@ -146,6 +163,8 @@ private:
     void accumulate(int dataBand);
     void resolveDeferred();
     bool overBudget();
+    int pagesMade() const { return m_handedOn + int(m_result.pages.size()); }
+    void handOnPages(bool all);
 
     ReportTemplate m_template;
     QList<std::shared_ptr<const ReportDataset>> m_datasets;
@@ -185,4 +204,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_outputBytes = 0;
     bool m_stopped = false;
+    PageSink m_sink;
+    int m_handedOn = 0; // pages given to the sink
+    bool m_cancelled = false;
 };

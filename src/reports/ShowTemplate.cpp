@@ -1,23 +1,18 @@
 #include "ShowTemplate.h"
 
+#include "ListDataset.h"
 #include "Report.h"
 #include "ReportCatalogue.h"
 #include "ReportPreview.h"
 
 #include "core/AppContext.h"
-#include "db/SqlExec.h"
 #include "widgets/SqlListModel.h"
 
 #include <QFileInfo>
-#include <QSqlQuery>
 
 std::shared_ptr<const ReportDataset> listDataset(const SqlListModel &model)
 {
-    QSqlQuery query(model.database().connection());
-    query.setForwardOnly(true);
-    if (!execBound(query, model.orderedStatement(), model.parameters()))
-        return std::make_shared<MemoryDataset>();
-    return std::make_shared<MemoryDataset>(MemoryDataset::fromQuery(query));
+    return std::make_shared<ListDataset>(model);
 }
 
 QString templatePath(AppContext &context, const QString &fileName)

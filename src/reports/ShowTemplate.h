@@ -24,9 +24,10 @@ struct TemplateInputs
     QString documentName;
 };
 
-// Every row of a window's list, in its order, with every field of its statement: a copy read
-// once, so the printout does not depend on which pages of the list were read or which columns
-// are shown. Empty when the statement fails (the window's own list shows that).
+// Every row of a window's list, in its order, with every field of its statement, read again from
+// the statement a page at a time, so the printout does not depend on which pages of the list were
+// read or which columns are shown, and a list of any length prints without being held in memory.
+// Empty when the statement fails (the window's own list shows that).
 std::shared_ptr<const ReportDataset> listDataset(const SqlListModel &model);
 
 // The file of a catalogue template in the home's Qr folder.

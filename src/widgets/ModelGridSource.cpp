@@ -2,10 +2,8 @@
 
 #include "SqlListModel.h"
 #include "db/Database.h"
-#include "db/SqlExec.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QRegularExpression>
 
 ModelGridSource::ModelGridSource(GridModel &model, QList<int> order)
     : m_model(model)
@@ -45,22 +43,36 @@ bool ModelGridSource::forEachRow(const std::function<bool(const QVariantList &)>
         }
         return true;
     }
-    QSqlQuery query(list->database().connection());
-    query.setForwardOnly(true);
-    if (!execBound(query, list->orderedStatement(), list->parameters(), &m_error))
+    // Page by page in the list's order: no statement stays open while the rows are written, and
+    // only one page is held at a time.
+    const ListPager pager = list->pager();
+    if (!pager.isValid()) {
+        m_error = QStringLiteral("列表的查询语句无效");
         return false;
+    }
     QList<int> fields;
     for (int column : std::as_const(m_order))
-        fields.append(query.record().indexOf(m_model.gridColumns().at(column).fieldName));
-    while (query.next()) {
-        QVariantList values;
-        values.reserve(fields.size());
-        for (int field : std::as_const(fields))
-            values.append(field >= 0 ? query.value(field) : QVariant());
-        if (!visit(values))
-            break;
+        fields.append(int(pager.fieldNames().indexOf(
+            QRegularExpression(QRegularExpression::escape(m_model.gridColumns().at(column).fieldName),
+                               QRegularExpression::CaseInsensitiveOption))));
+    std::optional<RowPage> page;
+    qint64 offset = 0;
+    for (;;) {
+        page = pager.next(list->database(), page ? &*page : nullptr, offset, PageRows, &m_error);
+        if (!page)
+            return false;
+        for (int row = 0; row < page->rowCount(); ++row) {
+            QVariantList values;
+            values.reserve(fields.size());
+            for (int field : std::as_const(fields))
+                values.append(field >= 0 ? page->value(row, field) : QVariant());
+            if (!visit(values))
+                return true;
+        }
+        if (page->rowCount() < PageRows)
+            return true;
+        offset += page->rowCount();
     }
-    return true;
 }
 
 QString ModelGridSource::footerText(int column)

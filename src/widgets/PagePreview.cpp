@@ -199,7 +199,13 @@ void PagePreview::updatePageControls()
     m_prior->setEnabled(page > 0);
     m_next->setEnabled(page + 1 < count);
     m_last->setEnabled(page + 1 < count);
-    m_print->setEnabled(count > 0);
+    m_print->setEnabled(count > 0 && m_printAllowed);
+}
+
+void PagePreview::setPrintAllowed(bool allowed)
+{
+    m_printAllowed = allowed;
+    updatePageControls();
 }
 
 void PagePreview::print()

@@ -41,6 +41,8 @@ public:
     void setPrinterChooser(PrinterChooser chooser) { m_choosePrinter = std::move(chooser); }
     // Page setup: the command is enabled only when the owner handles it (pageSetupRequested).
     void setPageSetupEnabled(bool enabled);
+    // Printing waits while the pages are still being made.
+    void setPrintAllowed(bool allowed);
 
 signals:
     void pageSetupRequested();
@@ -76,4 +78,5 @@ private:
     QComboBox *m_zoomBox = nullptr;
     PrinterChooser m_choosePrinter;
     bool m_fitted = false;
+    bool m_printAllowed = true;
 };

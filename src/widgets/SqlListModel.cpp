@@ -119,31 +119,24 @@ QString SqlListModel::orderBy(bool reversed) const
 
 QString SqlListModel::keysetCondition(const QVariantList &values, bool reversed, QVariantList &params) const
 {
-    // (k1 after v1) OR (k1 = v1 AND k2 after v2) OR ... ; compares as ORDER BY sorts the keys.
-    const SqlDialect &dialect = m_database.dialect();
-    const QList<SortKey> keys = orderKeys();
-    QStringList alternatives;
-    QStringList equalSoFar;
-    QVariantList equalParams;
-    for (qsizetype i = 0; i < keys.size() && i < values.size(); ++i) {
-        const QString &field = keys.at(i).field;
-        const QVariant &value = values.at(i);
-        const bool isNull = value.isNull();
-        // Compared in the collation ORDER BY sorts it by; equal only when identical either way.
-        const QString after = dialect.sortsAfter(sortExpression(field), keys.at(i).ascending != reversed, isNull);
-        if (after != QStringLiteral("1=0")) {
-            QStringList terms = equalSoFar;
-            terms.append(after);
-            alternatives.append(QStringLiteral("(%1)").arg(terms.join(QStringLiteral(" AND "))));
-            params += equalParams;
-            if (!isNull)
-                params.append(value);
-        }
-        equalSoFar.append(isNull ? field + QStringLiteral(" IS NULL") : field + QStringLiteral(" = ?"));
-        if (!isNull)
-            equalParams.append(value);
-    }
-    return alternatives.isEmpty() ? QStringLiteral("1=0") : alternatives.join(QStringLiteral(" OR "));
+    return ::keysetCondition(m_database.dialect(), orderKeyExpressions(), values, reversed, params);
+}
+
+QList<OrderKey> SqlListModel::orderKeyExpressions() const
+{
+    QList<OrderKey> keys;
+    for (const SortKey &key : orderKeys())
+        keys.append({key.field, sortExpression(key.field), key.ascending});
+    return keys;
+}
+
+ListPager SqlListModel::pager() const
+{
+    QList<int> keyFields;
+    for (const SortKey &key : orderKeys())
+        keyFields.append(m_record.indexOf(key.field));
+    const bool unique = m_idField >= 0 && !keyFields.contains(-1);
+    return ListPager(m_sql, m_params, fieldNames(), orderKeyExpressions(), keyFields, unique);
 }
 
 QString SqlListModel::orderedStatement() const

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QSqlRecord>
 
+#include "ListPager.h"
 #include "db/RowPage.h"
 
 #include <functional>
@@ -72,6 +73,8 @@ public:
 
     // The complete statement with its ORDER BY, for exports and printouts.
     QString orderedStatement() const;
+    // The statement as it stands now, for reading the whole list a page at a time.
+    ListPager pager() const;
     QStringList fieldNames() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -137,6 +140,7 @@ private:
     QString sortExpression(const QString &field) const;
     // "the row comes after `values` in the list's order" (before it when reversed); binds into `params`.
     QString keysetCondition(const QVariantList &values, bool reversed, QVariantList &params) const;
+    QList<OrderKey> orderKeyExpressions() const;
     QVariantList sortValues(const Page &page, int row) const;
     const Page *page(int index) const;
     bool loadPage(int index) const;

@@ -1,0 +1,324 @@
+// Whole lists printed and exported a page of rows at a time: the list's statement read in its own
+// order on another connection, the layout beside the window into packed pages, and stopping any
+// of it leaving nothing behind.
+#include "core/AppContext.h"
+#include "core/DataServices.h"
+#include "reports/ListDataset.h"
+#include "reports/PageStore.h"
+#include "reports/Report.h"
+#include "reports/ReportOutput.h"
+#include "reports/ReportPreview.h"
+#include "reports/ShowTemplate.h"
+#include "support/ClientGenerator.h"
+#include "support/TestDatabase.h"
+#include "widgets/GridExporter.h"
+#include "widgets/ModelGridSource.h"
+#include "widgets/SqlListModel.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// 40 clients whose names repeat (and are missing for some), so a page can end inside a run of
+// equal sort values.
+bool addClients(DataServices &data)
+{
+    const QStringList names {QStringLiteral("乙公司"), QStringLiteral("甲公司"), QString(), QStringLiteral("丙商行"),
+                             QStringLiteral("Apple")};
+    for (int i = 1; i <= 40; ++i) {
+        const QString name = names.at(i % names.size());
+        const QString sql = QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (%1, 'K%2', %3)")
+                                .arg(i)
+                                .arg(i % 7, 3, 10, QLatin1Char('0'))
+                                .arg(name.isNull() ? QStringLiteral("NULL") : u'\'' + name + u'\'');
+        if (!data.RunSQL(sql))
+            return false;
+    }
+    return true;
+}
+
+void listClients(SqlListModel &model, const QString &sort)
+{
+    model.setTable(QStringLiteral("t_client"));
+    model.setGridColumns({GridColumn(QStringLiteral("F_cltID"), QStringLiteral("编号")),
+                          GridColumn(QStringLiteral("F_name"), QStringLiteral("名称"))});
+    model.setStatement(QStringLiteral("SELECT * FROM t_client WHERE F_cltID > ?"), {0});
+    model.setSortText(sort);
+    model.refresh();
+}
+
+// The client numbers of the whole ordered statement, read at once.
+QList<qint64> wholeList(const SqlListModel &model)
+{
+    QSqlQuery query(model.database().connection());
+    query.prepare(model.orderedStatement());
+    for (const QVariant &value : model.parameters())
+        query.addBindValue(value);
+    QList<qint64> numbers;
+    if (query.exec())
+        while (query.next())
+            numbers.append(query.value(QStringLiteral("F_cltID")).toLongLong());
+    return numbers;
+}
+
+ReportPages storedPages(const PageStore &store)
+{
+    ReportPages pages;
+    for (int page = 0; page < store.pageCount(); ++page)
+        pages.pages.append(store.page(page));
+    pages.errors = store.errors();
+    return pages;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestStreamedReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pagesFollowTheListOrder_data();
+    void pagesFollowTheListOrder();
+    void streamedPrintoutMatchesWholeList_data();
+    void streamedPrintoutMatchesWholeList();
+    void stoppedLayoutLeavesNothing();
+    void cancelledPrintAndPdfLeaveNoFile();
+    void exportReadsPageByPageAndCancelLeavesNoFile();
+};
+
+void TestStreamedReport::pagesFollowTheListOrder_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("name, ties and missing names") << QStringLiteral("F_name ASC");
+    QTest::newRow("name descending") << QStringLiteral("F_name DESC");
+    QTest::newRow("code then name") << QStringLiteral("F_code DESC,F_name ASC");
+    QTest::newRow("no sort") << QString();
+}
+
+void TestStreamedReport::pagesFollowTheListOrder()
+{
+    QFETCH(QString, sort);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClients(db.data()));
+    SqlListModel model(db.database());
+    listClients(model, sort);
+    const QList<qint64> expected = wholeList(model);
+    QCOMPARE(expected.size(), 40);
+
+    // Three rows a page, each on from the last row of the one before, then by OFFSET.
+    const ListPager pager = model.pager();
+    for (const bool keyset : {true, false}) {
+        QList<qint64> read;
+        std::optional<RowPage> page;
+        const int field = int(pager.fieldNames().indexOf(
+            QRegularExpression(QStringLiteral("F_cltID"), QRegularExpression::CaseInsensitiveOption)));
+        QString error;
+        do {
+            page = keyset ? pager.next(db.database(), page ? &*page : nullptr, read.size(), 3, &error)
+                          : pager.at(db.database(), read.size(), 3, &error);
+            QVERIFY2(page, qPrintable(error));
+            for (int row = 0; row < page->rowCount(); ++row)
+                read.append(page->integer(row, field));
+        } while (page->rowCount() == 3);
+        QCOMPARE(read, expected);
+    }
+    QString error;
+    QCOMPARE(pager.count(db.database(), &error).value_or(-1), 40);
+}
+
+void TestStreamedReport::streamedPrintoutMatchesWholeList_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("当前客户统计列表") << QStringLiteral("frCltList.fr3");
+    QTest::newRow("客户信封标签打印") << QStringLiteral("frCltBiaoqian.fr3");
+}
+
+void TestStreamedReport::streamedPrintoutMatchesWholeList()
+{
+    QFETCH(QString, file);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClients(db.data()));
+    SqlListModel model(db.database());
+    listClients(model, QStringLiteral("F_name ASC"));
+
+    // The old way: every row copied first, laid out at once.
+    QSqlQuery query(db.database().connection());
+    query.prepare(model.orderedStatement());
+    query.addBindValue(0);
+    QVERIFY(query.exec());
+    Report whole;
+    whole.load(templatePath(db.context(), file), nullptr);
+    whole.setDataset(QStringLiteral("frxMain"), std::make_shared<MemoryDataset>(MemoryDataset::fromQuery(query)));
+    whole.setVariable(QStringLiteral("PageMaxRow"), 7);
+    const ReportPages expected = whole.render();
+    QVERIFY(expected.pageCount() > 1);
+
+    // Streamed: four rows read at a time, pages handed on as they are finished.
+    Report streamed;
+    streamed.load(templatePath(db.context(), file), nullptr);
+    streamed.setDataset(QStringLiteral("frxMain"),
+                        std::make_shared<ListDataset>(db.database().settings(), model.pager(), 4));
+    streamed.setVariable(QStringLiteral("PageMaxRow"), 7);
+    QVERIFY(streamed.readsAlongside());
+    PageStore store;
+    const std::atomic<bool> stop = false;
+    streamed.layoutJob()(store, stop);
+    QVERIFY(store.isFinished());
+    const ReportPages pages = storedPages(store);
+    QCOMPARE(pages.pageCount(), expected.pageCount());
+    for (int page = 0; page < pages.pageCount(); ++page)
+        QCOMPARE(pages.texts(page), expected.texts(page));
+    QCOMPARE(pages.errors, expected.errors);
+    QStringList all;
+    for (int page = 0; page < pages.pageCount(); ++page)
+        all += pages.texts(page);
+    QVERIFY(all.count(QStringLiteral("Apple")) >= 8); // every client of the list, not a page of it
+}
+
+void TestStreamedReport::stoppedLayoutLeavesNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // Long enough that its layout is still going when the window shows.
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), 100000, &error), qPrintable(error));
+    SqlListModel model(db.database());
+    listClients(model, QStringLiteral("F_name ASC"));
+    const QStringList connections = QSqlDatabase::connectionNames();
+
+    Report report;
+    prepareTemplate(report, db.context(), QStringLiteral("frCltList.fr3"), {});
+    report.setDataset(QStringLiteral("frxMain"), listDataset(model));
+    {
+        // Stopped before it began: nothing laid out, and the reading closed on its thread.
+        PageStore store;
+        const std::atomic<bool> stop = true;
+        report.layoutJob()(store, stop);
+        QVERIFY(store.isFinished());
+        QVERIFY(store.pageCount() <= 1);
+        QVERIFY(!store.errors().isEmpty());
+        QVERIFY(store.errors().constLast().message.startsWith(QStringLiteral("排版已停止")));
+        QCOMPARE(QSqlDatabase::connectionNames(), connections);
+    }
+
+    // 停止排版: the pages made so far stay, and say that they are not all.
+    {
+        ReportPreview preview(report, db.context());
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QVERIFY(preview.isLayingOut());
+        QVERIFY(preview.report().pageCount() > 0);
+        const int shown = preview.report().pageCount();
+        QTRY_VERIFY(preview.report().pageCount() > shown); // the count grows behind the window
+        auto *stop = preview.findChild<QPushButton *>(QStringLiteral("btnStopLayout"));
+        QVERIFY(stop && stop->isVisible());
+        QTest::mouseClick(stop, Qt::LeftButton);
+        QTRY_VERIFY(!preview.isLayingOut());
+        QVERIFY(!stop->isVisible());
+        auto *errors = preview.findChild<QListWidget *>(QStringLiteral("lstErrors"));
+        QVERIFY(errors->isVisible());
+        QVERIFY(errors->item(errors->count() - 1)->text().startsWith(QStringLiteral("排版已停止")));
+        QTest::keyClick(&preview, Qt::Key_Escape);
+    }
+    QTRY_COMPARE(QSqlDatabase::connectionNames(), connections);
+
+    // Closed while it lays the list out: the layout ends with the window, its pages with it.
+    auto *preview = new ReportPreview(report, db.context());
+    preview->show();
+    QVERIFY(QTest::qWaitForWindowExposed(preview));
+    QVERIFY(preview->isLayingOut());
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!preview->isVisible());
+    QVERIFY(!preview->isLayingOut());
+    delete preview;
+    QTRY_COMPARE(QSqlDatabase::connectionNames(), connections);
+    QVERIFY(db.prompter().messages.isEmpty());
+}
+
+void TestStreamedReport::cancelledPrintAndPdfLeaveNoFile()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClients(db.data()));
+    SqlListModel model(db.database());
+    listClients(model, QStringLiteral("F_name ASC"));
+    Report report;
+    prepareTemplate(report, db.context(), QStringLiteral("frCltBiaoqian.fr3"), {});
+    report.setDataset(QStringLiteral("frxMain"), listDataset(model));
+    PageStore store;
+    const std::atomic<bool> stop = false;
+    report.layoutJob()(store, stop);
+    QVERIFY(store.pageCount() > 1);
+    const auto pageAt = [&store](int page) {
+        return store.page(page);
+    };
+
+    QTemporaryDir dir;
+    const auto cancelAfterFirst = [](int done, int) {
+        return done < 1;
+    };
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("printed.pdf")));
+    QString error;
+    QVERIFY(!ReportOutput::print(store.pageCount(), pageAt, printer, &error, 0, 0, cancelAfterFirst));
+    QCOMPARE(error, QStringLiteral("已取消"));
+    QVERIFY(!ReportOutput::writePdf(store.pageCount(), pageAt, dir.filePath(QStringLiteral("list.pdf")),
+                                    QStringLiteral("标签"), cancelAfterFirst, &error));
+    QCOMPARE(filesIn(dir.path()), QStringList());
+
+    // Not cancelled, every page is written.
+    int reported = 0;
+    QVERIFY(ReportOutput::writePdf(
+        store.pageCount(), pageAt, dir.filePath(QStringLiteral("list.pdf")), QStringLiteral("标签"),
+        [&reported](int done, int) {
+            reported = done;
+            return true;
+        },
+        &error));
+    QCOMPARE(reported, store.pageCount());
+    QCOMPARE(filesIn(dir.path()), QStringList {QStringLiteral("list.pdf")});
+}
+
+void TestStreamedReport::exportReadsPageByPageAndCancelLeavesNoFile()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // More rows than one page of the export, names repeating.
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), 2 * ModelGridSource::PageRows + 500, &error), qPrintable(error));
+    SqlListModel model(db.database());
+    listClients(model, QStringLiteral("F_name DESC"));
+    const QList<qint64> expected = wholeList(model);
+    ModelGridSource source(model, {0, 1});
+    QList<qint64> read;
+    QVERIFY(source.forEachRow([&read](const QVariantList &values) {
+        read.append(values.at(0).toLongLong());
+        return true;
+    }));
+    QCOMPARE(read, expected);
+
+    QTemporaryDir dir;
+    GridExporter exporter;
+    QVERIFY(!exporter.write(
+        source, QStringLiteral("客户档案资料"), dir.filePath(QStringLiteral("list.xlsx")),
+        [](qint64 done, qint64) { return done < ModelGridSource::PageRows + 250; }, &error));
+    QCOMPARE(error, QStringLiteral("已取消"));
+    QCOMPARE(filesIn(dir.path()), QStringList());
+}
+
+QTEST_MAIN(TestStreamedReport)
+#include "tst_streamedreport.moc"
