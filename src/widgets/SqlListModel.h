@@ -72,6 +72,9 @@ public:
 
     // The complete statement with its ORDER BY, for exports and printouts.
     QString orderedStatement() const;
+    // " ORDER BY ..." as the list sorts its rows (empty when unsorted), for a statement over the
+    // same columns that must keep the list's order within an order of its own.
+    QString orderByClause() const { return orderBy(); }
     QStringList fieldNames() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
