@@ -78,6 +78,9 @@ StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind k
     EnableNavButtons(this, false);
 
     m_model = new SqlListModel(context.database(), this);
+    // The listed table's schema tells its dates from text: a date sorts as stored, which its index
+    // serves, rather than in the pinyin order of text, which sorts every row of the range first.
+    m_model->setTable(m_kind.records ? RecordManagerKinds::of(*m_kind.records).table : QStringLiteral("t_XSrec"));
     grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid()->view()->horizontalHeader()->setStyleSheet(
