@@ -7,6 +7,7 @@ build=${1:-build}
 "$build/bench/bench_goodspicker"
 "$build/bench/bench_clientsearch"
 "$build/bench/bench_clientstatistics"
+"$build/bench/bench_statisticslists"
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
 "$build/bench/bench_recordmanagers"
