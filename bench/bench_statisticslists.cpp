@@ -234,7 +234,10 @@ int main(int argc, char *argv[])
         QToolButton *query = window.button(QStringLiteral("tbQuery"));
         // 查询 pressed: the list runs and the grid paints its first screen; the count and sums
         // follow on the reader.
+        // As the first 查询 finds it: no row chosen yet, so none is looked for in the new list.
         const double first = medianMs([&] {
+            view->setCurrentIndex({});
+            view->clearSelection();
             query->click();
             view->viewport()->repaint();
         });
