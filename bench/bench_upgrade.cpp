@@ -53,9 +53,15 @@ bool downgrade(const QString &file)
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             ok = ok && exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
-    for (const TableDef &table : Schema::tables())
-        if (table.version > 2)
+    for (const TableDef &table : Schema::tables()) {
+        if (table.version > 2) {
             ok = ok && exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(table.name));
+            continue;
+        }
+        for (const ColumnDef &column : table.columns)
+            if (column.version > 2)
+                ok = ok && exec(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, column.name));
+    }
     ok = ok && exec(db, QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 2"))
         && exec(db, QStringLiteral("PRAGMA user_version = 0")) && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     sqlite3_close(db);
@@ -82,9 +88,15 @@ double bareUpgrade(const QString &file)
     QElapsedTimer timer;
     timer.start();
     bool ok = exec(db, QStringLiteral("BEGIN"));
-    for (const TableDef &table : Schema::tables())
-        if (table.version > 2)
+    for (const TableDef &table : Schema::tables()) {
+        if (table.version > 2) {
             ok = ok && exec(db, dialect.createTable(table));
+            continue;
+        }
+        for (const ColumnDef &column : table.columns)
+            if (column.version > 2)
+                ok = ok && exec(db, dialect.addColumn(table.name, column));
+    }
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             ok = ok && exec(db, dialect.createIndex(index));

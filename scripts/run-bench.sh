@@ -9,6 +9,7 @@ build=${1:-build}
 "$build/bench/bench_clientstatistics"
 "$build/bench/bench_upgrade"
 "$build/bench/bench_clientpicker"
+"$build/bench/bench_statisticslists"
 "$build/bench/bench_mainwindow"
 "$build/bench/bench_clienteditor"
 "$build/bench/bench_recordmanagers"

@@ -284,6 +284,32 @@ bool addLoginGuard(Transaction &transaction, QString *error)
     return addTablesOf(8, transaction, error);
 }
 
+// The columns a step adds to tables made before it.
+bool addColumnsOf(int version, Transaction &transaction, QString *error)
+{
+    const SqlDialect &dialect = transaction.database().dialect();
+    QSqlQuery query(transaction.database().connection());
+    for (const TableDef &table : Schema::tables()) {
+        for (const ColumnDef &column : table.columns) {
+            if (column.version == version && !execBound(query, dialect.addColumn(table.name, column), {}, error))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Reminders get their 已完成 flag. Earlier releases listed a reminder only on its day and later
+// ones, so those due before the upgrade were seen then: they start done rather than all coming
+// back as overdue at once.
+bool addReminderDone(Transaction &transaction, QString *error)
+{
+    if (!addColumnsOf(10, transaction, error))
+        return false;
+    QSqlQuery query(transaction.database().connection());
+    return execBound(query, QStringLiteral("UPDATE t_TXrec SET F_Done = ? WHERE F_AwokeDate < ?"),
+                     {true, QDate::currentDate()}, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -425,6 +451,7 @@ const QList<Migration> &steps()
         {6, "history of client imports, for undoing them", addImportHistory},
         {7, "unique employee numbers", addEmployeeCodeIndex},
         {8, "wrong passwords per operator code, for the wait before the next try", addLoginGuard},
+        {10, "reminders marked done, so the overdue ones are listed until they are", addReminderDone},
     };
     return all;
 }

@@ -204,6 +204,8 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_Mem1"), ColumnType::Memo},
              {QStringLiteral("F_editDate"), ColumnType::Text, 50},
              {QStringLiteral("F_OperName"), ColumnType::Text, 50},
+             // 已完成: an overdue reminder is listed until it is done or moved on.
+             ColumnDef(QStringLiteral("F_Done"), ColumnType::YesNo).addedIn(10),
          }},
         {QStringLiteral("t_CJrec"),
          {

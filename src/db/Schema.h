@@ -22,6 +22,15 @@ struct ColumnDef
     ColumnType type = ColumnType::Text;
     int size = 0; // characters, for Text
     bool ignoreCase = false; // compared without regard to letter case
+    // The migration step that adds it to a table made before; 0: made with its table.
+    int version = 0;
+
+    ColumnDef addedIn(int step) const
+    {
+        ColumnDef added = *this;
+        added.version = step;
+        return added;
+    }
 };
 
 struct TableDef

@@ -58,9 +58,17 @@ QString SqlDialect::columnDefinition(const ColumnDef &column) const
 QString SqlDialect::createTable(const TableDef &table) const
 {
     QStringList columns;
-    for (const ColumnDef &column : table.columns)
-        columns.append(columnDefinition(column));
+    for (const ColumnDef &column : table.columns) {
+        // Columns of later steps are added by their step (addColumn), on new databases too.
+        if (column.version <= table.version)
+            columns.append(columnDefinition(column));
+    }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(table.name, columns.join(QStringLiteral(", ")));
+}
+
+QString SqlDialect::addColumn(const QString &table, const ColumnDef &column) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, columnDefinition(column));
 }
 
 QString SqlDialect::createIndex(const IndexDef &index) const
@@ -229,6 +237,14 @@ QString SqlDialect::digitsPattern(const QString &head, int digits) const
         pattern += c;
     }
     return u'^' + pattern + QStringLiteral("[0-9]{%1}$").arg(digits);
+}
+
+QString SqlDialect::monthOf(const QString &column) const
+{
+    // SQLite holds dates as yyyy-MM-dd text.
+    return m_engine == Engine::Sqlite
+        ? QStringLiteral("CASE WHEN %1 >= '1901-08-14' THEN substr(%1, 1, 7) ELSE '' END").arg(column)
+        : QStringLiteral("CASE WHEN %1 >= DATE '1901-08-14' THEN to_char(%1, 'YYYY-MM') ELSE '' END").arg(column);
 }
 
 QString SqlDialect::daysBetween(const QString &from, const QString &to) const

@@ -25,6 +25,8 @@ public:
 
     QString createTable(const TableDef &table) const;
     QString createIndex(const IndexDef &index) const;
+    // "ALTER TABLE ... ADD COLUMN ..." for a column a later step adds to an existing table.
+    QString addColumn(const QString &table, const ColumnDef &column) const;
     // Run before createTextSearch, on its own: PostgreSQL needs pg_trgm, which a user without the
     // right to add it may not get. Empty where nothing is needed.
     QString textSearchPrerequisite() const;
@@ -60,6 +62,9 @@ public:
     QString matchesDigits(const QString &expr) const;
     QString digitsPattern(const QString &head, int digits) const;
 
+    // The year and month of a date column as "yyyy-MM", '' for a row without a date (before
+    // 1901-08-14, or NULL): a group key that sorts as the months do.
+    QString monthOf(const QString &column) const;
     // Whole days from `from` to `to` (both date expressions).
     QString daysBetween(const QString &from, const QString &to) const;
     QString boolLiteral(bool value) const;

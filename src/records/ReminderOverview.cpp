@@ -16,8 +16,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -87,10 +90,10 @@ ReminderOverview::ReminderOverview(AppContext &context, QWidget *parent)
 
     m_model = new SqlListModel(context.database(), this);
     m_model->setTable(QStringLiteral("t_TXrec"));
-    // Due today: red.
+    // Due today or overdue: red.
     m_model->setRowColour([](const SqlListModel &model, int row) -> std::optional<QColor> {
         const QVariant days = model.value(row, QStringLiteral("f_num"));
-        if (!days.isNull() && days.toLongLong() == 0)
+        if (!days.isNull() && days.toLongLong() <= 0)
             return QColor(Qt::red);
         return std::nullopt;
     });
@@ -110,9 +113,25 @@ ReminderOverview::ReminderOverview(AppContext &context, QWidget *parent)
     auto *locate = new QAction(tr("定位到此客户"), view);
     locate->setObjectName(QStringLiteral("actLocate"));
     connect(locate, &QAction::triggered, this, &ReminderOverview::locateCurrent);
+    auto *done = new QAction(tr("已完成"), view);
+    done->setObjectName(QStringLiteral("actDone"));
+    connect(done, &QAction::triggered, this, &ReminderOverview::markDone);
+    auto *later = new QMenu(tr("推迟"), this);
+    later->setObjectName(QStringLiteral("mnuPostpone"));
+    QAction *tomorrow = later->addAction(tr("明天 9:00"), this, &ReminderOverview::postponeTomorrow);
+    tomorrow->setObjectName(QStringLiteral("actTomorrow"));
+    QAction *monday = later->addAction(tr("下周一"), this, &ReminderOverview::postponeToMonday);
+    monday->setObjectName(QStringLiteral("actMonday"));
+    QAction *chosen = later->addAction(tr("选择日期…"), this, &ReminderOverview::postponeToChosenDate);
+    chosen->setObjectName(QStringLiteral("actChosenDate"));
     view->addAction(columns);
     view->addAction(save);
     view->addAction(locate);
+    auto *separator = new QAction(view);
+    separator->setSeparator(true);
+    view->addAction(separator);
+    view->addAction(done);
+    view->addAction(later->menuAction());
     connect(view, &QAbstractItemView::doubleClicked, this, &ReminderOverview::locateCurrent);
 
     m_atStart = new QCheckBox(tr("每次启动弹出提醒窗口"), this);
@@ -174,7 +193,8 @@ bool ReminderOverview::refresh()
     const SqlCondition list = ReminderQuery::statement(m_context.database().dialect(), m_context.session(),
                                                        m_context.clock().today(), m_days->value());
     m_model->setStatement(list.sql, list.params);
-    m_model->setSort({{QStringLiteral("F_cltRowID"), true}});
+    // The overdue first, each part by client.
+    m_model->setSort({{QStringLiteral("f_overdue"), false}, {QStringLiteral("F_cltRowID"), true}});
     if (!m_grid->refresh()) {
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;
@@ -199,6 +219,83 @@ void ReminderOverview::locateCurrent()
         emit locateClient(client.toLongLong());
     if (isModal())
         accept();
+}
+
+QList<qint64> ReminderOverview::chosenReminders() const
+{
+    QList<qint64> ids;
+    const QModelIndexList rows = m_grid->view()->selectionModel()->selectedRows();
+    for (const QModelIndex &row : rows)
+        ids.append(m_model->idAt(row.row()));
+    const QModelIndex current = m_grid->view()->currentIndex();
+    if (ids.isEmpty() && current.isValid())
+        ids.append(m_model->idAt(current.row()));
+    ids.removeAll(-1);
+    return ids;
+}
+
+bool ReminderOverview::write(const SqlCondition &update)
+{
+    if (!m_context.data().RunSQL(update.sql, update.params))
+        return false; // said by RunSQL; the list stays as it was
+    refresh();
+    return true;
+}
+
+bool ReminderOverview::markDone()
+{
+    const QList<qint64> ids = chosenReminders();
+    return !ids.isEmpty() && write(ReminderQuery::markDone(ids));
+}
+
+bool ReminderOverview::postpone(const QDate &date, const std::optional<QString> &time)
+{
+    const QList<qint64> ids = chosenReminders();
+    return !ids.isEmpty() && write(ReminderQuery::postpone(ids, date, time));
+}
+
+bool ReminderOverview::postponeTomorrow()
+{
+    return postpone(m_context.clock().today().addDays(1), QStringLiteral("09:00"));
+}
+
+bool ReminderOverview::postponeToMonday()
+{
+    return postpone(ReminderQuery::nextMonday(m_context.clock().today()), std::nullopt);
+}
+
+bool ReminderOverview::postponeToChosenDate()
+{
+    if (chosenReminders().isEmpty())
+        return false;
+    const QDate today = m_context.clock().today();
+    QDialog ask(this);
+    ask.setObjectName(QStringLiteral("frmPostpone"));
+    ask.setWindowTitle(tr("推迟到"));
+    auto *date = new QDateEdit(today.addDays(1), &ask);
+    date->setObjectName(QStringLiteral("dtpPostpone"));
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    date->setCalendarPopup(true);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(tr("取消"));
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, &ask, [this, &ask, date, today] {
+        // Moved on, never back: a day before today would leave it overdue.
+        if (date->date() < today) {
+            m_context.prompter().ShowMess(tr("推迟的日期不能早于今天！"), MessageKind::Warning);
+            date->setFocus();
+            return;
+        }
+        ask.accept();
+    });
+    auto *layout = new QVBoxLayout(&ask);
+    layout->addWidget(new QLabel(tr("提醒日期："), &ask));
+    layout->addWidget(date);
+    layout->addWidget(buttons);
+    if (ask.exec() != QDialog::Accepted)
+        return false;
+    return postpone(date->date(), std::nullopt);
 }
 
 void ReminderOverview::showEvent(QShowEvent *event)

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 
+#include <optional>
+
 class AppContext;
+struct SqlCondition;
 class DataGrid;
 class QCheckBox;
 class QPushButton;
@@ -31,6 +35,12 @@ public:
     bool isEmpty() const;
     // "定位到此客户" on the current row: asks the main window to take its client.
     void locateCurrent();
+    // The pop-up menu's "已完成" and "推迟" on the selected reminders (else the current one), each
+    // in one statement, then the list again. False when nothing was written.
+    bool markDone();
+    bool postponeTomorrow(); // 明天 9:00
+    bool postponeToMonday(); // 下周一
+    bool postponeToChosenDate(); // 选择日期…: asks for the day
     void done(int result) override;
 
 signals:
@@ -43,6 +53,9 @@ protected:
 
 private:
     void writeSettings();
+    QList<qint64> chosenReminders() const;
+    bool write(const SqlCondition &update);
+    bool postpone(const QDate &date, const std::optional<QString> &time);
     void printList();
     void designPrintout();
 

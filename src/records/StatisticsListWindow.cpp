@@ -1,6 +1,9 @@
 #include "StatisticsListWindow.h"
 
+#include "StatisticsGroupPrint.h"
 #include "reports/ListWindowCommands.h"
+#include "reports/Report.h"
+#include "reports/ReportPreview.h"
 
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
@@ -9,12 +12,15 @@
 #include "core/PickLists.h"
 #include "core/Prompter.h"
 #include "core/Session.h"
+#include "db/BackgroundReader.h"
+#include "db/Database.h"
 #include "reference/CategoryTreeWindow.h"
 #include "reference/GoodsPicker.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/GridCursor.h"
+#include "widgets/GridFooter.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/WindowCommands.h"
@@ -28,10 +34,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -70,6 +78,9 @@ StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind k
     EnableNavButtons(this, false);
 
     m_model = new SqlListModel(context.database(), this);
+    // The listed table's schema tells its dates from text: a date sorts as stored, which its index
+    // serves, rather than in the pinyin order of text, which sorts every row of the range first.
+    m_model->setTable(m_kind.records ? RecordManagerKinds::of(*m_kind.records).table : QStringLiteral("t_XSrec"));
     grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid()->view()->horizontalHeader()->setStyleSheet(
@@ -95,11 +106,26 @@ StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind k
     setStatusPanels({150, 150, 100, 50});
     statusPanel(3)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     statusPanel(3)->setText(AppInfo::MakerName + QStringLiteral("  "));
+    // The subtotals per group take the footer's place under the grid while a grouping is chosen.
+    m_groupTable = new QTableWidget(this);
+    m_groupTable->setObjectName(QStringLiteral("grdGroups"));
+    m_groupTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_groupTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_groupTable->verticalHeader()->hide();
+    m_groupTable->setMaximumHeight(150);
+    m_groupTable->hide();
+    if (auto *box = qobject_cast<QBoxLayout *>(layout()))
+        box->insertWidget(box->indexOf(grid()) + 1, m_groupTable);
+    connect(m_grouping, &QComboBox::currentIndexChanged, this, &StatisticsListWindow::requestSubtotals);
+
     resize(789, 542);
     new EnterAsTab(this);
 }
 
-StatisticsListWindow::~StatisticsListWindow() = default;
+StatisticsListWindow::~StatisticsListWindow()
+{
+    context().database().background().cancel(this);
+}
 
 void StatisticsListWindow::buildSearchPanel()
 {
@@ -142,6 +168,13 @@ void StatisticsListWindow::buildSearchPanel()
         boxes->addWidget(new QLabel(field.label, group), row, column);
         boxes->addWidget(makeBox(field), row, column + 1);
     }
+    // 分组 in the free place after the last box.
+    const int last = int(m_kind.fields.size());
+    m_grouping = new QComboBox(group);
+    m_grouping->setObjectName(QStringLiteral("cbbGroup"));
+    m_grouping->addItems(StatisticsGroups::choices());
+    boxes->addWidget(new QLabel(tr("分    组："), group), line + last / 3, (last % 3) * 2);
+    boxes->addWidget(m_grouping, line + last / 3, (last % 3) * 2 + 1);
     for (int column : {1, 3, 5})
         boxes->setColumnStretch(column, 1);
 }
@@ -267,11 +300,91 @@ bool StatisticsListWindow::runQuery()
     // does nothing.
     EnableNavButtons(this, true);
     const bool ok = grid()->refresh();
+    m_queried = ok;
     if (!ok)
         context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
     else if (m_model->totalsKnown())
         statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    requestSubtotals();
     return ok;
+}
+
+StatisticsGrouping StatisticsListWindow::grouping() const
+{
+    return StatisticsGrouping(std::max(0, m_grouping->currentIndex()));
+}
+
+bool StatisticsListWindow::subtotalsPending() const
+{
+    return context().database().background().isBusy(this);
+}
+
+void StatisticsListWindow::requestSubtotals()
+{
+    BackgroundReader &reader = context().database().background();
+    reader.cancel(this);
+    m_subtotals.clear();
+    const bool grouped = grouping() != StatisticsGrouping::None;
+    grid()->footer()->setVisible(!grouped);
+    m_groupTable->setVisible(grouped);
+    m_groupTable->clear();
+    m_groupTable->setRowCount(0);
+    m_groupTable->setColumnCount(0);
+    if (!grouped || !m_queried)
+        return;
+    // The columns the footer sums, as far as they are the list's own (a stored layout may name others).
+    m_summed.clear();
+    QStringList summed;
+    const QStringList fields = m_model->fieldNames();
+    for (const GridColumn &column : grid()->columns()) {
+        if (column.footerType != FooterType::Sum)
+            continue;
+        for (const QString &field : fields) {
+            if (field.compare(column.fieldName, Qt::CaseInsensitive) == 0) {
+                GridColumn sum = column;
+                sum.kind = ColumnKind::Number; // shown by its display format
+                m_summed.append(sum);
+                summed.append(field);
+                break;
+            }
+        }
+    }
+    // Over the statement the list ran, on the reader's connection, so the window answers meanwhile.
+    const SqlCondition statement = StatisticsGroups::subtotals(context().database().dialect(), m_kind, grouping(),
+                                                               {m_model->statement(), m_model->parameters()}, summed);
+    reader.runAll(this, statement.sql, statement.params, [this](const BackgroundReader::Result &result) {
+        if (!result.ok) {
+            context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+            return;
+        }
+        m_subtotals = StatisticsGroups::read(result.rows, m_summed.size());
+        showSubtotals();
+    });
+}
+
+void StatisticsListWindow::showSubtotals()
+{
+    QStringList titles {StatisticsGroups::caption(grouping()), tr("记录数")};
+    for (const GridColumn &column : std::as_const(m_summed))
+        titles.append(column.caption);
+    m_groupTable->setColumnCount(int(titles.size()));
+    m_groupTable->setHorizontalHeaderLabels(titles);
+    m_groupTable->setRowCount(int(m_subtotals.size()) + 1);
+    auto put = [this](int row, const StatisticsGroups::Subtotal &subtotal, const QString &label) {
+        m_groupTable->setItem(row, 0, new QTableWidgetItem(label));
+        auto *count = new QTableWidgetItem(QString::number(subtotal.count));
+        count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_groupTable->setItem(row, 1, count);
+        for (qsizetype i = 0; i < m_summed.size(); ++i) {
+            auto *sum = new QTableWidgetItem(GridFormat::displayText(m_summed.at(i), subtotal.sums.value(i)));
+            sum->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_groupTable->setItem(row, int(i) + 2, sum);
+        }
+    };
+    for (qsizetype row = 0; row < m_subtotals.size(); ++row)
+        put(int(row), m_subtotals.at(row), StatisticsGroups::label(m_subtotals.at(row).group));
+    put(int(m_subtotals.size()), StatisticsGroups::grandTotal(m_subtotals, m_summed.size()), tr("合  计"));
+    m_groupTable->resizeColumnsToContents();
 }
 
 void StatisticsListWindow::navigate(int where)
@@ -299,6 +412,18 @@ void StatisticsListWindow::navigate(int where)
 bool StatisticsListWindow::printList()
 {
     const StatisticsFilter shown = filter();
+    if (grouping() != StatisticsGrouping::None && m_model->rowCount() > 0) {
+        // The printout's group bands break where the subtotals do.
+        Report report;
+        if (!StatisticsGroupPrint::prepare(report, context(), m_kind, grouping(), *m_model,
+                                           MakeDateRangeText(shown.from, shown.to))) {
+            context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+            return false;
+        }
+        ReportPreview preview(report, context(), this);
+        preview.exec();
+        return true;
+    }
     return ListWindowCommands::printList(context(), this, *m_model, m_kind.templateFile,
                                          MakeDateRangeText(shown.from, shown.to));
 }

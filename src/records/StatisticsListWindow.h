@@ -1,5 +1,6 @@
 #pragma once
 
+#include "StatisticsGroups.h"
 #include "StatisticsListQuery.h"
 #include "widgets/ListWindow.h"
 
@@ -8,6 +9,8 @@
 #include <memory>
 
 class CheckedDateEdit;
+class QComboBox;
+class QTableWidget;
 class GridCursor;
 class SqlListModel;
 
@@ -33,6 +36,12 @@ public:
     void exportList(); // 导出
     void saveLayout(); // 保存当前设置
 
+    StatisticsGrouping grouping() const;
+    // The subtotals of the list's statement per group, when they have come (grouping chosen).
+    const QList<StatisticsGroups::Subtotal> &subtotals() const { return m_subtotals; }
+    bool subtotalsPending() const;
+    QTableWidget *subtotalTable() const { return m_groupTable; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -40,6 +49,9 @@ private:
     void buildSearchPanel();
     QWidget *makeBox(const StatisticsSearchField &field);
     void navigate(int where);
+    // Counts and sums the list's statement per group on the reader, or hides the subtotals.
+    void requestSubtotals();
+    void showSubtotals();
 
     const StatisticsListKind &m_kind;
     SqlListModel *m_model;
@@ -49,5 +61,10 @@ private:
     CheckedDateEdit *m_from2 = nullptr;
     CheckedDateEdit *m_to2 = nullptr;
     QHash<QString, QWidget *> m_boxes; // by objectName
+    QComboBox *m_grouping = nullptr;
+    QTableWidget *m_groupTable = nullptr;
+    QList<GridColumn> m_summed; // the footer's summed columns the subtotals were asked for
+    QList<StatisticsGroups::Subtotal> m_subtotals;
+    bool m_queried = false;
     bool m_shown = false;
 };

@@ -75,6 +75,9 @@ public:
     QString orderedStatement() const;
     // The statement as it stands now, for reading the whole list a page at a time.
     ListPager pager() const;
+    // " ORDER BY ..." as the list sorts its rows (empty when unsorted), for a statement over the
+    // same columns that must keep the list's order within an order of its own.
+    QString orderByClause() const { return orderBy(); }
     QStringList fieldNames() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;

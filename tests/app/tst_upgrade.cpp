@@ -47,9 +47,15 @@ bool downgradeToSecondStep(Database &d, bool forgetSortRules = true)
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
-    for (const TableDef &table : Schema::tables())
-        if (table.version > 2)
+    for (const TableDef &table : Schema::tables()) {
+        if (table.version > 2) {
             statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(table.name));
+            continue;
+        }
+        for (const ColumnDef &column : table.columns)
+            if (column.version > 2)
+                statements.append(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, column.name));
+    }
     statements.append(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 2"));
     if (sqlite && forgetSortRules)
         statements.append(QStringLiteral("PRAGMA user_version = 0"));

@@ -1,13 +1,17 @@
+#include "core/ProgramHome.h"
 #include "core/Session.h"
 #include "db/SqlExec.h"
+#include "records/StatisticsGroupPrint.h"
 #include "records/StatisticsListQuery.h"
 #include "records/StatisticsListWindow.h"
+#include "reports/Report.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridFooter.h"
 #include "widgets/SqlListModel.h"
 
 #include <QCheckBox>
@@ -16,10 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -91,6 +97,10 @@ private slots:
     void everyKindRunsEveryBox_data();
     void everyKindRunsEveryBox();
     void queryFromTheWindow();
+    void subtotals_data();
+    void subtotals();
+    void groupedPrintout();
+    void groupingFromTheWindow();
     void menuCommandsOpenTheirLists();
 };
 
@@ -304,6 +314,163 @@ void TestStatisticsLists::queryFromTheWindow()
     QCOMPARE(bills(), (QStringList {"q2", "q1"}));
     QTRY_VERIFY(window.model()->totalsKnown());
     QCOMPARE(window.model()->footerText(total), QStringLiteral("300.75"));
+}
+
+void TestStatisticsLists::subtotals_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("grouping");
+    QTest::addColumn<int>("empFlag");
+    QTest::addColumn<QStringList>("expected"); // "group=count/sum of the money column", groups in order
+    const int lx = int(StatisticsKind::Activities);
+    const int bj = int(StatisticsKind::Quotations);
+    const int xs = int(StatisticsKind::SalesLines);
+    const int salesman = int(StatisticsGrouping::Salesman);
+    const int type = int(StatisticsGrouping::ClientType);
+    const int month = int(StatisticsGrouping::Month);
+    // Salesmen in pinyin order: 李, 王, 张.
+    QTest::newRow("bj by salesman") << bj << salesman << 0
+                                    << QStringList {"李四=1/200.25", "王五=1/50", "张三=2/1100.5"};
+    QTest::newRow("bj by month, undated apart")
+        << bj << month << 0 << QStringList {"=1/50", "2026-11=1/1000", "2026-12=2/300.75"};
+    QTest::newRow("bj by client type, own clients") << bj << type << 1 << QStringList {"重点客户=2/1100.5"};
+    QTest::newRow("xs by client type") << xs << type << 0
+                                       << QStringList {"非重点客户=1/55", "潜在客户=1/10", "重点客户=2/50.5"};
+    QTest::newRow("xs by shipping month") << xs << month << 0 << QStringList {"=1/55", "2026-12=3/60.5"};
+    QTest::newRow("xs by salesman, listed salesmen") << xs << salesman << 2 << QStringList {"李四=1/10"};
+    QTest::newRow("lx by month") << lx << month << 0 << QStringList {"=1/0", "2026-11=1/0", "2026-12=2/0"};
+    QTest::newRow("lx by salesman, own clients") << lx << salesman << 1 << QStringList {"张三=2/0"};
+}
+
+// The subtotals are one grouped statement over the list's own statement (its restriction included):
+// per group the rows and the sums SQL gives, together the list's count and footer.
+void TestStatisticsLists::subtotals()
+{
+    QFETCH(int, kind);
+    QFETCH(int, grouping);
+    QFETCH(int, empFlag);
+    QFETCH(QStringList, expected);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    const StatisticsListKind &k = StatisticsListKinds::of(StatisticsKind(kind));
+    const SqlDialect &dialect = db.database().dialect();
+    const SqlCondition list
+        = StatisticsListQuery::statement(dialect, sessionFor(empFlag, {QStringLiteral("李四")}), k, {});
+    const QStringList summed
+        = kind == int(StatisticsKind::Activities) ? QStringList() : QStringList {QStringLiteral("F_totalprice")};
+    const SqlCondition groups = StatisticsGroups::subtotals(dialect, k, StatisticsGrouping(grouping), list, summed);
+    QSqlQuery query(db.database().connection());
+    QVERIFY2(execBound(query, groups.sql, groups.params), qPrintable(query.lastError().text()));
+    QList<QVariantList> rows;
+    while (query.next()) {
+        QVariantList row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row.append(query.value(i));
+        rows.append(row);
+    }
+    const QList<StatisticsGroups::Subtotal> subtotals = StatisticsGroups::read(rows, summed.size());
+    QStringList shown;
+    for (const StatisticsGroups::Subtotal &group : subtotals)
+        shown.append(QStringLiteral("%1=%2/%3").arg(group.group).arg(group.count).arg(group.sums.value(0)));
+    QCOMPARE(shown, expected);
+
+    // Together they are what the list counts and its footer sums.
+    SqlListModel model(db.database());
+    model.setGridColumns(k.columns);
+    model.setStatement(list.sql, list.params);
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    const StatisticsGroups::Subtotal total = StatisticsGroups::grandTotal(subtotals, summed.size());
+    QCOMPARE(total.count, model.totalCount());
+    for (qsizetype c = 0; c < k.columns.size(); ++c) {
+        if (k.columns.at(c).fieldName == QStringLiteral("F_totalprice") && !summed.isEmpty())
+            QCOMPARE(total.sums.value(0), model.footerText(int(c)).remove(u',').toDouble());
+    }
+}
+
+// The printout groups by the same key: each group footer counts and sums what the subtotals do.
+void TestStatisticsLists::groupedPrintout()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    QVERIFY(db.context().home().provideTemplates());
+    const StatisticsListKind &k = StatisticsListKinds::of(StatisticsKind::Quotations);
+    const SqlCondition list = StatisticsListQuery::statement(db.database().dialect(), sessionFor(0), k, {});
+    SqlListModel model(db.database());
+    model.setGridColumns(k.columns);
+    model.setStatement(list.sql, list.params);
+    // The list's own order (by date) interleaves the salesmen: the printout must not.
+    model.setSort({{QStringLiteral("F_date"), true}});
+    QVERIFY(model.refresh());
+    Report report;
+    QVERIFY(StatisticsGroupPrint::prepare(report, db.context(), k, StatisticsGrouping::Salesman, model,
+                                          QStringLiteral("统计日期：")));
+    const ReportPages &pages = report.render();
+    QVERIFY(pages.errors.isEmpty());
+    QStringList titles, counts, sums;
+    for (const ReportPage &page : pages.pages) {
+        for (const Primitive &primitive : page.primitives) {
+            if (primitive.objectName == QStringLiteral("GroupTitle"))
+                titles.append(primitive.text);
+            else if (primitive.objectName == QStringLiteral("GroupTotalLabel"))
+                counts.append(primitive.text);
+            else if (primitive.objectName == QStringLiteral("GroupTotal8"))
+                sums.append(QString::number(QString(primitive.text).remove(u',').toDouble()));
+        }
+    }
+    QCOMPARE(titles, (QStringList {"业务员：李四", "业务员：王五", "业务员：张三"}));
+    QCOMPARE(counts, (QStringList {"小计：共 1 条", "小计：共 1 条", "小计：共 2 条"}));
+    QCOMPARE(sums, (QStringList {"200.25", "50", "1100.5"}));
+}
+
+// 分组 chosen with the mouse turns the footer into subtotals per group with their total; 无 turns it back.
+void TestStatisticsLists::groupingFromTheWindow()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(insertFixture(db));
+    StatisticsListWindow window(db.context(), StatisticsKind::SalesLines);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.findChild<CheckedDateEdit *>(QStringLiteral("dtpFromDate"))->checkBox(), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<CheckedDateEdit *>(QStringLiteral("dtpToDate"))->checkBox(), Qt::LeftButton);
+    QTest::mouseClick(window.button(QStringLiteral("tbQuery")), Qt::LeftButton);
+    QCOMPARE(window.model()->rowCount(), 4);
+    QTableWidget *groups = window.subtotalTable();
+    QVERIFY(!groups->isVisible());
+    QVERIFY(window.grid()->footer()->isVisible());
+
+    auto *box = window.findChild<QComboBox *>(QStringLiteral("cbbGroup"));
+    QVERIFY(box);
+    QVERIFY(chooseWithMouse(box, QStringLiteral("业务员")));
+    QVERIFY(groups->isVisible());
+    QVERIFY(!window.grid()->footer()->isVisible());
+    QTRY_COMPARE(groups->rowCount(), 4);
+    const auto row = [groups](int r) {
+        QStringList cells;
+        for (int c = 0; c < groups->columnCount(); ++c)
+            cells.append(groups->item(r, c) ? groups->item(r, c)->text() : QString());
+        return cells;
+    };
+    QCOMPARE(groups->horizontalHeaderItem(0)->text(), QStringLiteral("业务员"));
+    QCOMPARE(groups->horizontalHeaderItem(2)->text(), QStringLiteral("数量"));
+    // Each sum in its column's display format: amounts "#,##0.##", money "#,##0.00".
+    QCOMPARE(row(0), (QStringList {"李四", "1", "1", "10.00"}));
+    QCOMPARE(row(1), (QStringList {"王五", "1", "5", "55.00"}));
+    QCOMPARE(row(2), (QStringList {"张三", "2", "5", "50.50"}));
+    QCOMPARE(row(3), (QStringList {"合  计", "4", "11", "115.50"}));
+
+    // A new 查询 with a narrower search gives new subtotals, counted on the statement, not the screen.
+    typeText(window.findChild<QLineEdit *>(QStringLiteral("edtCLTname")), QStringLiteral("华信"));
+    QTest::mouseClick(window.button(QStringLiteral("tbQuery")), Qt::LeftButton);
+    QTRY_COMPARE(groups->rowCount(), 2);
+    QCOMPARE(row(0), (QStringList {"张三", "2", "5", "50.50"}));
+
+    QVERIFY(chooseWithMouse(box, QStringLiteral("无")));
+    QVERIFY(!groups->isVisible());
+    QVERIFY(window.grid()->footer()->isVisible());
 }
 
 // Each item of the 统计 menu opens the list it names.
