@@ -29,6 +29,8 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
     connectCommand(actions.backup, window, [&context, window, reread, lastBackup] {
         DataBackWindow dialog(context, window);
         DispFormPos(&dialog, FormPosition::Editor, window);
+        if (lastBackup)
+            QObject::connect(&dialog, &DataBackWindow::backedUp, lastBackup, &LastBackupLabel::noteBackup);
         dialog.exec();
         if (lastBackup)
             lastBackup->refresh();
