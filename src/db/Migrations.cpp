@@ -190,6 +190,11 @@ bool addLoginGuard(Transaction &transaction, QString *error)
     return addTablesOf(8, transaction, error);
 }
 
+bool addRestoreLog(Transaction &transaction, QString *error)
+{
+    return addTablesOf(9, transaction, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -262,6 +267,7 @@ const QList<Migration> &steps()
         {6, "history of client imports, for undoing them", addImportHistory},
         {7, "unique employee numbers", addEmployeeCodeIndex},
         {8, "wrong passwords per operator code, for the wait before the next try", addLoginGuard},
+        {9, "a stamp of each restore, so other copies of the program know to restart", addRestoreLog},
     };
     return all;
 }

@@ -261,6 +261,8 @@ void DataBackWindow::restore()
         result = Backup::restore(m_context.database(), file, safetyFolder, m_context.clock().now());
     }
     m_restored = m_restored || result.ok();
+    if (result.ok())
+        m_context.rememberRestoreStamp(); // the new stamp is this copy's own
     if (!result.safetyCopy.isEmpty())
         emit backedUp(result.safetyCopy);
     prompter.ShowMess(result.message,

@@ -5,6 +5,7 @@
 #include "EmailExportWindow.h"
 #include "ExcelImportWizard.h"
 #include "LastBackupLabel.h"
+#include "RestoreNotice.h"
 
 #include "core/AppContext.h"
 #include "core/Backup.h"
@@ -13,6 +14,7 @@
 #include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
 #include <QWidget>
@@ -21,6 +23,7 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
                                 std::function<void()> reread)
 {
     connectCommand(actions.connectDatabase, window, [&context] { chooseDatabaseFolder(context); });
+    qApp->installEventFilter(new RestoreNotice(context, window));
     QPointer<LastBackupLabel> lastBackup;
     if (actions.statusBar) {
         lastBackup = new LastBackupLabel(context, actions.statusBar);

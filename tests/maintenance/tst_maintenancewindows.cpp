@@ -1,4 +1,5 @@
 #include "core/Backup.h"
+#include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
 #include "core/Passwords.h"
 #include "maintenance/BackupViewWindow.h"
@@ -8,6 +9,7 @@
 #include "maintenance/LastBackupLabel.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
@@ -91,6 +93,8 @@ private slots:
     void duplicatesAskWithTheCount();
     void emailExport();
     void commandsFromTheMainWindow();
+    void lastBackupFollowsABackupIntoATypedFolder();
+    void anotherCopysRestoreIsSaidOnActivation();
 };
 
 void TestMaintenanceWindows::backupWindowStoresFolderAndChoice()
@@ -461,6 +465,73 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray content = written.readAll();
     QVERIFY(content.contains("jia@example.com\r\n") && content.contains("yi@example.com\r\n"));
+    f.close();
+}
+
+void TestMaintenanceWindows::lastBackupFollowsABackupIntoATypedFolder()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    auto *lastBackup = f.window->findChild<LastBackupLabel *>(QStringLiteral("lblLastBackup"));
+    QVERIFY(lastBackup && lastBackup->isStale());
+    QTemporaryDir folder;
+    const QString file = Backup::backupFileName(folder.path(), f.db.clock().today());
+    bool shown = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        shown = true;
+        // A folder typed but not stored with 确定.
+        auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("edtBackPath"));
+        path->setFocus();
+        path->selectAll();
+        QTest::keyClicks(path, folder.path());
+        if (f.db.database().engine() == Engine::Sqlite)
+            f.db.prompter().answers.enqueue(Prompter::No); // no compaction
+        click(dialog->findChild<QPushButton *>(QStringLiteral("BackData")));
+        QVERIFY2(f.db.prompter().saw(QStringLiteral("数据备份成功！")),
+                 qPrintable(f.db.prompter().messageTexts().join(u'|')));
+        // Seen while the window is still open.
+        QVERIFY(!lastBackup->isStale());
+        QVERIFY(lastBackup->text().contains(QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd"))));
+        QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))); // 关闭: the folder is not stored
+    });
+    f.window->action(QStringLiteral("Action503"))->trigger();
+    QVERIFY(shown);
+    QVERIFY(f.db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()).isEmpty());
+    QVERIFY(!lastBackup->isStale());
+    QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
+    f.close();
+}
+
+void TestMaintenanceWindows::anotherCopysRestoreIsSaidOnActivation()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    // Another copy of the program backs up and restores the same database.
+    ScriptedPrompter otherPrompter;
+    AppContext other(f.db.homeFolder(), otherPrompter, f.db.clock());
+    QString error;
+    QVERIFY2(other.connect(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QVERIFY2(Backup::writeCopy(other.database(), file, &error), qPrintable(error));
+    const Backup::RestoreResult result = Backup::restore(other.database(), file, folder.path(), f.db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(f.db.prompter().messages.isEmpty());
+
+    // The next window this copy opens tells the user, and nothing can be saved any more.
+    bool shown = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        shown = true;
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(f.db.prompter().saw(QStringLiteral("数据已被恢复，请重新启动程序")));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2")));
+    });
+    f.window->action(QStringLiteral("Action502"))->trigger();
+    QVERIFY(shown);
+    QCOMPARE(f.db.prompter().messageTexts(), QStringList {QStringLiteral("数据已被恢复，请重新启动程序")});
+    QVERIFY(!f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("旧数据")}));
+    QCOMPARE(other.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(-1), 0);
     f.close();
 }
 
