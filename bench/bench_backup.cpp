@@ -35,8 +35,7 @@ int runWriter(const QString &file)
     std::atomic<bool> stop {false};
     std::thread watcher([&stop] {
         std::string line;
-        while (std::getline(std::cin, line)) {
-        }
+        while (std::getline(std::cin, line)) { }
         stop = true;
     });
     std::printf("ready\n");
@@ -158,10 +157,10 @@ int main(int argc, char *argv[])
     Database copy;
     std::vector<double> quickTimes, integrityTimes;
     if (copy.open(ConnectionSettings::sqlite(last))) {
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 3; ++round)
             quickTimes.push_back(elapsedMs([&] { SqliteBackup::quickCheckOk(copy, &error); }));
-            integrityTimes.push_back(elapsedMs([&] { SqliteBackup::integrityOk(copy, &error); }));
-        }
+        // Minutes at a gigabyte: once is enough to show why the backup does not run it.
+        integrityTimes.push_back(elapsedMs([&] { SqliteBackup::integrityOk(copy, &error); }));
     }
     copy.close();
 
@@ -172,7 +171,8 @@ int main(int argc, char *argv[])
     std::printf("times in ms; ratio = median / median of cp; /limit = median / (2 x median of cp)\n\n");
     std::printf("| %-40s | %7s | %7s | %7s | %7s | %5s | %6s |\n", "measure", "min", "median", "max", "cp", "ratio",
                 "/limit");
-    std::printf("|------------------------------------------|---------|---------|---------|---------|-------|--------|\n");
+    std::printf(
+        "|------------------------------------------|---------|---------|---------|---------|-------|--------|\n");
     row("cp of the database file", cp, cp.median);
     row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
     if (!quickTimes.empty()) {

@@ -1,10 +1,10 @@
 #include "BackupEngines.h"
 
+#include "core/FileChecksum.h"
 #include "db/ConnectionSettings.h"
 #include "db/Database.h"
 #include "db/SchemaCheck.h"
 #include "db/SqlExec.h"
-#include "core/FileChecksum.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -89,8 +89,8 @@ bool failedOn(sqlite3 *connection, QString *error)
 bool copyPages(Database &database, const QString &file, QString *error)
 {
     Handle from, out;
-    if (sqlite3_open_v2(QFile::encodeName(database.settings().sqliteFile).constData(), &from.db,
-                        SQLITE_OPEN_READWRITE, nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(database.settings().sqliteFile).constData(), &from.db, SQLITE_OPEN_READWRITE,
+                        nullptr)
         != SQLITE_OK)
         return failedOn(from.db, error);
     sqlite3_busy_timeout(from.db, int(database.writePatience().count()));

@@ -23,7 +23,8 @@ std::optional<QString> write(Database &database, const QString &file, const QDat
     Transaction transaction(database);
     QSqlQuery query(database.connection());
     if (!transaction.isActive()
-        || !execBound(query, QStringLiteral("INSERT INTO t_restorelog (F_Stamp, F_RestoredAt, F_File) VALUES (?, ?, ?)"),
+        || !execBound(query,
+                      QStringLiteral("INSERT INTO t_restorelog (F_Stamp, F_RestoredAt, F_File) VALUES (?, ?, ?)"),
                       {stamp, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), file.left(255)}, error)
         || !transaction.commit()) {
         if (error && error->isEmpty())

@@ -4,8 +4,8 @@
 #include "core/Backup.h"
 #include "core/DataServices.h"
 #include "core/Numbering.h"
-#include "db/SchemaCheck.h"
 #include "db/Schema.h"
+#include "db/SchemaCheck.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 
@@ -19,11 +19,16 @@ namespace {
 const QList<std::pair<QString, QString>> &datedColumns()
 {
     static const QList<std::pair<QString, QString>> columns {
-        {QStringLiteral("t_client"), QStringLiteral("F_date")},  {QStringLiteral("t_client"), QStringLiteral("F_editdate")},
-        {QStringLiteral("t_LXrec"), QStringLiteral("F_date")},   {QStringLiteral("t_BJrec"), QStringLiteral("F_date")},
-        {QStringLiteral("t_HTrec"), QStringLiteral("F_date")},   {QStringLiteral("t_XSrec"), QStringLiteral("F_date")},
-        {QStringLiteral("t_HFrec"), QStringLiteral("F_date")},   {QStringLiteral("t_TSrec"), QStringLiteral("F_date")},
-        {QStringLiteral("t_CJrec"), QStringLiteral("F_date")},   {QStringLiteral("LdCltRec"), QStringLiteral("F_LDdate")},
+        {QStringLiteral("t_client"), QStringLiteral("F_date")},
+        {QStringLiteral("t_client"), QStringLiteral("F_editdate")},
+        {QStringLiteral("t_LXrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_BJrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_HTrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_XSrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_HFrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_TSrec"), QStringLiteral("F_date")},
+        {QStringLiteral("t_CJrec"), QStringLiteral("F_date")},
+        {QStringLiteral("LdCltRec"), QStringLiteral("F_LDdate")},
     };
     return columns;
 }
@@ -174,7 +179,8 @@ std::optional<QList<BackupClients::Client>> BackupClients::clients(const QString
     QList<Client> list;
     while (query.next())
         list.append({query.value(0).toLongLong(), query.value(1).toLongLong(), query.value(2).toString(),
-                     query.value(3).toString(), query.value(4).toString(), dateOf(query.value(5)).toString(Qt::ISODate)});
+                     query.value(3).toString(), query.value(4).toString(),
+                     dateOf(query.value(5)).toString(Qt::ISODate)});
     return list;
 }
 
@@ -235,8 +241,8 @@ BackupClients::CopyResult BackupClients::copyClient(Database &live, qint64 id, b
         for (const QString &table : DataClearing::clientRecordTables()) {
             if (oldNumber <= 0)
                 break;
-            const auto left = firstValue(
-                query, QStringLiteral("SELECT count(*) FROM %1 WHERE F_cltID = ?").arg(table), {oldNumber}, &error);
+            const auto left = firstValue(query, QStringLiteral("SELECT count(*) FROM %1 WHERE F_cltID = ?").arg(table),
+                                         {oldNumber}, &error);
             if (!left)
                 return failed(error);
             if (left->toLongLong() > 0)
@@ -286,9 +292,9 @@ BackupClients::CopyResult BackupClients::copyClient(Database &live, qint64 id, b
             return failed(error);
         if (oldDocument.isEmpty())
             continue;
-        const auto documentLines
-            = readRows(m_backup, QStringLiteral("t_XSdetail"),
-                       QStringLiteral("SELECT * FROM t_XSdetail WHERE F_code = ? ORDER BY rowid"), {oldDocument}, &error);
+        const auto documentLines = readRows(m_backup, QStringLiteral("t_XSdetail"),
+                                            QStringLiteral("SELECT * FROM t_XSdetail WHERE F_code = ? ORDER BY rowid"),
+                                            {oldDocument}, &error);
         if (!documentLines)
             return failed(error);
         for (Row line : *documentLines) {
@@ -307,6 +313,5 @@ BackupClients::CopyResult BackupClients::copyClient(Database &live, qint64 id, b
                 .arg(code)
                 .arg(records.size())
                 .arg(documents),
-            number,
-            code};
+            number, code};
 }

@@ -3,9 +3,9 @@
 #include "db/Database.h"
 
 #include <QDate>
-#include <optional>
 #include <QList>
 #include <QString>
+#include <optional>
 
 // A SQLite backup opened read-only for "查看备份": what it holds, its clients found by a search,
 // and one client with its records copied back into the live database. No widgets.

@@ -139,7 +139,8 @@ void BackupViewWindow::copyChosen()
     }
     const bool done = result.kind == BackupClients::Copied::Done;
     m_changed = m_changed || done;
-    prompter.ShowMess(result.message, done ? MessageKind::Information
-                                           : (result.kind == BackupClients::Copied::Failed ? MessageKind::Error
-                                                                                            : MessageKind::Warning));
+    prompter.ShowMess(result.message,
+                      done
+                          ? MessageKind::Information
+                          : (result.kind == BackupClients::Copied::Failed ? MessageKind::Error : MessageKind::Warning));
 }

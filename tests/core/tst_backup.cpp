@@ -525,7 +525,8 @@ void TestBackup::anotherCopyIsToldToRestartAfterARestore()
     QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
     // A backup alone changes nothing for it.
     QVERIFY(other.dataStillCurrent());
-    QVERIFY(other.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复前")}));
+    QVERIFY(
+        other.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复前")}));
 
     const Backup::RestoreResult result = Backup::restore(db.database(), file, folder.path(), db.clock().now());
     QVERIFY2(result.ok(), qPrintable(result.message));
@@ -554,7 +555,8 @@ void TestBackup::anotherCopyIsToldToRestartAfterARestore()
     AppContext later(db.homeFolder(), laterPrompter, db.clock());
     QVERIFY2(later.connect(&error), qPrintable(error));
     QVERIFY(later.dataStillCurrent());
-    QVERIFY(later.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("重启后")}));
+    QVERIFY(
+        later.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("重启后")}));
     QVERIFY(laterPrompter.messages.isEmpty());
 }
 
@@ -572,7 +574,8 @@ void TestBackup::damagedDatabaseGivesNoBackup()
     // A leaf page of t_client's index on names gets a page type no b-tree page has: the online
     // backup copies it as it is, quick_check of the copy finds it.
     QSqlQuery page(db.database().connection());
-    QVERIFY(page.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ix_t_client_name'")) && page.next());
+    QVERIFY(page.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ix_t_client_name'"))
+            && page.next());
     const qint64 root = page.value(0).toLongLong();
     page.finish();
     const qint64 pageSize = count(db.data(), QStringLiteral("PRAGMA page_size"));

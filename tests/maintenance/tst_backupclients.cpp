@@ -30,7 +30,8 @@ bool addClients(TestDatabase &db)
         && data.RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date) VALUES (1, ?), (2, ?)"),
                        {QDate(2023, 2, 3), QDate(2026, 11, 30)})
         && data.RunSQL(QStringLiteral("INSERT INTO t_CJrec (F_cltID) VALUES (1)"))
-        && data.RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_totalPrice) VALUES (1, 'XS20261201001', 30)"))
+        && data.RunSQL(
+            QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_totalPrice) VALUES (1, 'XS20261201001', 30)"))
         && data.RunSQL(QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDname, F_totalPrice) VALUES "
                                       "('XS20261201001', '螺栓', 10), ('XS20261201001', '螺母', 20)"));
 }
@@ -100,11 +101,11 @@ void TestBackupClients::clientComesBackWithItsRecordsAndDocuments()
 {
     TestDatabase &db = *m_db;
     // Client 1 is lost after the backup, and its document's number went to another document.
-    for (const char *sql : {"DELETE FROM t_client WHERE F_cltID = 1", "DELETE FROM t_linkman WHERE F_cltID = 1",
-                            "DELETE FROM t_LXrec WHERE F_cltID = 1", "DELETE FROM t_CJrec WHERE F_cltID = 1",
-                            "DELETE FROM t_XSdetail", "DELETE FROM t_XSrec",
-                            "INSERT INTO t_XSrec (F_cltID, F_code) VALUES (2, 'XS20261201001')",
-                            "INSERT INTO t_XSdetail (F_code, F_GDname) VALUES ('XS20261201001', '垫圈')"})
+    for (const char *sql :
+         {"DELETE FROM t_client WHERE F_cltID = 1", "DELETE FROM t_linkman WHERE F_cltID = 1",
+          "DELETE FROM t_LXrec WHERE F_cltID = 1", "DELETE FROM t_CJrec WHERE F_cltID = 1", "DELETE FROM t_XSdetail",
+          "DELETE FROM t_XSrec", "INSERT INTO t_XSrec (F_cltID, F_code) VALUES (2, 'XS20261201001')",
+          "INSERT INTO t_XSdetail (F_code, F_GDname) VALUES ('XS20261201001', '垫圈')"})
         QVERIFY(db.data().RunSQL(QString::fromUtf8(sql)));
 
     BackupClients backup;
@@ -170,9 +171,12 @@ void TestBackupClients::unsoundFilesAreNotOpened_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("said");
-    QTest::newRow("text") << "text" << "不是数据库文件";
-    QTest::newRow("changed after the backup") << "changed" << "校验值";
-    QTest::newRow("another program's") << "foreign" << "不是本程序的数据库备份";
+    QTest::newRow("text") << "text"
+                          << "不是数据库文件";
+    QTest::newRow("changed after the backup") << "changed"
+                                              << "校验值";
+    QTest::newRow("another program's") << "foreign"
+                                       << "不是本程序的数据库备份";
 }
 
 void TestBackupClients::unsoundFilesAreNotOpened()

@@ -166,10 +166,11 @@ void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
     click(child(window, QStringLiteral("RecoverData")));
     // A SQLite backup says what it holds before it replaces the data.
     const QString warning = QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？");
-    QVERIFY2(db.prompter().saw(db.database().engine() == Engine::Sqlite
-                                   ? QStringLiteral("备份中有客户 1 个，资料日期 2026-12-01 至 2026-12-01。\n") + warning
-                                   : warning),
-             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QVERIFY2(
+        db.prompter().saw(db.database().engine() == Engine::Sqlite
+                              ? QStringLiteral("备份中有客户 1 个，资料日期 2026-12-01 至 2026-12-01。\n") + warning
+                              : warning),
+        qPrintable(db.prompter().messageTexts().join(u'|')));
     QCOMPARE(db.prompter().messages.back().kind, MessageKind::Information);
     QVERIFY(window.restored());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
@@ -204,7 +205,8 @@ void TestMaintenanceWindows::viewBackupCopiesOneClientBack()
     QTemporaryDir folder;
     QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder.path()}));
     QVERIFY(db.data().RunSQL(
-        QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_date) VALUES (1, 'C1', ?, ?), (2, 'C2', ?, ?)"),
+        QStringLiteral(
+            "INSERT INTO t_client (F_cltID, F_code, F_name, F_date) VALUES (1, 'C1', ?, ?), (2, 'C2', ?, ?)"),
         {QStringLiteral("华东机械"), QDate(2025, 3, 1), QStringLiteral("华南贸易"), QDate(2026, 6, 30)}));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (1, '张三')")));
     QString error;
@@ -249,7 +251,8 @@ void TestMaintenanceWindows::viewBackupCopiesOneClientBack()
                           clients->visualItemRect(clients->topLevelItem(0)).center());
         db.prompter().answers.enqueue(Prompter::Yes);
         click(dialog->findChild<QPushButton *>(QStringLiteral("btnCopyClient")));
-        QVERIFY2(db.prompter().messages.back().text.startsWith(QStringLiteral("已从备份恢复客户“华东机械”（编号 1，编码 C1）")),
+        QVERIFY2(db.prompter().messages.back().text.startsWith(
+                     QStringLiteral("已从备份恢复客户“华东机械”（编号 1，编码 C1）")),
                  qPrintable(db.prompter().messageTexts().join(u'|')));
         // Again: the client is there now, so only a copy under a new number and code is offered.
         db.prompter().clear();
@@ -257,7 +260,8 @@ void TestMaintenanceWindows::viewBackupCopiesOneClientBack()
         db.prompter().answers.enqueue(Prompter::No);
         click(dialog->findChild<QPushButton *>(QStringLiteral("btnCopyClient")));
         QCOMPARE(db.prompter().messages.size(), 2);
-        QVERIFY(db.prompter().messages.back().text.contains(QStringLiteral("已有编号为 1 或编码为“C1”的客户“华东机械”")));
+        QVERIFY(
+            db.prompter().messages.back().text.contains(QStringLiteral("已有编号为 1 或编码为“C1”的客户“华东机械”")));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     click(view);
@@ -530,7 +534,8 @@ void TestMaintenanceWindows::anotherCopysRestoreIsSaidOnActivation()
     f.window->action(QStringLiteral("Action502"))->trigger();
     QVERIFY(shown);
     QCOMPARE(f.db.prompter().messageTexts(), QStringList {QStringLiteral("数据已被恢复，请重新启动程序")});
-    QVERIFY(!f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("旧数据")}));
+    QVERIFY(
+        !f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("旧数据")}));
     QCOMPARE(other.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(-1), 0);
     f.close();
 }
