@@ -1,6 +1,7 @@
 // The verified backup of a large database while another process writes to it, beside a plain `cp`
 // of the same file in the same run (target: at most twice as long).
-// Usage: bench_backup [clients]   (default 1,000,000 clients with two records each, about 1 GB)
+// Usage: bench_backup [clients] [--integrity]   (default 1,000,000 clients with two records each,
+//        about 1.2 GB; --integrity also times the full check a restore runs: minutes at that size)
 //        bench_backup --writer FILE   (the writing process it starts itself)
 #include "BenchTools.h"
 #include "core/Backup.h"
@@ -88,7 +89,9 @@ int main(int argc, char *argv[])
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QStringLiteral("--writer"))
         return runWriter(arguments.value(2));
-    const qint64 clients = argc > 1 ? arguments.value(1).toLongLong() : 1000000;
+    const bool integrity = arguments.contains(QStringLiteral("--integrity"));
+    const qint64 clients
+        = argc > 1 && arguments.value(1) != QStringLiteral("--integrity") ? arguments.value(1).toLongLong() : 1000000;
 
     // The database is kept beside the benchmark per size: a million clients take minutes to make.
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/backup-%1").arg(clients);
@@ -160,7 +163,8 @@ int main(int argc, char *argv[])
         for (int round = 0; round < 3; ++round)
             quickTimes.push_back(elapsedMs([&] { SqliteBackup::quickCheckOk(copy, &error); }));
         // Minutes at a gigabyte: once is enough to show why the backup does not run it.
-        integrityTimes.push_back(elapsedMs([&] { SqliteBackup::integrityOk(copy, &error); }));
+        if (integrity)
+            integrityTimes.push_back(elapsedMs([&] { SqliteBackup::integrityOk(copy, &error); }));
     }
     copy.close();
 
@@ -177,7 +181,8 @@ int main(int argc, char *argv[])
     row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
     if (!quickTimes.empty()) {
         row("  quick_check of the copy (in the backup)", spreadOf(quickTimes), cp.median);
-        row("  integrity_check (restore only)", spreadOf(integrityTimes), cp.median);
+        if (!integrityTimes.empty())
+            row("  integrity_check (restore only)", spreadOf(integrityTimes), cp.median);
     }
     std::printf("\n(the writer committed %lld clients during the run)\n", static_cast<long long>(written));
     return 0;
