@@ -122,13 +122,12 @@ bool copyPages(Database &database, const QString &file, QString *error)
 }
 
 // The pages carry the source's WAL marks (bytes 18 and 19 of the header); a copy handed around is
-// opened without its -shm file, so it gets the rollback journal's marks. Then it goes to the disk.
-bool markRollbackJournalAndSync(const QString &file, QString *error)
+// opened without its -shm file, so it gets the rollback journal's marks.
+bool markRollbackJournal(const QString &file, QString *error)
 {
     QFile copy(file);
     const char legacy[2] = {1, 1};
-    if (!copy.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !copy.seek(18) || copy.write(legacy, 2) != 2
-        || ::fdatasync(copy.handle()) != 0) {
+    if (!copy.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !copy.seek(18) || copy.write(legacy, 2) != 2) {
         if (error)
             *error = QStringLiteral("无法写入 %1：%2").arg(file, copy.errorString());
         return false;
@@ -136,16 +135,26 @@ bool markRollbackJournalAndSync(const QString &file, QString *error)
     return true;
 }
 
+// The checksum of the copy as it lies in the page cache, then the copy on the disk.
+std::optional<QByteArray> hashAndSync(const QString &file)
+{
+    auto hash = FileChecksum::sha256Hex(file);
+    QFile copy(file);
+    if (!hash || !copy.open(QIODevice::ReadOnly) || ::fdatasync(copy.handle()) != 0)
+        return std::nullopt;
+    return hash;
+}
+
 } // namespace
 
 bool dump(Database &database, const QString &file, QByteArray *sha256, QString *error)
 {
-    if (!copyPages(database, file, error) || !markRollbackJournalAndSync(file, error))
+    if (!copyPages(database, file, error) || !markRollbackJournal(file, error))
         return false;
     // The proof: the copy opens as this program's database and passes quick_check; meanwhile the
-    // other core reads it once for its checksum.
+    // other core reads it once for its checksum and then waits for the disk to have it.
     std::optional<QByteArray> hash;
-    std::thread hashing([&hash, file] { hash = FileChecksum::sha256Hex(file); });
+    std::thread hashing([&hash, file] { hash = hashAndSync(file); });
     QString why;
     const bool sound = [&] {
         Database copy;
@@ -162,7 +171,7 @@ bool dump(Database &database, const QString &file, QByteArray *sha256, QString *
     hashing.join();
     if (!sound || !hash) {
         if (error)
-            *error = sound ? QStringLiteral("无法读取 %1").arg(file) : why;
+            *error = sound ? QStringLiteral("无法读取或写入 %1").arg(file) : why;
         return false;
     }
     if (sha256)
