@@ -1,106 +1,189 @@
-// The verified backup of a large database while another connection writes, beside a plain copy
-// of the file made in the same run (target: at most twice as long). Usage: bench_backup [clients]
+// The verified backup of a large database while another process writes to it, beside a plain `cp`
+// of the same file in the same run (target: at most twice as long).
+// Usage: bench_backup [clients] [--integrity]   (default 1,000,000 clients with two records each,
+//        about 1.2 GB; --integrity also times the full check a restore runs: minutes at that size)
+//        bench_backup --writer FILE   (the writing process it starts itself)
 #include "BenchTools.h"
 #include "core/Backup.h"
 #include "core/BackupEngines.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cstdio>
+#include <iostream>
 #include <thread>
 
 namespace {
 
-// Adds a client in each transaction until stopped, on its own connection.
-class Writer
-{
-public:
-    explicit Writer(const QString &file)
-        : m_thread([this, file] {
-            Database database;
-            if (!database.open(ConnectionSettings::sqlite(file)))
-                return;
-            for (qint64 i = 0; !m_stop; ++i) {
-                Transaction transaction(database);
-                QSqlQuery query(database.connection());
-                if (execBound(query, QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"),
-                              {QStringLiteral("并发写入%1").arg(i)})
-                    && transaction.commit())
-                    ++m_written;
-            }
-        })
-    {
-    }
-    ~Writer()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-    qint64 written() const { return m_written; }
+using namespace BenchTools;
 
-private:
-    std::atomic<bool> m_stop {false};
-    std::atomic<qint64> m_written {0};
-    std::thread m_thread;
+constexpr int Rounds = 5;
+
+// The other copy of the program: adds a client in each transaction until its standard input closes,
+// then prints how many it committed.
+int runWriter(const QString &file)
+{
+    Database database;
+    if (!database.open(ConnectionSettings::sqlite(file)))
+        return 1;
+    std::atomic<bool> stop {false};
+    std::thread watcher([&stop] {
+        std::string line;
+        while (std::getline(std::cin, line)) { }
+        stop = true;
+    });
+    std::printf("ready\n");
+    std::fflush(stdout);
+    qint64 written = 0;
+    QSqlQuery query(database.connection());
+    while (!stop) {
+        Transaction transaction(database);
+        if (execBound(query, QStringLiteral("INSERT INTO t_client (F_name, F_address) VALUES (?, ?)"),
+                      {QStringLiteral("并发写入%1").arg(written), QStringLiteral("写入进程的地址")})
+            && transaction.commit())
+            ++written;
+    }
+    watcher.join();
+    std::printf("%lld\n", static_cast<long long>(written));
+    return 0;
+}
+
+struct Spread
+{
+    double min = 0, median = 0, max = 0;
 };
+
+Spread spreadOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times.front(), times.at(times.size() / 2), times.back()};
+}
+
+double elapsedMs(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void row(const char *what, const Spread &ours, double cpMedian)
+{
+    const double limit = 2 * cpMedian;
+    std::printf("| %-40s | %7.0f | %7.0f | %7.0f | %7.0f | %5.2f | %6.2f |\n", what, ours.min, ours.median, ours.max,
+                cpMedian, ours.median / cpMedian, ours.median / limit);
+}
 
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const qint64 clients = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 200000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("client.db"));
-    Database database;
-    sqlite3 *raw = BenchTools::makeClientDatabase(database, file, clients);
+    const QStringList arguments = app.arguments();
+    if (arguments.value(1) == QStringLiteral("--writer"))
+        return runWriter(arguments.value(2));
+    const bool integrity = arguments.contains(QStringLiteral("--integrity"));
+    const qint64 clients
+        = argc > 1 && arguments.value(1) != QStringLiteral("--integrity") ? arguments.value(1).toLongLong() : 1000000;
+
+    // The database is kept beside the benchmark per size: a million clients take minutes to make.
+    const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/backup-%1").arg(clients);
+    const QString source = cache + QStringLiteral("/client.db");
     QString error;
-    if (!raw || !generateClientRecords(database, clients * 2, clients, 7, &error)) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+    if (!QFileInfo::exists(source)) {
+        QDir().mkpath(cache);
+        const QString making = source + QStringLiteral(".making");
+        QFile::remove(making);
+        Database database;
+        sqlite3 *raw = makeClientDatabase(database, making, clients);
+        if (!raw || !generateClientRecords(database, clients * 2, clients, 7, &error)) {
+            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        sqlite3_close(raw);
+        database.close();
+        if (!QFile::rename(making, source)) {
+            std::fprintf(stderr, "setup failed: cannot name %s\n", qPrintable(source));
+            return 1;
+        }
+    }
+    // Each run works on its own copy: the writer's clients do not pile up in the cache.
+    QTemporaryDir dir(cache + QStringLiteral("/run-XXXXXX"));
+    const QString file = dir.filePath(QStringLiteral("client.db"));
+    if (!QFile::copy(source, file)) {
+        std::fprintf(stderr, "setup failed: cannot copy %s\n", qPrintable(source));
         return 1;
     }
-    sqlite3_close(raw);
-    database.closeBackground();
-    QSqlQuery checkpoint(database.connection());
-    checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    checkpoint.finish();
-    const qint64 size = QFileInfo(file).size();
+    Database database;
+    if (!database.open(ConnectionSettings::sqlite(file))) {
+        std::fprintf(stderr, "setup failed: %s\n", qPrintable(database.lastError()));
+        return 1;
+    }
 
-    int copies = 0;
-    const double copyMs
-        = BenchTools::medianMs([&] { QFile::copy(file, dir.filePath(QStringLiteral("copy%1.db").arg(++copies))); }, 3);
-    qint64 written = 0;
-    int backups = 0;
-    const double backupMs = BenchTools::medianMs(
-        [&] {
-            Writer writer(file);
-            if (!Backup::writeCopy(database, dir.filePath(QStringLiteral("dp%1.back").arg(++backups)), &error))
+    QProcess writer;
+    writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--writer"), file});
+    if (!writer.waitForStarted() || !writer.waitForReadyRead(30000)) {
+        std::fprintf(stderr, "the writer did not start\n");
+        return 1;
+    }
+    writer.readLine();
+
+    std::vector<double> cpTimes, backupTimes;
+    QFile::remove(dir.filePath(QStringLiteral("cp.db")));
+    for (int round = 0; round < Rounds; ++round) {
+        const QString copy = dir.filePath(QStringLiteral("cp%1.db").arg(round));
+        cpTimes.push_back(elapsedMs([&] { QProcess::execute(QStringLiteral("cp"), {file, copy}); }));
+        QFile::remove(copy);
+        const QString target = dir.filePath(QStringLiteral("dp%1.back").arg(round));
+        backupTimes.push_back(elapsedMs([&] {
+            if (!Backup::writeCopy(database, target, &error))
                 std::fprintf(stderr, "backup failed: %s\n", qPrintable(error));
-            written += writer.written();
-        },
-        3);
+        }));
+        if (round > 0) {
+            QFile::remove(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1)));
+            QFile::remove(Backup::checksumFileOf(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1))));
+        }
+    }
+    writer.closeWriteChannel();
+    writer.waitForFinished(60000);
+    const qint64 written = writer.readAllStandardOutput().trimmed().toLongLong();
 
-    // The part of it that is the check of the copy, on its own.
+    // The checks on their own, on the last copy: what the backup runs, and the full check a restore runs.
+    const QString last = dir.filePath(QStringLiteral("dp%1.back").arg(Rounds - 1));
     Database copy;
-    double checkMs = 0;
-    if (copy.open(ConnectionSettings::sqlite(dir.filePath(QStringLiteral("dp1.back")))))
-        checkMs = BenchTools::medianMs([&] { SqliteBackup::integrityOk(copy, &error); }, 3);
+    std::vector<double> quickTimes, integrityTimes;
+    if (copy.open(ConnectionSettings::sqlite(last))) {
+        for (int round = 0; round < 3; ++round)
+            quickTimes.push_back(elapsedMs([&] { SqliteBackup::quickCheckOk(copy, &error); }));
+        // Minutes at a gigabyte: once is enough to show why the backup does not run it.
+        if (integrity)
+            integrityTimes.push_back(elapsedMs([&] { SqliteBackup::integrityOk(copy, &error); }));
+    }
+    copy.close();
 
-    std::printf("| %-44s | %9s | %9s | %9s | %6s | %s |\n", "measure", "clients", "ours ms", "cp ms", "ratio", "<=2x");
+    const Spread cp = spreadOf(cpTimes);
+    std::printf("%lld clients, %lld records; database %lld MB; %d rounds, a writer process committing meanwhile\n",
+                static_cast<long long>(clients), static_cast<long long>(clients * 2),
+                static_cast<long long>(QFileInfo(file).size() / 1048576), Rounds);
+    std::printf("times in ms; ratio = median / median of cp; /limit = median / (2 x median of cp)\n\n");
+    std::printf("| %-40s | %7s | %7s | %7s | %7s | %5s | %6s |\n", "measure", "min", "median", "max", "cp", "ratio",
+                "/limit");
     std::printf(
-        "|----------------------------------------------|-----------|-----------|-----------|--------|------|\n");
-    std::printf("| %-44s | %9lld | %9.0f | %9.0f | %6.2f | %s |\n",
-                qPrintable(QStringLiteral("verified backup of %1 MB, writer busy").arg(size / 1048576)),
-                static_cast<long long>(clients), backupMs, copyMs, backupMs / copyMs,
-                backupMs <= 2 * copyMs ? "yes" : "NO");
-    std::printf("| %-44s | %9lld | %9.0f | %9.0f | %6.2f | %s |\n", "  of which integrity_check of the copy",
-                static_cast<long long>(clients), checkMs, copyMs, checkMs / copyMs, "");
-    std::printf("| %-44s | %9lld | %9.0f | %9.0f | %6.2f | %s |\n", "  the copy and its SHA-256 alone",
-                static_cast<long long>(clients), backupMs - checkMs, copyMs, (backupMs - checkMs) / copyMs,
-                backupMs - checkMs <= 2 * copyMs ? "yes" : "NO");
-    std::printf("(the writer committed %lld clients during the backups)\n", static_cast<long long>(written));
+        "|------------------------------------------|---------|---------|---------|---------|-------|--------|\n");
+    row("cp of the database file", cp, cp.median);
+    row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
+    if (!quickTimes.empty()) {
+        row("  quick_check of the copy (in the backup)", spreadOf(quickTimes), cp.median);
+        if (!integrityTimes.empty())
+            row("  integrity_check (restore only)", spreadOf(integrityTimes), cp.median);
+    }
+    std::printf("\n(the writer committed %lld clients during the run)\n", static_cast<long long>(written));
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "AppContext.h"
 
 #include "ConnectionConfig.h"
+#include "Prompter.h"
+#include "RestoreStamp.h"
 #include "db/Migrations.h"
 #include "db/SchemaCheck.h"
 
@@ -103,5 +105,24 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
     const Migrations::Outcome outcome = Migrations::migrate(m_database, report);
     if (!outcome.ok())
         return refuse(migrationFailure(m_database, outcome));
+    rememberRestoreStamp();
     return true;
+}
+
+void AppContext::rememberRestoreStamp()
+{
+    m_restoreStamp = RestoreStamp::current(m_database).value_or(QString());
+}
+
+bool AppContext::dataStillCurrent()
+{
+    if (!m_database.writesRefused().isEmpty())
+        return false;
+    // A read that fails (a server gone for a moment) is no sign of a restore.
+    const auto stamp = RestoreStamp::current(m_database);
+    if (!stamp || *stamp == m_restoreStamp)
+        return true;
+    m_database.refuseWrites(RestoreStamp::restartMessage());
+    m_prompter.ShowMess(RestoreStamp::restartMessage(), MessageKind::Warning);
+    return false;
 }

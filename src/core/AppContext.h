@@ -44,6 +44,13 @@ public:
     // What the start-up window says while the database is upgraded.
     static QString upgradeStatus(int percent, bool waitingForOther);
 
+    // The stamp of the newest restore, read at connect() and again after this copy's own restore.
+    void rememberRestoreStamp();
+    // Whether the data is still the one this copy connected to. Once another copy restored a
+    // backup over it, says "数据已被恢复，请重新启动程序" (once) and refuses every write from then on.
+    // One short read: cheap enough for each window activation.
+    bool dataStillCurrent();
+
 private:
     ProgramHome m_home;
     IniConfig m_config;
@@ -53,4 +60,5 @@ private:
     Clock &m_clock;
     Desktop *m_desktop;
     Session m_session;
+    QString m_restoreStamp;
 };

@@ -2,13 +2,13 @@
 
 #include "BackupEngines.h"
 #include "Clock.h"
+#include "FileChecksum.h"
 #include "IniConfig.h"
 #include "Prompter.h"
 #include "core/DataServices.h"
 #include "core/ProgramHome.h"
 #include "db/Database.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -24,24 +24,12 @@ namespace {
 
 const QString Suffix = QStringLiteral(".back");
 
-std::optional<QByteArray> sha256Of(const QString &file)
-{
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&in))
-        return std::nullopt;
-    return hash.result().toHex();
-}
-
 // The checksum of `file` beside it, naming the file as it will be called.
-bool writeChecksum(const QString &file, const QString &finalName, QString *error)
+bool writeChecksum(const QString &file, const QByteArray &hash, const QString &finalName, QString *error)
 {
-    const auto hash = sha256Of(file);
     QSaveFile out(checksumFileOf(file));
-    if (!hash || !out.open(QIODevice::WriteOnly)
-        || out.write(QByteArray(*hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n')) < 0 || !out.commit()) {
+    if (hash.isEmpty() || !out.open(QIODevice::WriteOnly)
+        || out.write(QByteArray(hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n')) < 0 || !out.commit()) {
         if (error)
             *error = QStringLiteral("无法写入校验文件 %1").arg(checksumFileOf(file));
         return false;
@@ -124,7 +112,7 @@ std::optional<bool> checksumMatches(const QString &file)
     if (!sums.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray expected = sums.readLine(200).trimmed().split(' ').value(0).toLower();
-    const auto actual = sha256Of(file);
+    const auto actual = FileChecksum::sha256Hex(file);
     return actual && *actual == expected;
 }
 
@@ -134,10 +122,15 @@ bool writeCopy(Database &database, const QString &target, QString *error)
     // up under the day's name nor in the list of backups.
     const QString temporary = target + QStringLiteral(".part");
     QFile::remove(temporary);
-    const bool written = database.engine() == Engine::Sqlite
-        ? SqliteBackup::dump(database, temporary, error)
-        : PostgresBackup::dump(database.settings(), temporary, error);
-    if (!written || !writeChecksum(temporary, target, error)) {
+    QByteArray hash;
+    bool written = false;
+    if (database.engine() == Engine::Sqlite) {
+        written = SqliteBackup::dump(database, temporary, &hash, error);
+    } else if (PostgresBackup::dump(database.settings(), temporary, error)) {
+        hash = FileChecksum::sha256Hex(temporary).value_or(QByteArray());
+        written = true;
+    }
+    if (!written || !writeChecksum(temporary, hash, target, error)) {
         QFile::remove(temporary);
         QFile::remove(checksumFileOf(temporary));
         return false;

@@ -1,7 +1,9 @@
 #include "BackupEngines.h"
 
+#include "core/FileChecksum.h"
 #include "db/ConnectionSettings.h"
 #include "db/Database.h"
+#include "db/SchemaCheck.h"
 #include "db/SqlExec.h"
 
 #include <QDeadlineTimer>
@@ -15,6 +17,9 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace SqliteBackup {
 
@@ -30,10 +35,12 @@ sqlite3 *handleOf(const QSqlDatabase &connection)
 
 } // namespace
 
-bool integrityOk(Database &database, QString *error)
+namespace {
+
+bool checkOk(Database &database, const QString &check, QString *error)
 {
     QSqlQuery query(database.connection());
-    if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) {
+    if (!query.exec(QStringLiteral("PRAGMA ") + check)) {
         if (error)
             *error = query.lastError().text();
         return false;
@@ -44,59 +51,132 @@ bool integrityOk(Database &database, QString *error)
     if (findings == QStringList {QStringLiteral("ok")})
         return true;
     if (error)
-        *error = findings.isEmpty() ? QStringLiteral("integrity_check gave no answer") : findings.join(u'\n');
+        *error = findings.isEmpty() ? check + QStringLiteral(" gave no answer") : findings.join(u'\n');
     return false;
 }
 
-bool dump(Database &database, const QString &file, QString *error)
+} // namespace
+
+bool integrityOk(Database &database, QString *error)
 {
-    sqlite3 *from = handleOf(database.connection());
-    sqlite3 *out = nullptr;
-    const auto failed = [error](sqlite3 *connection) {
+    return checkOk(database, QStringLiteral("integrity_check"), error);
+}
+
+bool quickCheckOk(Database &database, QString *error)
+{
+    return checkOk(database, QStringLiteral("quick_check"), error);
+}
+
+namespace {
+
+// Closes a handle of the C API at the end of the scope.
+struct Handle
+{
+    sqlite3 *db = nullptr;
+    ~Handle() { sqlite3_close(db); }
+};
+
+bool failedOn(sqlite3 *connection, QString *error)
+{
+    if (error)
+        *error = QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no SQLite handle");
+    return false;
+}
+
+// The copy in one step from a connection of its own: its read transaction is one snapshot, which
+// writers in WAL mode go on past, and pages are read through a memory map instead of one read() each.
+// The new file needs no journal (a failure throws it away) and no sync per step.
+bool copyPages(Database &database, const QString &file, QString *error)
+{
+    Handle from, out;
+    if (sqlite3_open_v2(QFile::encodeName(database.settings().sqliteFile).constData(), &from.db, SQLITE_OPEN_READWRITE,
+                        nullptr)
+        != SQLITE_OK)
+        return failedOn(from.db, error);
+    sqlite3_busy_timeout(from.db, int(database.writePatience().count()));
+    sqlite3_exec(from.db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(out.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+        return failedOn(out.db, error);
+    sqlite3_backup *backup = sqlite3_backup_init(out.db, "main", from.db, "main");
+    if (!backup)
+        return failedOn(out.db, error);
+    const QDeadlineTimer deadline(database.writePatience());
+    int step = SQLITE_OK;
+    for (;;) {
+        step = sqlite3_backup_step(backup, -1);
+        if ((step != SQLITE_BUSY && step != SQLITE_LOCKED) || deadline.hasExpired())
+            break;
+        QThread::msleep(20); // only while the file is locked (a checkpoint or recovery), never per page
+    }
+    const int finished = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE || finished != SQLITE_OK) {
         if (error)
-            *error = QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no SQLite handle");
-        return false;
-    };
-    if (!from)
-        return failed(nullptr);
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-        != SQLITE_OK) {
-        failed(out);
-        sqlite3_close(out);
+            *error = QString::fromUtf8(sqlite3_errstr(step != SQLITE_DONE ? step : finished));
         return false;
     }
-    // Page by page in one step: the source stays in one read transaction, a snapshot that writers
-    // in WAL mode go on past, and nothing is rebuilt, so it runs at the speed of a file copy.
-    sqlite3_backup *backup = sqlite3_backup_init(out, "main", from, "main");
-    int step = SQLITE_ERROR;
-    if (backup) {
-        const QDeadlineTimer deadline(database.writePatience());
-        for (;;) {
-            step = sqlite3_backup_step(backup, -1);
-            if ((step != SQLITE_BUSY && step != SQLITE_LOCKED) || deadline.hasExpired())
-                break;
-            QThread::msleep(20);
+    return true;
+}
+
+// The pages carry the source's WAL marks (bytes 18 and 19 of the header); a copy handed around is
+// opened without its -shm file, so it gets the rollback journal's marks.
+bool markRollbackJournal(const QString &file, QString *error)
+{
+    QFile copy(file);
+    const char legacy[2] = {1, 1};
+    if (!copy.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || !copy.seek(18) || copy.write(legacy, 2) != 2) {
+        if (error)
+            *error = QStringLiteral("无法写入 %1：%2").arg(file, copy.errorString());
+        return false;
+    }
+    return true;
+}
+
+// The checksum of the copy as it lies in the page cache, then the copy on the disk.
+std::optional<QByteArray> hashAndSync(const QString &file)
+{
+    auto hash = FileChecksum::sha256Hex(file);
+    QFile copy(file);
+    if (!hash || !copy.open(QIODevice::ReadOnly) || ::fdatasync(copy.handle()) != 0)
+        return std::nullopt;
+    return hash;
+}
+
+} // namespace
+
+bool dump(Database &database, const QString &file, QByteArray *sha256, QString *error)
+{
+    if (!copyPages(database, file, error) || !markRollbackJournal(file, error))
+        return false;
+    // The proof: the copy opens as this program's database and passes quick_check; meanwhile the
+    // other core reads it once for its checksum and then waits for the disk to have it.
+    std::optional<QByteArray> hash;
+    std::thread hashing([&hash, file] { hash = hashAndSync(file); });
+    QString why;
+    const bool sound = [&] {
+        Database copy;
+        if (!copy.openReader(ConnectionSettings::sqlite(file))) {
+            why = copy.lastError();
+            return false;
         }
-        sqlite3_backup_finish(backup);
-    }
-    // A copy in WAL mode could not be opened read-only without its -shm file: it gets a rollback
-    // journal, like any file handed around.
-    const bool ok = step == SQLITE_DONE
-        && sqlite3_exec(out, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
+        QSqlQuery(copy.connection()).exec(QStringLiteral("PRAGMA mmap_size=2147418112"));
+        const auto contents = SchemaCheck::contents(copy, &why);
+        if (contents && *contents != SchemaCheck::Contents::Program)
+            why = QStringLiteral("the copy holds no SchemaInfo");
+        return contents == SchemaCheck::Contents::Program && quickCheckOk(copy, &why);
+    }();
+    hashing.join();
+    if (!sound || !hash) {
         if (error)
-            *error = QString::fromUtf8(step != SQLITE_DONE ? sqlite3_errstr(step) : sqlite3_errmsg(out));
-        sqlite3_close(out);
+            *error = sound ? QStringLiteral("无法读取或写入 %1").arg(file) : why;
         return false;
     }
-    sqlite3_close(out);
-    Database copy;
-    if (!copy.open(ConnectionSettings::sqlite(file))) {
-        if (error)
-            *error = copy.lastError();
-        return false;
-    }
-    return integrityOk(copy, error);
+    if (sha256)
+        *sha256 = *hash;
+    return true;
 }
 
 bool replaceContents(Database &database, Database &source, QString *error, bool *busy)

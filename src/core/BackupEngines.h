@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -13,10 +14,13 @@ struct ConnectionSettings;
 namespace SqliteBackup {
 
 // A consistent copy of the open database at `file` (SQLite's online backup reads one snapshot,
-// whatever other connections write meanwhile), opened again and checked with integrity_check.
-bool dump(Database &database, const QString &file, QString *error);
+// whatever other connections write meanwhile), synced to the disk, then opened again: it must be
+// this program's database and pass quick_check. *sha256 gets its checksum, read in the same run.
+bool dump(Database &database, const QString &file, QByteArray *sha256, QString *error);
 // PRAGMA integrity_check of an opened database; its findings in *error.
 bool integrityOk(Database &database, QString *error);
+// PRAGMA quick_check: the same but for the indexes' agreement with their tables; linear in the size.
+bool quickCheckOk(Database &database, QString *error);
 // Replaces every page of the open database with those of `source` (another open database) through
 // SQLite's online backup: one write transaction, so other connections see either the old or the
 // new data. Waits for other writers as a write does; *busy when it gave up for that reason.

@@ -2,6 +2,7 @@
 
 #include "Backup.h"
 #include "BackupEngines.h"
+#include "RestoreStamp.h"
 #include "core/DataServices.h"
 #include "db/Database.h"
 #include "db/Migrations.h"
@@ -73,12 +74,16 @@ RestoreResult restored(const QString &safetyCopy)
 }
 
 // After the data came back: the schema steps the backup lacked were run on the copy already;
-// this switches a SQLite file back to WAL and checks what is now there.
-RestoreResult finish(Database &database, const QString &safetyCopy)
+// this switches a SQLite file back to WAL and checks what is now there. The restore's stamp tells
+// other copies of the program that what they show is gone.
+RestoreResult finish(Database &database, const QString &file, const QDateTime &now, const QString &safetyCopy)
 {
     const Migrations::Outcome outcome = Migrations::migrate(database);
     if (!outcome.ok())
         qWarning().noquote() << "after restore:" << outcome.text();
+    QString error;
+    if (!RestoreStamp::write(database, file, now, &error))
+        qWarning().noquote() << "restore stamp not written:" << error;
     return restored(safetyCopy);
 }
 
@@ -126,7 +131,7 @@ RestoreResult restoreSqlite(Database &database, const QString &file, const QStri
                     : RestoreResult {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, safetyCopy};
     }
     copy.close();
-    return finish(database, safetyCopy);
+    return finish(database, file, now, safetyCopy);
 }
 
 RestoreResult restorePostgres(Database &database, const QString &file, const QString &safetyFolder,
@@ -162,13 +167,15 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
         qWarning().noquote() << "restore failed:" << why;
         return {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, safetyCopy};
     }
-    return finish(database, safetyCopy);
+    return finish(database, file, now, safetyCopy);
 }
 
 } // namespace
 
 RestoreResult restore(Database &database, const QString &file, const QString &safetyFolder, const QDateTime &now)
 {
+    if (!database.writesRefused().isEmpty())
+        return refused(database.writesRefused());
     if (!QFileInfo(file).isFile())
         return refused(QStringLiteral("备份文件 %1 不存在！").arg(QDir::toNativeSeparators(file)));
     if (checksumMatches(file) == false)

@@ -81,6 +81,10 @@ std::optional<double> DataServices::GetFloatValue(const QString &sql, const QVar
 
 bool DataServices::RunSQL(const QString &sql, const QVariantList &params)
 {
+    if (!m_database.writesRefused().isEmpty()) {
+        report(m_database.writesRefused(), sql, {});
+        return false;
+    }
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     QString error;

@@ -70,6 +70,14 @@ BackgroundReader &Database::background()
     return *m_background;
 }
 
+void Database::refuseWrites(const QString &reason)
+{
+    m_writesRefused = reason;
+    QSqlQuery query(connection());
+    query.exec(engine() == Engine::Sqlite ? QStringLiteral("PRAGMA query_only = 1")
+                                          : QStringLiteral("SET default_transaction_read_only = on"));
+}
+
 void Database::closeBackground()
 {
     m_background.reset();
@@ -93,6 +101,7 @@ bool Database::openConnection(const ConnectionSettings &settings, Missing missin
     m_lastError.clear();
     m_failure = Failure::None;
     m_busyTimeout = BusyTimeoutMs;
+    m_writesRefused.clear();
 
     if (!QSqlDatabase::isDriverAvailable(m_dialect.driverName()))
         return fail(Failure::NotOpened, QStringLiteral("缺少数据库驱动 %1").arg(m_dialect.driverName()));

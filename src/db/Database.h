@@ -63,6 +63,12 @@ public:
     // header, so it is done only once the file is known to be the program's. Nothing on PostgreSQL.
     bool enableWriteAheadLog(QString *error = nullptr, bool *busy = nullptr);
 
+    // From now on every write on this connection is refused, in the database itself (SQLite's
+    // query_only, PostgreSQL's read-only transactions), and a Transaction fails with `reason`: the
+    // data was replaced under this copy of the program. Lasts until the connection is opened again.
+    void refuseWrites(const QString &reason);
+    const QString &writesRefused() const { return m_writesRefused; }
+
     std::chrono::milliseconds writePatience() const { return m_writePatience; }
     void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
 
@@ -102,6 +108,7 @@ private:
     QString m_lastError;
     Failure m_failure = Failure::None;
     std::chrono::milliseconds m_writePatience = DefaultWritePatience;
+    QString m_writesRefused;
     int m_busyTimeout = BusyTimeoutMs;
     WaitObserver m_waitObserver;
     std::unique_ptr<BackgroundReader> m_background;

@@ -284,6 +284,11 @@ bool addLoginGuard(Transaction &transaction, QString *error)
     return addTablesOf(8, transaction, error);
 }
 
+bool addRestoreLog(Transaction &transaction, QString *error)
+{
+    return addTablesOf(9, transaction, error);
+}
+
 // The columns a step adds to tables made before it.
 bool addColumnsOf(int version, Transaction &transaction, QString *error)
 {
@@ -451,6 +456,7 @@ const QList<Migration> &steps()
         {6, "history of client imports, for undoing them", addImportHistory},
         {7, "unique employee numbers", addEmployeeCodeIndex},
         {8, "wrong passwords per operator code, for the wait before the next try", addLoginGuard},
+        {9, "a stamp of each restore, so other copies of the program know to restart", addRestoreLog},
         {10, "reminders marked done, so the overdue ones are listed until they are", addReminderDone},
     };
     return all;

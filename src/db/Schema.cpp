@@ -385,6 +385,17 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_LastFailure"), ColumnType::Text, 50},
          },
          8},
+        // Step 9: one row per restore, written after the data came back. Every copy of the program
+        // remembers the newest F_Stamp (a random text, so an older backup never brings back the
+        // stamp a copy remembers) and stops writing once it changes.
+        {QStringLiteral("t_restorelog"),
+         {
+             {QStringLiteral("F_ID"), ColumnType::Counter},
+             {QStringLiteral("F_Stamp"), ColumnType::Text, 50},
+             {QStringLiteral("F_RestoredAt"), ColumnType::Text, 50},
+             {QStringLiteral("F_File"), ColumnType::Text, 255},
+         },
+         9},
         // The fields an import changed on existing clients: what they held before and what it wrote.
         {QStringLiteral("t_importchange"),
          {

@@ -8,6 +8,10 @@
 Transaction::Transaction(Database &database)
     : m_database(database)
 {
+    if (!database.writesRefused().isEmpty()) {
+        m_error = database.writesRefused();
+        return;
+    }
     QSqlQuery query(database.connection());
     m_active = database.execWhileBusy(query, database.dialect().beginWriteTransaction(), &m_busy);
     if (!m_active)

@@ -1,5 +1,7 @@
 #include "DataBackWindow.h"
 
+#include "BackupClients.h"
+#include "BackupViewWindow.h"
 #include "ManualBackup.h"
 #include "OperatorPasswordDialog.h"
 #include "RestoreAuthorization.h"
@@ -37,6 +39,25 @@ struct WaitCursor
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
+// What a SQLite backup holds, said before it replaces the data: "备份中有客户 N 个，…" and a line
+// break; nothing when it cannot be read (the restore's own checks then say why).
+QString contentsOf(Database &database, const QString &file)
+{
+    if (database.engine() != Engine::Sqlite)
+        return {};
+    BackupClients backup;
+    if (!backup.open(file, nullptr))
+        return {};
+    const auto summary = backup.summary();
+    if (!summary)
+        return {};
+    return summary->first.isValid()
+        ? QStringLiteral("备份中有客户 %1 个，资料日期 %2 至 %3。\n")
+              .arg(summary->clients)
+              .arg(summary->first.toString(Qt::ISODate), summary->last.toString(Qt::ISODate))
+        : QStringLiteral("备份中有客户 %1 个。\n").arg(summary->clients);
+}
+
 } // namespace
 
 DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
@@ -52,8 +73,12 @@ DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
     backUpButton->setObjectName(QStringLiteral("BackData"));
     m_restore = new QPushButton(tr("恢复"), this);
     m_restore->setObjectName(QStringLiteral("RecoverData"));
+    m_view = new QPushButton(tr("查看备份"), this);
+    m_view->setObjectName(QStringLiteral("btnViewBackup"));
+    m_view->setEnabled(false);
     actions->addWidget(backUpButton);
     actions->addWidget(m_restore);
+    actions->addWidget(m_view);
     actions->addStretch();
     layout->addLayout(actions);
 
@@ -94,6 +119,16 @@ DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
     for (int column = 1; column < 4; ++column)
         m_backups->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     layout->addWidget(m_backups, 1);
+    const bool viewable = context.database().engine() == Engine::Sqlite;
+    if (!viewable) {
+        auto *note = new QLabel(tr("网络数据库（PostgreSQL）的备份是 pg_dump 归档，不能只读打开查看其中的客户，"
+                                   "只能用“恢复”整体恢复。"),
+                                this);
+        note->setObjectName(QStringLiteral("lblViewNote"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+        m_view->setToolTip(note->text());
+    }
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -111,6 +146,12 @@ DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
     connect(ok, &QPushButton::clicked, this, &DataBackWindow::storeSettings);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_folder, &QLineEdit::editingFinished, this, &DataBackWindow::listBackups);
+    connect(m_view, &QPushButton::clicked, this, &DataBackWindow::viewBackup);
+    if (viewable) {
+        connect(m_backups, &QTreeWidget::currentItemChanged, this,
+                [this](QTreeWidgetItem *current) { m_view->setEnabled(current != nullptr); });
+        connect(m_backups, &QTreeWidget::itemDoubleClicked, this, &DataBackWindow::viewBackup);
+    }
 
     m_folder->setText(ManualBackup::storedFolder(context));
     using ConfigKeys::BackupAtExit;
@@ -126,9 +167,16 @@ QString DataBackWindow::folder() const
     return m_folder->text().trimmed();
 }
 
+QString DataBackWindow::chosenBackup() const
+{
+    const QTreeWidgetItem *item = m_backups->currentItem();
+    return item ? item->data(0, Qt::UserRole).toString() : QString();
+}
+
 void DataBackWindow::listBackups()
 {
     m_backups->clear();
+    m_view->setEnabled(false);
     if (folder().isEmpty())
         return;
     const QLocale locale(QLocale::Chinese, QLocale::China);
@@ -136,6 +184,7 @@ void DataBackWindow::listBackups()
         auto *item = new QTreeWidgetItem(m_backups);
         item->setText(0, QFileInfo(entry.file).fileName());
         item->setToolTip(0, QDir::toNativeSeparators(entry.file));
+        item->setData(0, Qt::UserRole, entry.file);
         item->setText(1, entry.written.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         item->setText(2, locale.formattedDataSize(entry.size, 1, QLocale::DataSizeTraditionalFormat));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -155,13 +204,28 @@ void DataBackWindow::chooseFolder()
 
 void DataBackWindow::backUp()
 {
+    QString file;
     {
         WaitCursor wait;
         setEnabled(false);
-        ManualBackup::backUp(m_context, folder());
+        ManualBackup::backUp(m_context, folder(), &file);
         setEnabled(true);
     }
     listBackups();
+    if (!file.isEmpty())
+        emit backedUp(file);
+}
+
+void DataBackWindow::viewBackup()
+{
+    const QString file = chosenBackup();
+    if (file.isEmpty() || m_context.database().engine() != Engine::Sqlite)
+        return;
+    BackupViewWindow view(m_context, file, this);
+    if (!view.isReady())
+        return;
+    view.exec();
+    m_restored = m_restored || view.changed();
 }
 
 void DataBackWindow::restore()
@@ -181,7 +245,9 @@ void DataBackWindow::restore()
     }
     const QString file = prompter.chooseOpenFile(tr("选择备份文件"), folder(), tr("备份文件 (*.back);;所有文件 (*)"));
     if (file.isEmpty()
-        || prompter.ShowMess(tr("此操作将使上次备份以来的所有数据丢失，是否继续？"), MessageKind::Question)
+        || prompter.ShowMess(contentsOf(m_context.database(), file)
+                                 + tr("此操作将使上次备份以来的所有数据丢失，是否继续？"),
+                             MessageKind::Question)
             != Prompter::Yes)
         return;
 
@@ -195,6 +261,10 @@ void DataBackWindow::restore()
         result = Backup::restore(m_context.database(), file, safetyFolder, m_context.clock().now());
     }
     m_restored = m_restored || result.ok();
+    if (result.ok())
+        m_context.rememberRestoreStamp(); // the new stamp is this copy's own
+    if (!result.safetyCopy.isEmpty())
+        emit backedUp(result.safetyCopy);
     prompter.ShowMess(result.message,
                       result.ok() ? MessageKind::Information
                                   : (result.kind == Backup::RestoreResult::Kind::Refused ? MessageKind::Warning

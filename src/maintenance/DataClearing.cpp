@@ -21,17 +21,6 @@ QString deleteFrom(const QString &table)
 // The industry tree alone: the other trees of t_treecode are not the box's business.
 const QString IndustryTreeFlag = QStringLiteral("hangyetype");
 
-// Every table whose rows belong to a client by F_cltID.
-const QStringList &clientRecordTables()
-{
-    static const QStringList tables {
-        QStringLiteral("t_LXrec"), QStringLiteral("t_linkman"), QStringLiteral("t_BJrec"),  QStringLiteral("t_HTrec"),
-        QStringLiteral("t_XSrec"), QStringLiteral("t_HFrec"),   QStringLiteral("t_TSrec"),  QStringLiteral("t_GooDrec"),
-        QStringLiteral("t_TXrec"), QStringLiteral("t_CJrec"),   QStringLiteral("LdCltRec"),
-    };
-    return tables;
-}
-
 Result failed(const Transaction &transaction, const QSqlQuery &query, QString *error)
 {
     if (error)
@@ -68,6 +57,16 @@ const QList<Box> &boxes()
         {QStringLiteral("CheckBox15"), QStringLiteral("选项.."), {deleteFrom(QStringLiteral("t_code"))}},
     };
     return list;
+}
+
+const QStringList &clientRecordTables()
+{
+    static const QStringList tables {
+        QStringLiteral("t_LXrec"), QStringLiteral("t_linkman"), QStringLiteral("t_BJrec"),  QStringLiteral("t_HTrec"),
+        QStringLiteral("t_XSrec"), QStringLiteral("t_HFrec"),   QStringLiteral("t_TSrec"),  QStringLiteral("t_GooDrec"),
+        QStringLiteral("t_TXrec"), QStringLiteral("t_CJrec"),   QStringLiteral("LdCltRec"),
+    };
+    return tables;
 }
 
 bool isClientRecordBox(int index)

@@ -28,6 +28,10 @@ inline constexpr int FirstRecordBox = 1;
 inline constexpr int LastRecordBox = 9;
 bool isClientRecordBox(int index);
 
+// Every table whose rows belong to a client by its number (F_cltID); the sales documents' lines
+// hang on their document by its code.
+const QStringList &clientRecordTables();
+
 enum class Result { Done, Busy, Failed };
 
 // Empties the tables of the ticked boxes (indexes into boxes()) in one transaction; the client

@@ -16,9 +16,13 @@ public:
 
     // Looks at the backup folder again.
     void refresh();
+    // A verified copy written in this run counts wherever it went, also into a folder typed in
+    // the backup window but not stored with 确定.
+    void noteBackup(const QString &file);
     bool isStale() const { return m_stale; }
 
 private:
     AppContext &m_context;
     bool m_stale = false;
+    QString m_noted;
 };

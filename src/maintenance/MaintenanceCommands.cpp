@@ -5,6 +5,7 @@
 #include "EmailExportWindow.h"
 #include "ExcelImportWizard.h"
 #include "LastBackupLabel.h"
+#include "RestoreNotice.h"
 
 #include "core/AppContext.h"
 #include "core/Backup.h"
@@ -13,6 +14,7 @@
 #include "widgets/FormPlacement.h"
 #include "widgets/WindowCommands.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QStatusBar>
 #include <QWidget>
@@ -21,6 +23,7 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
                                 std::function<void()> reread)
 {
     connectCommand(actions.connectDatabase, window, [&context] { chooseDatabaseFolder(context); });
+    qApp->installEventFilter(new RestoreNotice(context, window));
     QPointer<LastBackupLabel> lastBackup;
     if (actions.statusBar) {
         lastBackup = new LastBackupLabel(context, actions.statusBar);
@@ -29,6 +32,8 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
     connectCommand(actions.backup, window, [&context, window, reread, lastBackup] {
         DataBackWindow dialog(context, window);
         DispFormPos(&dialog, FormPosition::Editor, window);
+        if (lastBackup)
+            QObject::connect(&dialog, &DataBackWindow::backedUp, lastBackup, &LastBackupLabel::noteBackup);
         dialog.exec();
         if (lastBackup)
             lastBackup->refresh();

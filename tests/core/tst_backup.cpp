@@ -1,5 +1,6 @@
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
+#include "core/RestoreStamp.h"
 #include "db/BackgroundReader.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
@@ -212,6 +213,8 @@ private slots:
     void badFilesAreRefusedAndChangeNothing_data();
     void badFilesAreRefusedAndChangeNothing();
     void retentionKeepsTheNewestAndAVerifiedCopy();
+    void anotherCopyIsToldToRestartAfterARestore();
+    void damagedDatabaseGivesNoBackup();
 
 private:
     std::unique_ptr<TestDatabase> m_refusing;
@@ -506,6 +509,82 @@ void TestBackup::retentionKeepsTheNewestAndAVerifiedCopy()
              (QStringList {"dp20261204.back", "dp20261205.back", "dp20261206.back"}));
     // Safety copies are not daily copies and stay.
     QVERIFY(QFileInfo::exists(folder.filePath(QStringLiteral("恢复前自动备份20261130-080000.back"))));
+}
+
+void TestBackup::anotherCopyIsToldToRestartAfterARestore()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // A second copy of the program on the same database.
+    ScriptedPrompter otherPrompter;
+    AppContext other(db.homeFolder(), otherPrompter, db.clock());
+    QString error;
+    QVERIFY2(other.connect(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    // A backup alone changes nothing for it.
+    QVERIFY(other.dataStillCurrent());
+    QVERIFY(
+        other.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复前")}));
+
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, folder.path(), db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    // The copy that restored goes on working.
+    db.context().rememberRestoreStamp();
+    QVERIFY(db.context().dataStillCurrent());
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复后")}));
+
+    // The other is told once, and writes nothing from then on, whichever way it tries.
+    QVERIFY(!other.dataStillCurrent());
+    QVERIFY(!other.dataStillCurrent());
+    QCOMPARE(otherPrompter.messageTexts(), QStringList {RestoreStamp::restartMessage()});
+    {
+        Transaction transaction(other.database());
+        QVERIFY(!transaction.isActive());
+        QCOMPARE(transaction.error(), RestoreStamp::restartMessage());
+    }
+    QSqlQuery direct(other.database().connection());
+    QVERIFY(!direct.exec(QStringLiteral("INSERT INTO t_client (F_name) VALUES ('直接写入')")));
+    QVERIFY(!other.data().RunSQL(QStringLiteral("DELETE FROM t_client")));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(count(other.data(), QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = '恢复后'")), 1);
+
+    // A copy started afterwards works on the restored data as usual.
+    ScriptedPrompter laterPrompter;
+    AppContext later(db.homeFolder(), laterPrompter, db.clock());
+    QVERIFY2(later.connect(&error), qPrintable(error));
+    QVERIFY(later.dataStillCurrent());
+    QVERIFY(
+        later.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("重启后")}));
+    QVERIFY(laterPrompter.messages.isEmpty());
+}
+
+void TestBackup::damagedDatabaseGivesNoBackup()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    if (db.database().engine() == Engine::Postgres)
+        QSKIP("the pages of a PostgreSQL database are the server's business");
+    QString error;
+    QVERIFY(generatePlainClients(db.database(), 3000, &error));
+    QSqlQuery checkpoint(db.database().connection());
+    QVERIFY(checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    checkpoint.finish();
+    // A leaf page of t_client's index on names gets a page type no b-tree page has: the online
+    // backup copies it as it is, quick_check of the copy finds it.
+    QSqlQuery page(db.database().connection());
+    QVERIFY(page.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'ix_t_client_name'"))
+            && page.next());
+    const qint64 root = page.value(0).toLongLong();
+    page.finish();
+    const qint64 pageSize = count(db.data(), QStringLiteral("PRAGMA page_size"));
+    overwrite(db.database().settings().sqliteFile, (root - 1) * pageSize, QByteArray(1, '\x07'));
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("dp20261211.back"));
+    QVERIFY(!Backup::writeCopy(db.database(), target, &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestBackup)

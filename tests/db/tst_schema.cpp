@@ -56,10 +56,11 @@ void TestSchema::tablesAndColumns()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     const QStringList expected {
-        "t_client",   "t_linkman", "t_LXrec",  "t_BJrec",    "t_HTrec",   "t_XSrec",        "t_XSdetail",  "t_HFrec",
-        "t_TSrec",    "t_GooDrec", "t_TXrec",  "t_CJrec",    "LdCltRec",  "t_goods",        "t_employee",  "t_code",
-        "t_treecode", "OperList",  "PartList", "Limits",     "PartLimit", "SysInfo",        "KeyValue",    "cfg_Grid",
-        "cfg_import", "LogRec",    "tempCode", "SchemaInfo", "t_import",  "t_importchange", "t_loginguard"};
+        "t_client",   "t_linkman",      "t_LXrec",      "t_BJrec",     "t_HTrec",  "t_XSrec",  "t_XSdetail",
+        "t_HFrec",    "t_TSrec",        "t_GooDrec",    "t_TXrec",     "t_CJrec",  "LdCltRec", "t_goods",
+        "t_employee", "t_code",         "t_treecode",   "OperList",    "PartList", "Limits",   "PartLimit",
+        "SysInfo",    "KeyValue",       "cfg_Grid",     "cfg_import",  "LogRec",   "tempCode", "SchemaInfo",
+        "t_import",   "t_importchange", "t_loginguard", "t_restorelog"};
     QStringList tables = db.database().connection().tables();
     // SQLite's own tables, and those SQLite keeps a trigram index in.
     tables.removeIf([](const QString &name) {

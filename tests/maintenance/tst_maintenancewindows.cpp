@@ -1,18 +1,22 @@
 #include "core/Backup.h"
+#include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
 #include "core/Passwords.h"
+#include "maintenance/BackupViewWindow.h"
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
 #include "maintenance/EmailExportWindow.h"
 #include "maintenance/LastBackupLabel.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TestDatabase.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -84,10 +88,13 @@ private slots:
     void backupWindowStoresFolderAndChoice();
     void backupAndRestoreWithTheOperatorsPassword();
     void restoreRefusedWithoutPermission();
+    void viewBackupCopiesOneClientBack();
     void clearingBoxes();
     void duplicatesAskWithTheCount();
     void emailExport();
     void commandsFromTheMainWindow();
+    void lastBackupFollowsABackupIntoATypedFolder();
+    void anotherCopysRestoreIsSaidOnActivation();
 };
 
 void TestMaintenanceWindows::backupWindowStoresFolderAndChoice()
@@ -126,7 +133,8 @@ void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
     QVERIFY(signIn(db));
     QTemporaryDir folder;
     QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder.path()}));
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份时")}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_date) VALUES (?, ?)"),
+                             {QStringLiteral("备份时"), QDate(2026, 12, 1)}));
     DataBackWindow window(db.context());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -156,7 +164,13 @@ void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
     db.prompter().files.enqueue(file);
     db.prompter().answers.enqueue(Prompter::Yes);
     click(child(window, QStringLiteral("RecoverData")));
-    QVERIFY(db.prompter().saw(QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？")));
+    // A SQLite backup says what it holds before it replaces the data.
+    const QString warning = QStringLiteral("此操作将使上次备份以来的所有数据丢失，是否继续？");
+    QVERIFY2(
+        db.prompter().saw(db.database().engine() == Engine::Sqlite
+                              ? QStringLiteral("备份中有客户 1 个，资料日期 2026-12-01 至 2026-12-01。\n") + warning
+                              : warning),
+        qPrintable(db.prompter().messageTexts().join(u'|')));
     QCOMPARE(db.prompter().messages.back().kind, MessageKind::Information);
     QVERIFY(window.restored());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
@@ -182,6 +196,80 @@ void TestMaintenanceWindows::restoreRefusedWithoutPermission()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     click(child(window, QStringLiteral("RecoverData")));
     QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("对不起，你没有恢复数据的权限！")});
+}
+
+void TestMaintenanceWindows::viewBackupCopiesOneClientBack()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder.path()}));
+    QVERIFY(db.data().RunSQL(
+        QStringLiteral(
+            "INSERT INTO t_client (F_cltID, F_code, F_name, F_date) VALUES (1, 'C1', ?, ?), (2, 'C2', ?, ?)"),
+        {QStringLiteral("华东机械"), QDate(2025, 3, 1), QStringLiteral("华南贸易"), QDate(2026, 6, 30)}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (1, '张三')")));
+    QString error;
+    const QString file = Backup::backupFileName(folder.path(), db.clock().today());
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    DataBackWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = child<QPushButton>(window, QStringLiteral("btnViewBackup"));
+    QVERIFY(!view->isEnabled());
+    if (db.database().engine() == Engine::Postgres) {
+        // An archive of pg_dump cannot be opened read-only: the window says so instead.
+        auto *list = child<QTreeWidget>(window, QStringLiteral("lvBackups"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        QVERIFY(!view->isEnabled());
+        QVERIFY(child<QLabel>(window, QStringLiteral("lblViewNote"))->text().contains(QStringLiteral("pg_dump")));
+        return;
+    }
+    // The lost client: deleted with its contact after the backup.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_cltID = 1")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_linkman WHERE F_cltID = 1")));
+
+    auto *list = child<QTreeWidget>(window, QStringLiteral("lvBackups"));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QVERIFY(view->isEnabled());
+    bool shown = false;
+    onModal(&window, [&](QWidget *dialog) {
+        QCOMPARE(dialog->objectName(), QStringLiteral("FrmBackupView"));
+        shown = true;
+        const QString summary = dialog->findChild<QLabel *>(QStringLiteral("lblSummary"))->text();
+        QVERIFY2(summary.contains(QStringLiteral("共有客户 2 个，资料日期 2025-03-01 至 2026-06-30")),
+                 qPrintable(summary));
+        auto *clients = dialog->findChild<QTreeWidget *>(QStringLiteral("lvClients"));
+        QCOMPARE(clients->topLevelItemCount(), 2);
+        auto *search = dialog->findChild<QLineEdit *>(QStringLiteral("edtSearch"));
+        search->setFocus();
+        typeChinese(search, QStringLiteral("机械"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(clients->topLevelItemCount(), 1);
+        QCOMPARE(clients->topLevelItem(0)->text(2), QStringLiteral("华东机械"));
+        QTest::mouseClick(clients->viewport(), Qt::LeftButton, {},
+                          clients->visualItemRect(clients->topLevelItem(0)).center());
+        db.prompter().answers.enqueue(Prompter::Yes);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnCopyClient")));
+        QVERIFY2(db.prompter().messages.back().text.startsWith(
+                     QStringLiteral("已从备份恢复客户“华东机械”（编号 1，编码 C1）")),
+                 qPrintable(db.prompter().messageTexts().join(u'|')));
+        // Again: the client is there now, so only a copy under a new number and code is offered.
+        db.prompter().clear();
+        db.prompter().answers.enqueue(Prompter::Yes);
+        db.prompter().answers.enqueue(Prompter::No);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnCopyClient")));
+        QCOMPARE(db.prompter().messages.size(), 2);
+        QVERIFY(
+            db.prompter().messages.back().text.contains(QStringLiteral("已有编号为 1 或编码为“C1”的客户“华东机械”")));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    click(view);
+    QVERIFY(shown);
+    QVERIFY(window.restored());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_cltID = 1 AND F_code = 'C1'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_cltID = 1 AND F_name = '张三'")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
 }
 
 void TestMaintenanceWindows::clearingBoxes()
@@ -381,6 +469,74 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray content = written.readAll();
     QVERIFY(content.contains("jia@example.com\r\n") && content.contains("yi@example.com\r\n"));
+    f.close();
+}
+
+void TestMaintenanceWindows::lastBackupFollowsABackupIntoATypedFolder()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    auto *lastBackup = f.window->findChild<LastBackupLabel *>(QStringLiteral("lblLastBackup"));
+    QVERIFY(lastBackup && lastBackup->isStale());
+    QTemporaryDir folder;
+    const QString file = Backup::backupFileName(folder.path(), f.db.clock().today());
+    bool shown = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        shown = true;
+        // A folder typed but not stored with 确定.
+        auto *path = dialog->findChild<QLineEdit *>(QStringLiteral("edtBackPath"));
+        path->setFocus();
+        path->selectAll();
+        QTest::keyClicks(path, folder.path());
+        if (f.db.database().engine() == Engine::Sqlite)
+            f.db.prompter().answers.enqueue(Prompter::No); // no compaction
+        click(dialog->findChild<QPushButton *>(QStringLiteral("BackData")));
+        QVERIFY2(f.db.prompter().saw(QStringLiteral("数据备份成功！")),
+                 qPrintable(f.db.prompter().messageTexts().join(u'|')));
+        // Seen while the window is still open.
+        QVERIFY(!lastBackup->isStale());
+        QVERIFY(lastBackup->text().contains(QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd"))));
+        QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))); // 关闭: the folder is not stored
+    });
+    f.window->action(QStringLiteral("Action503"))->trigger();
+    QVERIFY(shown);
+    QVERIFY(f.db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()).isEmpty());
+    QVERIFY(!lastBackup->isStale());
+    QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
+    f.close();
+}
+
+void TestMaintenanceWindows::anotherCopysRestoreIsSaidOnActivation()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    // Another copy of the program backs up and restores the same database.
+    ScriptedPrompter otherPrompter;
+    AppContext other(f.db.homeFolder(), otherPrompter, f.db.clock());
+    QString error;
+    QVERIFY2(other.connect(&error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QVERIFY2(Backup::writeCopy(other.database(), file, &error), qPrintable(error));
+    const Backup::RestoreResult result = Backup::restore(other.database(), file, folder.path(), f.db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(f.db.prompter().messages.isEmpty());
+
+    // The next window this copy opens tells the user, and nothing can be saved any more.
+    bool shown = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        shown = true;
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QTRY_VERIFY(f.db.prompter().saw(QStringLiteral("数据已被恢复，请重新启动程序")));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2")));
+    });
+    f.window->action(QStringLiteral("Action502"))->trigger();
+    QVERIFY(shown);
+    QCOMPARE(f.db.prompter().messageTexts(), QStringList {QStringLiteral("数据已被恢复，请重新启动程序")});
+    QVERIFY(
+        !f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("旧数据")}));
+    QCOMPARE(other.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(-1), 0);
     f.close();
 }
 

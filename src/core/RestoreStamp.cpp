@@ -1,0 +1,42 @@
+#include "RestoreStamp.h"
+
+#include "db/Database.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
+
+#include <QUuid>
+
+namespace RestoreStamp {
+
+std::optional<QString> current(Database &database)
+{
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!execBound(query, QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID DESC LIMIT 1")))
+        return std::nullopt;
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+std::optional<QString> write(Database &database, const QString &file, const QDateTime &now, QString *error)
+{
+    const QString stamp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Transaction transaction(database);
+    QSqlQuery query(database.connection());
+    if (!transaction.isActive()
+        || !execBound(query,
+                      QStringLiteral("INSERT INTO t_restorelog (F_Stamp, F_RestoredAt, F_File) VALUES (?, ?, ?)"),
+                      {stamp, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), file.left(255)}, error)
+        || !transaction.commit()) {
+        if (error && error->isEmpty())
+            *error = transaction.error();
+        return std::nullopt;
+    }
+    return stamp;
+}
+
+QString restartMessage()
+{
+    return QStringLiteral("数据已被恢复，请重新启动程序");
+}
+
+} // namespace RestoreStamp
