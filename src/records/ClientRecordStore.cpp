@@ -187,6 +187,11 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
         QStringList assignments;
         for (const QString &column : std::as_const(columns))
             assignments.append(column + QStringLiteral(" = ?"));
+        if (form.reopenOnNewDate) {
+            // The right-hand sides read the row as it was: the old date decides.
+            assignments.append(QStringLiteral("F_Done = CASE WHEN F_AwokeDate = ? THEN F_Done ELSE ? END"));
+            params << recordValue(written, QStringLiteral("F_AwokeDate")) << false;
+        }
         params.append(id);
         if (!execBound(query,
                        QStringLiteral("UPDATE %1 SET %2 WHERE F_ID = ?")

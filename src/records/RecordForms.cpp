@@ -131,7 +131,9 @@ QList<RecordForm> build()
          field("F_Caption", "cbbCaption", u"事务主题：", K::CodeList, "txcaption"),
          memo("F_Mem1", "Mem1", u"详细描述："), field("F_OperName", "edtOperName", u"录入人员：", K::Operator),
          field("F_editDate", "edtEditDate", u"录入日期：", K::EntryTime)},
-        "F_Caption", u"事务主题不能为空！");
+        "F_Caption", u"事务主题不能为空！")
+        ->reopenOnNewDate
+        = true;
     return forms;
 }
 

@@ -46,6 +46,8 @@ struct RecordForm
     QString requiredMessage;
     // Found no goods item for a picked code: empty the goods fields (true) or leave them (false).
     bool clearMissingGoods = false;
+    // A reminder marked 已完成 is due again when the editor gives it another date (F_AwokeDate).
+    bool reopenOnNewDate = false;
     // A ticked F_IFkey makes the contact the client's main contact.
     bool mainContact = false;
     // Short fields side by side: 1 puts every field on its own row, 2 pairs them (memos and

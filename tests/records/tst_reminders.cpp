@@ -7,6 +7,8 @@
 #include "db/Migrations.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
+#include "records/ClientRecordStore.h"
+#include "records/RecordForms.h"
 #include "records/ReminderOverview.h"
 #include "records/ReminderQuery.h"
 #include "support/ClientGenerator.h"
@@ -124,6 +126,7 @@ private slots:
     void dueList();
     void overviewWindow();
     void doneAndPostponed();
+    void newDateInTheEditorReopens();
     void nextMonday_data();
     void nextMonday();
     void overdueFromThePopupMenu();
@@ -220,6 +223,37 @@ void TestReminders::doneAndPostponed()
                  .value_or(QString()),
              QStringLiteral("14:30"));
     QCOMPARE(listed(db, everyone, Today, 7).value(QStringLiteral("明天"), -99), 7);
+}
+
+// A reminder marked 已完成 and given another date in its editor is due again on that date; saved
+// with its date unchanged it stays done.
+void TestReminders::newDateInTheEditorReopens()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    addFixture(db);
+    const Session everyone;
+    const qint64 id = db.data()
+                          .GetIntValue(QStringLiteral("SELECT F_ID FROM t_TXrec WHERE F_Caption = ?"), {QStringLiteral("昨天")})
+                          .value_or(-1);
+    const qint64 client
+        = db.data().GetIntValue(QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = 1")).value_or(-1);
+    const SqlCondition done = ReminderQuery::markDone({id});
+    QVERIFY(db.data().RunSQL(done.sql, done.params));
+    const RecordForm *form = RecordForms::forKind(9);
+    QVERIFY(form && form->reopenOnNewDate);
+    ClientRecordStore store(db.database(), everyone);
+    const auto save = [&](const QDate &date, const QString &memo) {
+        const QVariantMap values {{QStringLiteral("F_AwokeDate"), date},
+                                  {QStringLiteral("F_AwokeTime"), QStringLiteral("09:00")},
+                                  {QStringLiteral("F_Caption"), QStringLiteral("昨天")},
+                                  {QStringLiteral("F_Mem1"), memo}};
+        return store.save(*form, EditMode::Change, id, client, values, QDateTime(Today, QTime(9, 0))).outcome.ok;
+    };
+    QVERIFY(save(Today.addDays(-1), QStringLiteral("只改了描述")));
+    QVERIFY(!listed(db, everyone, Today, 5).contains(QStringLiteral("昨天")));
+    QVERIFY(save(Today.addDays(2), QStringLiteral("改期")));
+    QCOMPARE(listed(db, everyone, Today, 5).value(QStringLiteral("昨天"), -99), 2);
 }
 
 void TestReminders::nextMonday_data()
