@@ -14,3 +14,4 @@ build=${1:-build}
 "$build/bench/bench_salesdocument"
 "$build/bench/bench_salesquery"
 "$build/bench/bench_backup"
+"$build/bench/bench_import"
