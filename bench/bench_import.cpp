@@ -9,6 +9,7 @@
 #include "db/ChineseCollation.h"
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportMapping.h"
+#include "maintenance/ImportPreview.h"
 #include "maintenance/SheetSource.h"
 #include "maintenance/XlsxReader.h"
 
@@ -36,16 +37,16 @@ constexpr double RatioLimit = 1.5;
 constexpr long long PlainFloorRows = 100000;
 
 // The first twenty fields of the stored mapping, by the titles a client file has.
-const char *const Titles[] = {"客户编号", "客户名称", "客户类型", "行业类别", "客户来源", "国家", "省份",
-                              "城市",     "地址",     "邮编",     "电话",     "传真",     "手机", "网址",
+const char *const Titles[] = {"客户编号", "客户名称", "客户类型", "行业类别", "客户来源", "国家",    "省份",
+                              "城市",     "地址",     "邮编",     "电话",     "传真",     "手机",    "网址",
                               "电子信箱", "法人代表", "开户银行", "银行帐号", "主营产品", "客户需求"};
 constexpr int Columns = 20;
 
 const char *const Cities[] = {"北京", "上海", "广州", "深圳", "杭州", "南京", "苏州", "成都", "武汉", "西安",
                               "重庆", "天津", "青岛", "厦门", "长沙", "郑州", "宁波", "无锡", "佛山", "东莞"};
-const char *const Provinces[] = {"北京市", "上海市", "广东省", "广东省", "浙江省", "江苏省", "江苏省",
-                                 "四川省", "湖北省", "陕西省", "重庆市", "天津市", "山东省", "福建省",
-                                 "湖南省", "河南省", "浙江省", "江苏省", "广东省", "广东省"};
+const char *const Provinces[]
+    = {"北京市", "上海市", "广东省", "广东省", "浙江省", "江苏省", "江苏省", "四川省", "湖北省", "陕西省",
+       "重庆市", "天津市", "山东省", "福建省", "湖南省", "河南省", "浙江省", "江苏省", "广东省", "广东省"};
 const char *const Words[] = {"华", "信", "达", "恒", "泰", "盛", "源", "丰", "瑞", "鑫", "宏", "远", "通", "联",
                              "创", "新", "科", "技", "明", "德", "安", "康", "永", "福", "佳", "美", "金", "银"};
 const char *const Trades[] = {"科技", "贸易", "电子", "机械", "化工", "物流", "食品", "服饰", "建材", "医药"};
@@ -56,8 +57,7 @@ const char *const Given[] = {"伟", "芳", "娜", "敏", "静", "丽", "强", "�
 const char *const Roads[] = {"人民路", "解放路", "中山路", "建设路", "和平路", "新华路", "长江路", "黄河路"};
 const char *const Banks[] = {"工商银行", "建设银行", "农业银行", "中国银行", "招商银行"};
 
-template<std::size_t N>
-const char *of(const char *const (&list)[N], long long i)
+template<std::size_t N> const char *of(const char *const (&list)[N], long long i)
 {
     return list[std::size_t(i) % N];
 }
@@ -68,7 +68,9 @@ std::vector<std::string> rowCells(long long r)
     char buffer[128];
     std::vector<std::string> cells;
     cells.reserve(Columns);
-    const auto add = [&cells, &buffer](int length) { cells.emplace_back(buffer, std::size_t(length)); };
+    const auto add = [&cells, &buffer](int length) {
+        cells.emplace_back(buffer, std::size_t(length));
+    };
     const long long city = (r * 7) % 20;
     add(std::snprintf(buffer, sizeof buffer, "K%08lld", r));
     std::string name = Cities[city];
@@ -133,7 +135,8 @@ bool newDatabase(Database &database, const QString &file)
 {
     for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(file + part);
-    if (!database.open(ConnectionSettings::sqlite(file), Database::Missing::Create) || !Migrations::migrate(database).ok()) {
+    if (!database.open(ConnectionSettings::sqlite(file), Database::Missing::Create)
+        || !Migrations::migrate(database).ok()) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(database.lastError()));
         return false;
     }
@@ -167,8 +170,8 @@ double importOnce(const QString &workbook, const QString &databaseFile, long lon
     const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     if (!summary.written || summary.created != rows) {
-        std::fprintf(stderr, "import wrote %d of %lld rows: %s %s\n", summary.created, rows,
-                     qPrintable(summary.error), qPrintable(summary.refusals.value(0).text()));
+        std::fprintf(stderr, "import wrote %d of %lld rows: %s %s\n", summary.created, rows, qPrintable(summary.error),
+                     qPrintable(summary.refusals.value(0).text()));
         return -1;
     }
     return ms;
@@ -220,20 +223,24 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
     XlsxReader reader;
     QString error;
     long long written = 0;
-    const bool read = reader.open(workbook, &error) && reader.streamSheet(0, [&](XlsxRow &&row) {
-        if (row.row == 0)
-            return true;
-        sqlite3_bind_int64(insert, 1, row.row);
-        for (int c = 0; c < Columns; ++c) {
-            const QByteArray text = row.value(c).toString().toUtf8();
-            sqlite3_bind_text(insert, c + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        }
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            return false;
-        sqlite3_reset(insert);
-        ++written;
-        return true;
-    }, &error);
+    const bool read = reader.open(workbook, &error)
+        && reader.streamSheet(
+            0,
+            [&](XlsxRow &&row) {
+                if (row.row == 0)
+                    return true;
+                sqlite3_bind_int64(insert, 1, row.row);
+                for (int c = 0; c < Columns; ++c) {
+                    const QByteArray text = row.value(c).toString().toUtf8();
+                    sqlite3_bind_text(insert, c + 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                }
+                if (sqlite3_step(insert) != SQLITE_DONE)
+                    return false;
+                sqlite3_reset(insert);
+                ++written;
+                return true;
+            },
+            &error);
     sqlite3_finalize(insert);
     for (const std::string &sql : deferred)
         sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
@@ -247,6 +254,66 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
     }
     sqlite3_close(raw);
     return ms;
+}
+
+// A line of /proc/self/status in KiB ("VmHWM", "VmRSS").
+long long statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// The wizard's 结果预览 of the workbook: the first screen's rows, the whole file counted, a row near
+// the end looked at; the rows held and the memory the process grew by at its peak.
+bool measurePreview(const QString &workbook, long long rows)
+{
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
+    reset.close();
+    const long long before = statusKiB("VmRSS");
+    QString error;
+    std::unique_ptr<SheetSource> source = SheetSource::open(workbook, &error);
+    if (!source)
+        return false;
+    QList<ImportField> fields;
+    for (const char *title : Titles)
+        fields.append({QString(), QString::fromUtf8(title), QString::fromUtf8(title)});
+    ImportPreview preview;
+    QElapsedTimer timer;
+    timer.start();
+    double firstScreen = -1;
+    int mostHeld = 0;
+    const bool built = preview.build(
+        *source, 0, fields,
+        [&](int) {
+            if (firstScreen < 0)
+                firstScreen = double(timer.nsecsElapsed()) / 1e6;
+            mostHeld = std::max(mostHeld, preview.rowsHeld());
+            return true;
+        },
+        &error);
+    const double counted = double(timer.nsecsElapsed()) / 1e6;
+    if (!built || preview.rowCount() != rows) {
+        std::fprintf(stderr, "preview failed: %s\n", qPrintable(error));
+        return false;
+    }
+    timer.restart();
+    const QString far = preview.index(int(rows * 9 / 10), 1).data().toString();
+    const double farRow = double(timer.nsecsElapsed()) / 1e6;
+    mostHeld = std::max(mostHeld, preview.rowsHeld());
+    const long long peak = statusKiB("VmHWM");
+    std::printf("\npreview of %lld rows: first screen %.0f ms, file counted %.0f ms, row %lld shown %.0f ms (%s); "
+                "rows held at most %d; peak memory %s%.1f MB over the %.1f MB before\n",
+                rows, firstScreen, counted, rows * 9 / 10 + 1, farRow, far.isEmpty() ? "empty!" : "read", mostHeld,
+                peakReset ? "" : "(not reset) ", double(peak - before) / 1024, double(before) / 1024);
+    std::fflush(stdout);
+    return true;
 }
 
 struct Spread
@@ -266,11 +333,14 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
-    // bench_import [--repeats N] [rows ...]
+    // bench_import [--preview] [--repeats N] [rows ...]; --preview measures the preview alone
     QList<long long> sizes;
     int repeatsGiven = 0;
+    bool previewOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--repeats" && i + 1 < argc)
+        if (QByteArray(argv[i]) == "--preview")
+            previewOnly = true;
+        else if (QByteArray(argv[i]) == "--repeats" && i + 1 < argc)
             repeatsGiven = QByteArray(argv[++i]).toInt();
         else
             sizes.append(QString::fromLatin1(argv[i]).toLongLong());
@@ -280,6 +350,15 @@ int main(int argc, char *argv[])
 
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache");
     QDir().mkpath(cache);
+    const auto workbookOf = [&cache](long long rows) {
+        return cache + QStringLiteral("/import-%1.xlsx").arg(rows);
+    };
+    if (previewOnly) {
+        for (const long long rows : std::as_const(sizes))
+            if (!makeWorkbook(workbookOf(rows), rows) || !measurePreview(workbookOf(rows), rows))
+                return 1;
+        return 0;
+    }
     std::printf("client import of a 20-column .xlsx into a new database, ms; floor = XlsxReader + SQLite C API, one "
                 "prepared insert in one transaction, page cache raised and the secondary indexes built at the end; "
                 "floor, plain = the same keeping every index row by row; ratio = median / floor's median; limit "
@@ -290,7 +369,7 @@ int main(int argc, char *argv[])
     std::printf("|-----------|---------------|-----------|-----------|-----------|-------|--------|\n");
     std::fflush(stdout);
     for (const long long rows : std::as_const(sizes)) {
-        const QString workbook = cache + QStringLiteral("/import-%1.xlsx").arg(rows);
+        const QString workbook = workbookOf(rows);
         if (!makeWorkbook(workbook, rows)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(workbook));
             return 1;
@@ -327,5 +406,6 @@ int main(int argc, char *argv[])
         for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(databaseFile + part);
     }
-    return 0;
+    // The preview last, as it resets the peak the imports reached.
+    return measurePreview(workbookOf(sizes.constLast()), sizes.constLast()) ? 0 : 1;
 }

@@ -412,13 +412,14 @@ bool ExcelImportWizard::buildPreview()
     m_progress->setVisible(true);
     QString error;
     // The first rows show as soon as they are read; the rest are counted, not kept.
-    const bool built = m_previewModel->build(*m_source, m_sheets->currentIndex(), m_fields,
-                                              [this](int rows) {
-                                                  m_progress->setFormat(tr("已读入%1行").arg(rows));
-                                                  QApplication::processEvents();
-                                                  return !m_cancelRequested;
-                                              },
-                                              &error);
+    const bool built = m_previewModel->build(
+        *m_source, m_sheets->currentIndex(), m_fields,
+        [this](int rows) {
+            m_progress->setFormat(tr("已读入%1行").arg(rows));
+            QApplication::processEvents();
+            return !m_cancelRequested;
+        },
+        &error);
     m_progress->setVisible(false);
     QApplication::restoreOverrideCursor();
     m_busy = false;

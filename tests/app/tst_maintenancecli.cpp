@@ -141,12 +141,13 @@ void TestMaintenanceCommandLine::importClients()
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("文件中没有工作表“Sheet9”；工作表有：证件")),
              output.constData());
 
-    QCOMPARE(run(importing(ids, {QStringLiteral("--sheet"), QStringLiteral("证件"), QStringLiteral("--dry-run")}),
-                 &output),
-             0);
+    QCOMPARE(
+        run(importing(ids, {QStringLiteral("--sheet"), QStringLiteral("证件"), QStringLiteral("--dry-run")}), &output),
+        0);
     QString said = QString::fromLocal8Bit(output);
-    QVERIFY2(said.contains(QStringLiteral("读入3行，可新增3个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝0行")),
-             output.constData());
+    QVERIFY2(
+        said.contains(QStringLiteral("读入3行，可新增3个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝0行")),
+        output.constData());
     QVERIFY(said.contains(QStringLiteral("试运行：没有写入任何资料。")));
     QCOMPARE(names(db), QStringList {});
 
@@ -164,14 +165,14 @@ void TestMaintenanceCommandLine::importClients()
     QTemporaryDir folder;
     QFile csv(folder.filePath(QStringLiteral("新客户.csv")));
     QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("客户编号,客户名称\r\n000900,杭州西湖茶业\r\n000901,%1\r\n")
-                  .arg(QString(101, u'名'))
-                  .toUtf8());
+    csv.write(
+        QStringLiteral("客户编号,客户名称\r\n000900,杭州西湖茶业\r\n000901,%1\r\n").arg(QString(101, u'名')).toUtf8());
     csv.close();
     QCOMPARE(run(importing(csv.fileName()), &output), 1);
     said = QString::fromLocal8Bit(output);
     QVERIFY2(said.contains(QStringLiteral("拒绝：第3行 客户名称")), output.constData());
-    QVERIFY(said.contains(QStringLiteral("读入2行，新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
+    QVERIFY(
+        said.contains(QStringLiteral("读入2行，新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
     QVERIFY(said.contains(QStringLiteral("有被拒绝的行，没有写入任何资料。")));
     QCOMPARE(names(db).size(), 3);
 

@@ -335,7 +335,8 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
                                                     "'t_client' ORDER BY indexname");
     const QStringList before = column(db.database(), indexes);
     QVERIFY(before.size() > 10);
-    const QString cacheBefore = sqlite ? column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0) : QString();
+    const QString cacheBefore
+        = sqlite ? column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0) : QString();
 
     QList<QStringList> rows;
     for (int i = 1; i <= 6; ++i)

@@ -17,8 +17,11 @@ bool writeClients(const QString &file, int rows)
         return false;
     QByteArray text = QStringLiteral("客户编号,客户名称,手机\r\n").toUtf8();
     for (int i = 1; i <= rows; ++i)
-        text += QStringLiteral("C%1,公司%2,138%3\r\n").arg(i, 6, 10, QLatin1Char('0')).arg(i).arg(i, 8, 10,
-                                                                                              QLatin1Char('0')).toUtf8();
+        text += QStringLiteral("C%1,公司%2,138%3\r\n")
+                    .arg(i, 6, 10, QLatin1Char('0'))
+                    .arg(i)
+                    .arg(i, 8, 10, QLatin1Char('0'))
+                    .toUtf8();
     return out.write(text) == text.size();
 }
 
@@ -68,14 +71,15 @@ void TestImportPreview::largeFileHoldsAWindowAndImportsTheEdits()
     ImportPreview preview;
     int firstShown = -1; // rows the grid had when it was first told of progress
     int peakHeld = 0;
-    QVERIFY2(preview.build(*source, 0, fields(),
-                           [&](int) {
-                               if (firstShown < 0)
-                                   firstShown = preview.rowCount();
-                               peakHeld = std::max(peakHeld, preview.rowsHeld());
-                               return true;
-                           },
-                           &error),
+    QVERIFY2(preview.build(
+                 *source, 0, fields(),
+                 [&](int) {
+                     if (firstShown < 0)
+                         firstShown = preview.rowCount();
+                     peakHeld = std::max(peakHeld, preview.rowsHeld());
+                     return true;
+                 },
+                 &error),
              qPrintable(error));
     // The first rows are there before the file is read through; never more than a window held.
     QVERIFY(firstShown > 0 && firstShown < LargeRows);
@@ -145,7 +149,8 @@ void TestImportPreview::stoppedPreviewCannotBeImported()
     QString error;
     std::unique_ptr<SheetSource> source = SheetSource::open(file, &error);
     ImportPreview preview;
-    QVERIFY(!preview.build(*source, 0, fields(), [](int) { return false; }, &error));
+    QVERIFY(!preview.build(
+        *source, 0, fields(), [](int) { return false; }, &error));
     QVERIFY(!preview.isComplete());
     QVERIFY(preview.rowCount() > 0 && preview.rowCount() < 3000);
     QVERIFY(fed(preview, &error).isEmpty());

@@ -123,7 +123,9 @@ void TestImportWizard::userGoesThroughTheWizard()
 
     auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
     QAbstractItemModel *rows = preview->model();
-    const auto text = [rows](int row, int column) { return rows->index(row, column).data().toString(); };
+    const auto text = [rows](int row, int column) {
+        return rows->index(row, column).data().toString();
+    };
     QCOMPARE(rows->rowCount(), 3);
     QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text().contains(QStringLiteral("将新增3个客户")));
     int taxColumn = -1;
