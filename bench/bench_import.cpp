@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -143,6 +144,9 @@ bool newDatabase(Database &database, const QString &file)
     return true;
 }
 
+double cpuMs();
+extern double lastCpu;
+
 // Ours: what `varnel-crm --import` does after opening the database.
 double importOnce(const QString &workbook, const QString &databaseFile, long long rows)
 {
@@ -151,6 +155,7 @@ double importOnce(const QString &workbook, const QString &databaseFile, long lon
         return -1;
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuMs();
     QString error;
     std::unique_ptr<SheetSource> source = SheetSource::open(workbook, &error);
     QList<ImportField> fields = ImportMapping::load(database, QStringLiteral("t_client"), &error);
@@ -169,6 +174,7 @@ double importOnce(const QString &workbook, const QString &databaseFile, long lon
     ClientImport import(database, fields);
     const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    lastCpu = cpuMs() - cpu;
     if (!summary.written || summary.created != rows) {
         std::fprintf(stderr, "import wrote %d of %lld rows: %s %s\n", summary.created, rows, qPrintable(summary.error),
                      qPrintable(summary.refusals.value(0).text()));
@@ -189,6 +195,7 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
     }
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuMs();
     sqlite3 *raw = nullptr;
     if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
         || !ChineseCollation::registerOn(raw)) {
@@ -246,6 +253,7 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
         sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
     const bool committed = read && sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
+    lastCpu = cpuMs() - cpu;
     if (!committed || written != rows) {
         std::fprintf(stderr, "floor wrote %lld of %lld rows: %s %s\n", written, rows, qPrintable(error),
                      sqlite3_errmsg(raw));
@@ -316,6 +324,17 @@ bool measurePreview(const QString &workbook, long long rows)
     return true;
 }
 
+// CPU time of the process so far, in ms: beside the wall clock, as the machine is shared.
+double cpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+double lastCpu = 0; // CPU ms of the last importOnce() or floorOnce()
+
 struct Spread
 {
     double min = 0, median = 0, max = 0;
@@ -350,7 +369,7 @@ int main(int argc, char *argv[])
 
     const QString cache = QCoreApplication::applicationDirPath() + QStringLiteral("/cache");
     QDir().mkpath(cache);
-    const auto workbookOf = [&cache](long long rows) {
+    const auto workbookOf = [&cache](long long rows) -> QString {
         return cache + QStringLiteral("/import-%1.xlsx").arg(rows);
     };
     if (previewOnly) {
@@ -359,14 +378,16 @@ int main(int argc, char *argv[])
                 return 1;
         return 0;
     }
-    std::printf("client import of a 20-column .xlsx into a new database, ms; floor = XlsxReader + SQLite C API, one "
-                "prepared insert in one transaction, page cache raised and the secondary indexes built at the end; "
-                "floor, plain = the same keeping every index row by row; ratio = median / floor's median; limit "
-                "%.0f ms per 1,000,000 rows (pro rata), and %.1fx the floor\n\n",
-                LimitPerMillion, RatioLimit);
-    std::printf("| %-9s | %-13s | %9s | %9s | %9s | %5s | %6s |\n", "rows", "what", "min", "median", "max", "ratio",
-                "/limit");
-    std::printf("|-----------|---------------|-----------|-----------|-----------|-------|--------|\n");
+    std::printf(
+        "client import of a 20-column .xlsx into a new database, ms; floor = XlsxReader + SQLite C API, one "
+        "prepared insert in one transaction, page cache raised and the secondary indexes built at the end; "
+        "floor, plain = the same keeping every index row by row; ratio = median / floor's median; limit "
+        "%.0f ms per 1,000,000 rows (pro rata), and %.1fx the floor; cpu = the process's CPU time (median), as the "
+        "machine is shared\n\n",
+        LimitPerMillion, RatioLimit);
+    std::printf("| %-9s | %-13s | %9s | %9s | %9s | %9s | %5s | %6s |\n", "rows", "what", "min", "median", "max", "cpu",
+                "ratio", "/limit");
+    std::printf("|-----------|---------------|-----------|-----------|-----------|-----------|-------|--------|\n");
     std::fflush(stdout);
     for (const long long rows : std::as_const(sizes)) {
         const QString workbook = workbookOf(rows);
@@ -379,29 +400,37 @@ int main(int argc, char *argv[])
         std::vector<double> ours;
         std::vector<double> floor;
         std::vector<double> plain;
+        std::vector<double> oursCpu;
+        std::vector<double> floorCpu;
+        std::vector<double> plainCpu;
         // The floor that keeps every index row by row takes many minutes at a million rows: shown
         // for the smaller files only.
         const bool withPlain = rows <= PlainFloorRows;
         for (int i = 0; i < repeats; ++i) {
             // Alternated, so neither side has the warmer machine.
             ours.push_back(importOnce(workbook, databaseFile, rows));
+            oursCpu.push_back(lastCpu);
             floor.push_back(floorOnce(workbook, databaseFile, rows, true));
-            if (withPlain)
+            floorCpu.push_back(lastCpu);
+            if (withPlain) {
                 plain.push_back(floorOnce(workbook, databaseFile, rows, false));
+                plainCpu.push_back(lastCpu);
+            }
             if (ours.back() < 0 || floor.back() < 0 || (withPlain && plain.back() < 0))
                 return 1;
         }
         const Spread f = spread(floor);
         const double limit = LimitPerMillion * double(rows) / 1e6;
-        const auto line = [rows, &f, limit](const char *what, const std::vector<double> &times) {
-            const Spread t = spread(times);
-            std::printf("| %9lld | %-13s | %9.0f | %9.0f | %9.0f | %5.2f | %6.2f |\n", rows, what, t.min, t.median,
-                        t.max, t.median / f.median, t.median / limit);
-        };
-        line("ours", ours);
-        line("floor", floor);
+        const auto line
+            = [rows, &f, limit](const char *what, const std::vector<double> &times, const std::vector<double> &cpu) {
+                  const Spread t = spread(times);
+                  std::printf("| %9lld | %-13s | %9.0f | %9.0f | %9.0f | %9.0f | %5.2f | %6.2f |\n", rows, what, t.min,
+                              t.median, t.max, spread(cpu).median, t.median / f.median, t.median / limit);
+              };
+        line("ours", ours, oursCpu);
+        line("floor", floor, floorCpu);
         if (withPlain)
-            line("floor, plain", plain);
+            line("floor, plain", plain, plainCpu);
         std::fflush(stdout);
         for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(databaseFile + part);
