@@ -2,6 +2,8 @@
 
 #include "SheetSource.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 
 namespace {
@@ -202,7 +204,9 @@ QString ImportPreview::cell(int row, int column) const
     if (edited != m_edits.at(column).cend())
         return edited.value();
     auto held = m_window.find(sheetRow);
-    if (held == m_window.end() && m_complete) {
+    // Not while the file is being read through (a repaint during the test run's progress): the
+    // cell shows when the reading is done.
+    if (held == m_window.end() && m_complete && !m_reading) {
         readWindow(row);
         held = m_window.find(sheetRow);
     }
@@ -241,6 +245,8 @@ ImportRowFeed ImportPreview::feed() const
                 *error = QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！");
             return false;
         }
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
         std::size_t next = 0;
         const std::size_t count = std::size_t(m_shown);
         bool changed = false;

@@ -73,4 +73,5 @@ private:
     QList<QHash<int, QString>> m_edits; // per column: sheet row -> text typed
     mutable std::map<int, QStringList> m_window; // sheet row -> values read from the source
     bool m_complete = false;
+    mutable bool m_reading = false; // the source is being read through: no window read inside it
 };
