@@ -19,3 +19,4 @@ build=${1:-build}
 "$build/bench/bench_salesday"
 "$build/bench/bench_backup"
 "$build/bench/bench_wholelist"
+"$build/bench/bench_import"

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "SqlExec.h"
+#include "SqliteBinding.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -14,66 +15,6 @@
 #include <memory>
 
 namespace {
-
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    if (!db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
-// As Qt's SQLite driver binds: a null string, date or byte array is NULL.
-bool isNullValue(const QVariant &value)
-{
-    if (value.isNull())
-        return true;
-    switch (value.metaType().id()) {
-    case QMetaType::QString:
-        return value.toString().isNull();
-    case QMetaType::QByteArray:
-        return value.toByteArray().isNull();
-    case QMetaType::QDate:
-        return !value.toDate().isValid();
-    case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
-    default:
-        return false;
-    }
-}
-
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
-{
-    if (isNullValue(value))
-        return sqlite3_bind_null(statement, index);
-    auto bindText = [&](const QString &text) {
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                   SQLITE_TRANSIENT);
-    };
-    switch (value.metaType().id()) {
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(statement, index, value.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(statement, index, value.toDouble());
-    case QMetaType::QDateTime:
-        return bindText(value.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime:
-        return bindText(value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    default:
-        return bindText(value.toString());
-    }
-}
 
 struct StatementDeleter
 {
@@ -93,7 +34,7 @@ Statement prepare(sqlite3 *db, const QString &sql, const QVariantList &params, Q
     }
     Statement statement(raw);
     for (int i = 0; i < int(params.size()); ++i) {
-        if (bindValue(raw, i + 1, params.at(i)) != SQLITE_OK) {
+        if (SqliteBinding::bind(raw, i + 1, params.at(i)) != SQLITE_OK) {
             if (error)
                 *error = QString::fromUtf8(sqlite3_errmsg(db));
             return nullptr;
@@ -245,7 +186,7 @@ std::optional<RowPage> RowPage::read(Database &database, const QString &sql, con
 {
     const QSqlDatabase connection = database.connection();
     if (database.engine() == Engine::Sqlite) {
-        if (sqlite3 *db = sqliteHandle(connection))
+        if (sqlite3 *db = SqliteBinding::handle(connection))
             return readSqlite(db, sql, params, error);
     }
     QSqlQuery query(connection);
@@ -271,7 +212,7 @@ std::optional<QSqlRecord> RowPage::describe(Database &database, const QString &s
         *ran = false;
     const QSqlDatabase connection = database.connection();
     if (database.engine() == Engine::Sqlite) {
-        if (sqlite3 *db = sqliteHandle(connection)) {
+        if (sqlite3 *db = SqliteBinding::handle(connection)) {
             const Statement statement = prepare(db, sql, params, error);
             if (!statement)
                 return std::nullopt;

@@ -1,10 +1,12 @@
 #include "ClientImport.h"
 
+#include "BulkLoad.h"
 #include "ImportValues.h"
 #include "SheetSource.h"
 #include "core/DataServices.h"
 #include "core/Numbering.h"
 #include "db/Database.h"
+#include "db/PreparedInsert.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -102,6 +104,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
 {
     ImportSummary summary;
     const TableDef *table = Schema::table(QStringLiteral("t_client"));
+    BulkLoad bulk(m_database, QStringLiteral("t_client")); // outlives the transaction
     Transaction transaction(m_database);
     if (!transaction.isActive()) {
         summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
@@ -155,12 +158,14 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     // Existing clients by key, and the codes already taken.
     QHash<QString, qint64> existing;
     QSet<QString> takenCodes;
+    qint64 existingClients = 0;
     const bool keyed = keyField >= 0;
     if (!execBound(query,
                    QStringLiteral("SELECT F_ID, F_code%1 FROM t_client").arg(keyed ? u", " + keyColumn : QString()), {},
                    &why))
         return fail(why);
     while (query.next()) {
+        ++existingClients;
         takenCodes.insert(query.value(1).toString().trimmed());
         if (keyed) {
             const QString key = ClientMatching::normalised(options.key, query.value(2).toString());
@@ -188,10 +193,9 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     }
     const int numberColumn = int(insertColumns.indexOf(QStringLiteral("F_cltID")));
     const int codeColumn = int(insertColumns.indexOf(QStringLiteral("F_code")));
-    QSqlQuery insert(m_database.connection());
-    if (!insert.prepare(QStringLiteral("INSERT INTO t_client (%1) VALUES (%2)")
-                            .arg(insertColumns.join(QStringLiteral(", ")), placeholders(insertColumns.size()))))
-        return fail(insert.lastError().text());
+    PreparedInsert insert(m_database, QStringLiteral("t_client"), insertColumns);
+    if (!insert.isValid())
+        return fail(insert.error());
 
     QString lastCode; // the day's series, taken once and then counted on under its lock
     QSet<QString> seenKeys;
@@ -340,13 +344,17 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         }
         row[numberColumn] = nextNumber++;
         row[codeColumn] = code.isNull() ? QStringLiteral("") : code;
-        for (int c = 0; c < row.size(); ++c)
-            insert.bindValue(c, row.at(c));
-        if (!insert.exec()) {
-            failure = QStringLiteral("第%1行：").arg(sheetRow) + insert.lastError().text();
+        QString insertError;
+        if (!insert.exec(row, &insertError)) {
+            failure = QStringLiteral("第%1行：").arg(sheetRow) + insertError;
             return false;
         }
         ++summary.created;
+        // Past a few thousand new clients, and when they are not few beside those there are, the
+        // indexes are cheaper built once at the end than kept up row by row.
+        if (!bulk.isDeferring() && summary.created >= options.bulkRows && summary.created >= existingClients / 2
+            && !bulk.deferIndexes(&failure))
+            return false;
         return true;
     };
 
@@ -366,7 +374,6 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         transaction.rollback();
         return summary;
     }
-    insert.finish();
 
     if (!execBound(query,
                    QStringLiteral("UPDATE t_import SET F_read = ?, F_created = ?, F_updated = ?, F_skipped = ?, "
@@ -378,9 +385,11 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         return fail(why);
     query.finish();
     if (options.dryRun || summary.refusedRows > 0) {
-        transaction.rollback();
+        transaction.rollback(); // the dropped indexes come back with it
         return summary;
     }
+    if (bulk.isDeferring() && !bulk.restoreIndexes(&why))
+        return fail(why);
     if (!transaction.commit()) {
         summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
         return summary;

@@ -2,6 +2,7 @@
 
 #include "ErrorRowsExport.h"
 #include "ImportHistory.h"
+#include "ImportPreview.h"
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
@@ -25,6 +26,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -226,8 +228,10 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     matching->addWidget(exportErrors);
     layout->addLayout(matching);
 
-    m_preview = new QTableWidget;
+    m_previewModel = new ImportPreview(this);
+    m_preview = new QTableView;
     m_preview->setObjectName(QStringLiteral("DBGridEh3"));
+    m_preview->setModel(m_previewModel);
     m_preview->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_preview->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_preview->horizontalHeader()->setDefaultSectionSize(75);
@@ -257,7 +261,7 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     connect(remove, &QAction::triggered, this, &ExcelImportWizard::deleteRows);
     connect(m_preview, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &at) { menu->popup(m_preview->viewport()->mapToGlobal(at)); });
-    connect(m_preview, &QTableWidget::itemChanged, this, [this] {
+    connect(m_previewModel, &QAbstractItemModel::dataChanged, this, [this] {
         if (!m_busy)
             m_dryRun->setText(tr("预览已修改；按“完成”时将重新检查。"));
     });
@@ -333,12 +337,12 @@ bool ExcelImportWizard::openWorkbook()
                                       MessageKind::Information);
         return false;
     }
+    m_previewModel->clear(); // it reads the workbook being replaced
     m_source = std::move(source);
     m_sheets->clear();
     m_sheets->addItems(m_source->sheetNames());
     m_encoding->setEnabled(QFileInfo(file).suffix().compare(u"csv", Qt::CaseInsensitive) == 0);
     m_notes->setText(m_source->notes().join(u'\n'));
-    m_previewComplete = false;
     return true;
 }
 
@@ -348,7 +352,7 @@ void ExcelImportWizard::showSheet(int index)
     m_sheetGrid->clear();
     m_sheetGrid->setRowCount(0);
     m_titles.clear();
-    m_previewComplete = false;
+    m_previewModel->clear();
     QString error;
     int shown = 0;
     const bool read = m_source->readRows(
@@ -404,57 +408,34 @@ bool ExcelImportWizard::buildPreview()
     m_busy = true;
     m_cancelRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_preview->clear();
-    m_preview->setRowCount(0);
-    m_previewRows.clear();
-    QStringList captions;
-    for (const ImportField &field : std::as_const(m_fields))
-        captions.append(field.caption);
-    m_preview->setColumnCount(int(captions.size()));
-    m_preview->setHorizontalHeaderLabels(captions);
     m_progress->setRange(0, 0);
     m_progress->setVisible(true);
-
     QString error;
-    const ImportRowFeed feed = ClientImport::sheetFeed(*m_source, m_sheets->currentIndex(), m_fields);
-    const bool read = feed(
-        [this](int row, const QStringList &values) {
-            const int r = m_preview->rowCount();
-            m_preview->insertRow(r);
-            for (int c = 0; c < values.size(); ++c)
-                m_preview->setItem(r, c, new QTableWidgetItem(values.at(c)));
-            m_previewRows.append(row);
-            if (r % 500 == 0) {
-                m_progress->setFormat(tr("已读入%1行").arg(r));
-                QApplication::processEvents();
-            }
+    // The first rows show as soon as they are read; the rest are counted, not kept.
+    const bool built = m_previewModel->build(
+        *m_source, m_sheets->currentIndex(), m_fields,
+        [this](int rows) {
+            m_progress->setFormat(tr("已读入%1行").arg(rows));
+            QApplication::processEvents();
             return !m_cancelRequested;
         },
         &error);
     m_progress->setVisible(false);
     QApplication::restoreOverrideCursor();
     m_busy = false;
-    m_previewComplete = read && !m_cancelRequested;
-    if (!read)
+    if (!built && !m_cancelRequested)
         m_context.prompter().ShowMess(error, MessageKind::Error);
-    return m_previewComplete;
+    else if (!built)
+        m_dryRun->setText(tr("预览没有完整建立，请返回上一步重新建立后再导入！"));
+    return built;
 }
 
-ImportRowFeed ExcelImportWizard::previewFeed() const
+void ExcelImportWizard::showProgress(int rows, int total, qint64 elapsedMs)
 {
-    return [this](const std::function<bool(int, const QStringList &)> &take, QString *) {
-        QStringList values;
-        for (int r = 0; r < m_preview->rowCount(); ++r) {
-            values.clear();
-            for (int c = 0; c < m_preview->columnCount(); ++c) {
-                const QTableWidgetItem *item = m_preview->item(r, c);
-                values.append(item ? item->text() : QString());
-            }
-            if (!take(m_previewRows.value(r), values))
-                return true;
-        }
-        return true;
-    };
+    m_progress->setValue(rows);
+    m_progress->setFormat(
+        tr("%1 / %2 行，每秒%3行").arg(rows).arg(total).arg(qint64(rows) * 1000 / std::max<qint64>(elapsedMs, 1)));
+    QApplication::processEvents();
 }
 
 ImportOptions ExcelImportWizard::options(bool dryRun) const
@@ -473,10 +454,26 @@ ImportOptions ExcelImportWizard::options(bool dryRun) const
 
 void ExcelImportWizard::runDry()
 {
-    if (!m_previewComplete)
+    if (!m_previewModel->isComplete() || m_busy)
         return;
+    m_busy = true;
+    m_cancelRequested = false;
+    const int total = m_previewModel->rowCount();
+    m_progress->setRange(0, total);
+    m_progress->setVisible(true);
+    QElapsedTimer timer;
+    timer.start();
     ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(previewFeed(), options(true));
+    m_lastSummary = import.run(m_previewModel->feed(), options(true), [this, total, &timer](int rows) {
+        showProgress(rows, total, timer.elapsed());
+        return !m_cancelRequested;
+    });
+    m_progress->setVisible(false);
+    m_busy = false;
+    if (m_lastSummary.cancelled) {
+        m_dryRun->setText(tr("试运行已取消；按“完成”时将重新检查。"));
+        return;
+    }
     if (!m_lastSummary.error.isEmpty()) {
         m_dryRun->setText(m_lastSummary.error);
         return;
@@ -493,22 +490,20 @@ void ExcelImportWizard::runDry()
 
 void ExcelImportWizard::finish()
 {
-    if (!m_previewComplete) {
+    if (!m_previewModel->isComplete()) {
         m_context.prompter().ShowMess(tr("预览没有完整建立，请返回上一步重新建立后再导入！"), MessageKind::Warning);
         return;
     }
     m_busy = true;
     m_cancelRequested = false;
-    m_progress->setRange(0, m_preview->rowCount());
+    const int total = m_previewModel->rowCount();
+    m_progress->setRange(0, total);
     m_progress->setVisible(true);
     QElapsedTimer timer;
     timer.start();
     ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(previewFeed(), options(false), [this, &timer](int rows) {
-        m_progress->setValue(rows);
-        const qint64 ms = std::max<qint64>(timer.elapsed(), 1);
-        m_progress->setFormat(tr("%1 / %2 行，每秒%3行").arg(rows).arg(m_preview->rowCount()).arg(rows * 1000 / ms));
-        QApplication::processEvents();
+    m_lastSummary = import.run(m_previewModel->feed(), options(false), [this, total, &timer](int rows) {
+        showProgress(rows, total, timer.elapsed());
         return !m_cancelRequested;
     });
     m_progress->setVisible(false);
@@ -537,26 +532,24 @@ void ExcelImportWizard::finish()
 
 void ExcelImportWizard::batchChange()
 {
-    const QModelIndexList selected = m_preview->selectionModel()->selectedRows();
+    // By the selection's ranges: a selection of many rows is a few ranges, not a cell each.
     QList<int> rows;
-    for (const QModelIndex &index : m_preview->selectionModel()->selectedIndexes())
-        if (!rows.contains(index.row()))
-            rows.append(index.row());
-    Q_UNUSED(selected);
+    for (const QItemSelectionRange &range : m_preview->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
     if (rows.isEmpty()) {
         m_context.prompter().ShowMess(tr("请选中要更新的行，前面的固定行显示为箭头，") + u'\r' + tr("表示选中行！"),
                                       MessageKind::Information);
         return;
     }
-    const int column = m_preview->currentColumn();
+    const int column = m_preview->currentIndex().column();
     if (column < 0)
         return;
     ValueDialog dialog(this);
     const QString value = dialog.AskValue();
     if (value.isEmpty())
         return;
-    for (const int row : std::as_const(rows))
-        m_preview->setItem(row, column, new QTableWidgetItem(value));
+    m_previewModel->setValue(rows, column, value);
 }
 
 void ExcelImportWizard::deleteRows()
@@ -565,7 +558,7 @@ void ExcelImportWizard::deleteRows()
     for (const QModelIndex &index : m_preview->selectionModel()->selectedRows())
         rows.append(index.row());
     if (rows.isEmpty()) {
-        const int current = m_preview->currentRow();
+        const int current = m_preview->currentIndex().row();
         if (current < 0
             || m_context.prompter().ShowMess(tr("真的要删除当前行吗？"), MessageKind::Question) != Prompter::Yes)
             return;
@@ -574,11 +567,7 @@ void ExcelImportWizard::deleteRows()
                == Prompter::No) {
         return;
     }
-    std::sort(rows.begin(), rows.end(), std::greater<>());
-    for (const int row : std::as_const(rows)) {
-        m_preview->removeRow(row);
-        m_previewRows.removeAt(row);
-    }
+    m_previewModel->removeRowsAt(rows);
 }
 
 void ExcelImportWizard::exportErrors()
@@ -595,18 +584,16 @@ void ExcelImportWizard::exportErrors()
     for (const ImportField &field : std::as_const(m_fields))
         titles.append(field.source.isEmpty() ? field.caption : field.source);
     QList<ErrorRowsExport::Row> rows;
-    QHash<int, int> rowOfSheetRow;
-    for (int r = 0; r < m_previewRows.size(); ++r)
-        rowOfSheetRow.insert(m_previewRows.at(r), r);
     for (const ImportRefusal &refusal : std::as_const(m_lastSummary.refusals)) {
-        const int r = rowOfSheetRow.value(refusal.row, -1);
+        const int r = m_previewModel->rowOfSheetRow(refusal.row);
         if (!rows.isEmpty() && rows.constLast().cells.value(titles.size()) == QString::number(refusal.row)) {
             rows.last().reason += QStringLiteral("；") + refusal.text();
             continue;
         }
-        QStringList cells;
-        for (int c = 0; c < m_preview->columnCount(); ++c)
-            cells.append(r >= 0 && m_preview->item(r, c) ? m_preview->item(r, c)->text() : QString());
+        QStringList cells = r >= 0 ? m_previewModel->rowValues(r) : QStringList();
+        cells.resize(titles.size());
+        // Tagged with its sheet row, so a second refusal of the row joins this line.
+        cells.append(QString::number(refusal.row));
         rows.append({cells, refusal.text()});
     }
     QString error;

@@ -15,7 +15,9 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTableView;
 class QTableWidget;
+class ImportPreview;
 
 // "Excel 数据导入" (TfrmExcelImport): 数据准备, 源文件, 对应字段, 结果预览, then "完成" writes the
 // preview through ClientImport, all or nothing. The pairing chosen is kept while the user goes back
@@ -50,7 +52,7 @@ private:
     void deleteRows();
     void exportErrors();
     void undoImport();
-    ImportRowFeed previewFeed() const;
+    void showProgress(int rows, int total, qint64 elapsedMs);
     ImportOptions options(bool dryRun) const;
     void cancel();
 
@@ -58,9 +60,7 @@ private:
     std::unique_ptr<SheetSource> m_source;
     QStringList m_titles; // the chosen sheet's first row
     QList<ImportField> m_fields;
-    QList<int> m_previewRows; // the sheet row of each preview row
     ImportSummary m_lastSummary;
-    bool m_previewComplete = false;
     bool m_busy = false;
     bool m_cancelRequested = false;
     int m_step = 0;
@@ -73,7 +73,8 @@ private:
     QTableWidget *m_sheetGrid;
     QLabel *m_notes;
     QTableWidget *m_mappingGrid;
-    QTableWidget *m_preview;
+    ImportPreview *m_previewModel;
+    QTableView *m_preview;
     QProgressBar *m_progress;
     QLabel *m_dryRun;
     QComboBox *m_matchKey;

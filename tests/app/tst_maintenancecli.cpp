@@ -15,6 +15,7 @@ private slots:
     void backupChangeRestore();
     void restoreAsksUnlessYes();
     void exportEmails();
+    void importClients();
 
 private:
     static int run(const QStringList &arguments, QByteArray *output = nullptr, const QByteArray &input = {})
@@ -121,6 +122,65 @@ void TestMaintenanceCommandLine::exportEmails()
             &output),
         1);
     QVERIFY(!QFileInfo::exists(db.homeFolder() + QStringLiteral("/名单.txt")));
+}
+
+// --import with the stored pairing: the counts printed, a dry run and a refusal write nothing.
+void TestMaintenanceCommandLine::importClients()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QString home = db.homeFolder();
+    const QString ids = QStringLiteral(VARNEL_IMPORT_FIXTURES "/ids.xlsx");
+    const auto importing = [&home](const QString &file, const QStringList &more = {}) {
+        return QStringList {QStringLiteral("--home"), home, QStringLiteral("--import"), file} + more;
+    };
+    QByteArray output;
+
+    // A sheet the workbook does not have.
+    QCOMPARE(run(importing(ids, {QStringLiteral("--sheet"), QStringLiteral("Sheet9")}), &output), 1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("文件中没有工作表“Sheet9”；工作表有：证件")),
+             output.constData());
+
+    QCOMPARE(
+        run(importing(ids, {QStringLiteral("--sheet"), QStringLiteral("证件"), QStringLiteral("--dry-run")}), &output),
+        0);
+    QString said = QString::fromLocal8Bit(output);
+    QVERIFY2(
+        said.contains(QStringLiteral("读入3行，可新增3个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝0行")),
+        output.constData());
+    QVERIFY(said.contains(QStringLiteral("试运行：没有写入任何资料。")));
+    QCOMPARE(names(db), QStringList {});
+
+    QCOMPARE(run(importing(ids, {QStringLiteral("--sheet"), QStringLiteral("证件")}), &output), 0);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("读入3行，新增3个客户")), output.constData());
+    QCOMPARE(names(db), (QStringList {"成都天府软件", "西安古城文化", "南京钟山化工"}));
+    QSqlQuery codes(db.database().connection());
+    QVERIFY(codes.exec(QStringLiteral("SELECT F_code FROM t_client ORDER BY F_ID")));
+    QStringList kept;
+    while (codes.next())
+        kept.append(codes.value(0).toString());
+    QCOMPARE(kept, (QStringList {"000123", "000456", "000007"})); // leading zeros kept
+
+    // One good row and one too long for its column: refused with its row and field, nothing written.
+    QTemporaryDir folder;
+    QFile csv(folder.filePath(QStringLiteral("新客户.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(
+        QStringLiteral("客户编号,客户名称\r\n000900,杭州西湖茶业\r\n000901,%1\r\n").arg(QString(101, u'名')).toUtf8());
+    csv.close();
+    QCOMPARE(run(importing(csv.fileName()), &output), 1);
+    said = QString::fromLocal8Bit(output);
+    QVERIFY2(said.contains(QStringLiteral("拒绝：第3行 客户名称")), output.constData());
+    QVERIFY(
+        said.contains(QStringLiteral("读入2行，新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
+    QVERIFY(said.contains(QStringLiteral("有被拒绝的行，没有写入任何资料。")));
+    QCOMPARE(names(db).size(), 3);
+
+    // The same file again: the three clients there are matched by name and skipped.
+    QCOMPARE(run(importing(ids), &output), 0);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户3个（跳过）")),
+             output.constData());
+    QCOMPARE(names(db).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCommandLine)

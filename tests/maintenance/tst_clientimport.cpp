@@ -94,6 +94,8 @@ private slots:
     void matchedRowsAreSkippedFilledOrOverwritten();
     void numbersAndCodesAreTakenInTheTransaction();
     void cancelWritesNothing();
+    void largeImportBuildsTheIndexesAtTheEnd_data();
+    void largeImportBuildsTheIndexesAtTheEnd();
     void undoRemovesCreatedAndRestoresOverwritten();
     void mappingIsSavedAsDefault();
 };
@@ -304,6 +306,58 @@ void TestClientImport::cancelWritesNothing()
     QVERIFY(!summary.written);
     QCOMPARE(count(db.database(), "t_client"), 0);
     QCOMPARE(count(db.database(), "t_import"), 0);
+}
+
+void TestClientImport::largeImportBuildsTheIndexesAtTheEnd_data()
+{
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<bool>("refuseLast");
+    QTest::addColumn<int>("clients");
+    QTest::newRow("written") << false << false << 7;
+    QTest::newRow("dry run") << true << false << 1;
+    QTest::newRow("refused last row") << false << true << 1;
+}
+
+// Past options.bulkRows new clients the indexes are dropped and built again before the commit:
+// whatever the end, the table has every index it had, and the rows are all there or none.
+void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
+{
+    QFETCH(bool, dryRun);
+    QFETCH(bool, refuseLast);
+    QFETCH(int, clients);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db.database(), 1, "K1", "已有客户"));
+    const bool sqlite = db.database().engine() == Engine::Sqlite;
+    const QString indexes = sqlite ? QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND "
+                                                    "tbl_name = 't_client' ORDER BY name")
+                                   : QStringLiteral("SELECT indexname, indexdef FROM pg_indexes WHERE tablename = "
+                                                    "'t_client' ORDER BY indexname");
+    const QStringList before = column(db.database(), indexes);
+    QVERIFY(before.size() > 10);
+    const QString cacheBefore
+        = sqlite ? column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0) : QString();
+
+    QList<QStringList> rows;
+    for (int i = 1; i <= 6; ++i)
+        rows.append({QStringLiteral("B%1").arg(i), QStringLiteral("批量客户%1").arg(i)});
+    if (refuseLast)
+        rows.last()[1] = QString(101, u'名');
+    ImportOptions o = options(MatchKey::Name, MatchAction::Skip, dryRun);
+    o.bulkRows = 2;
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name"}));
+    const ImportSummary summary = import.run(feedOf(rows), o);
+    QVERIFY2(summary.error.isEmpty(), qPrintable(summary.error));
+    QCOMPARE(summary.written, !dryRun && !refuseLast);
+    QCOMPARE(summary.created, refuseLast ? 5 : 6);
+    QCOMPARE(count(db.database(), "t_client"), clients);
+    QCOMPARE(column(db.database(), indexes), before);
+    if (sqlite)
+        QCOMPARE(column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0), cacheBefore);
+    // The rebuilt name index finds a client written before it was dropped and one after.
+    QCOMPARE(column(db.database(), QStringLiteral("SELECT F_code FROM t_client WHERE F_name IN (?, ?) ORDER BY F_code"),
+                    {QStringLiteral("批量客户1"), QStringLiteral("批量客户5")}),
+             (clients == 7 ? QStringList {"B1", "B5"} : QStringList {}));
 }
 
 void TestClientImport::undoRemovesCreatedAndRestoresOverwritten()

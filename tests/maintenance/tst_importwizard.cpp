@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -120,12 +121,16 @@ void TestImportWizard::userGoesThroughTheWizard()
     QCOMPARE(wizard.step(), 3);
     QCOMPARE(next->text(), QStringLiteral("完成"));
 
-    auto *preview = wizard.findChild<QTableWidget *>(QStringLiteral("DBGridEh3"));
-    QCOMPARE(preview->rowCount(), 3);
+    auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+    QAbstractItemModel *rows = preview->model();
+    const auto text = [rows](int row, int column) {
+        return rows->index(row, column).data().toString();
+    };
+    QCOMPARE(rows->rowCount(), 3);
     QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text().contains(QStringLiteral("将新增3个客户")));
     int taxColumn = -1;
-    for (int c = 0; c < preview->columnCount(); ++c)
-        if (preview->horizontalHeaderItem(c)->text() == QStringLiteral("税号"))
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("税号"))
             taxColumn = c;
     QVERIFY(taxColumn >= 0);
 
@@ -138,7 +143,7 @@ void TestImportWizard::userGoesThroughTheWizard()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     typeChinese(editor, QStringLiteral("成都天府软件有限公司"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(preview->item(0, 1)->text(), QStringLiteral("成都天府软件有限公司"));
+    QTRY_COMPARE(text(0, 1), QStringLiteral("成都天府软件有限公司"));
 
     // The tax number of rows 1 and 2 changed at once.
     preview->setFocus();
@@ -152,14 +157,14 @@ void TestImportWizard::userGoesThroughTheWizard()
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     wizard.findChild<QAction *>(QStringLiteral("actBatchChange"))->trigger();
-    QCOMPARE(preview->item(1, taxColumn)->text(), QStringLiteral("TAX1"));
+    QCOMPARE(text(1, taxColumn), QStringLiteral("TAX1"));
 
     // The last row deleted through its row header.
     QTest::mouseClick(preview->verticalHeader()->viewport(), Qt::LeftButton, {},
                       QPoint(5, preview->verticalHeader()->sectionViewportPosition(2) + 5));
     db.prompter().answers.enqueue(Prompter::Yes);
     wizard.findChild<QAction *>(QStringLiteral("actDeleteRows"))->trigger();
-    QCOMPARE(preview->rowCount(), 2);
+    QCOMPARE(rows->rowCount(), 2);
 
     click(next);
     QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),

@@ -21,6 +21,7 @@
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
 #include "maintenance/EmailExportWindow.h"
+#include "maintenance/ExcelImportWizard.h"
 #include "records/CallerEditor.h"
 #include "records/CallerListWindow.h"
 #include "records/ClientPicker.h"
@@ -68,7 +69,9 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -477,6 +480,28 @@ int main(int argc, char *argv[])
         EmailExportWindow emails(context, EmailExport::allClients());
         ok &= save(emails, folder, QStringLiteral("email-export"));
         emails.hide();
+    }
+
+    // The import wizard's four pages on the sample workbook shipped beside the program.
+    {
+        ExcelImportWizard wizard(context);
+        wizard.findChild<QLineEdit *>(QStringLiteral("edtXlsFileName"))
+            ->setText(QDir::toNativeSeparators(ExcelImportWizard::sampleFile(context)));
+        auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+        const QStringList pages {QStringLiteral("import-prepare"), QStringLiteral("import-source"),
+                                 QStringLiteral("import-mapping"), QStringLiteral("import-preview")};
+        for (int step = 0; step < pages.size(); ++step) {
+            if (step > 0)
+                next->click();
+            if (wizard.step() != step) {
+                std::fprintf(stderr, "the import wizard stopped before %s: %s\n", qPrintable(pages.at(step)),
+                             qPrintable(prompter.messageTexts().join(u'|')));
+                ok = false;
+                break;
+            }
+            ok &= save(wizard, folder, pages.at(step));
+        }
+        wizard.hide();
     }
 
     // Qt's own file dialog, as the start-up recovery shows it.

@@ -1,0 +1,89 @@
+#include "BulkLoad.h"
+
+#include "db/Database.h"
+#include "db/SqlExec.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+// Pages the cache may grow to while the transaction runs (in KiB, as SQLite takes a negative size).
+constexpr int BulkCacheKiB = 256 * 1024;
+
+} // namespace
+
+BulkLoad::BulkLoad(Database &database, QString table)
+    : m_database(database)
+    , m_table(std::move(table))
+{
+    if (m_database.engine() != Engine::Sqlite)
+        return;
+    QSqlQuery query(m_database.connection());
+    if (query.exec(QStringLiteral("PRAGMA cache_size")) && query.next()) {
+        m_cacheSize = query.value(0).toString();
+        query.finish();
+        query.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(BulkCacheKiB));
+    }
+}
+
+BulkLoad::~BulkLoad()
+{
+    if (m_cacheSize.isEmpty())
+        return;
+    bool whole = false;
+    const qint64 size = m_cacheSize.toLongLong(&whole);
+    if (!whole)
+        return;
+    QSqlQuery query(m_database.connection());
+    query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(size));
+}
+
+bool BulkLoad::deferIndexes(QString *error)
+{
+    if (m_database.engine() != Engine::Sqlite || isDeferring())
+        return true;
+    QSqlQuery query(m_database.connection());
+    // sql is null for the indexes SQLite makes itself (primary keys, UNIQUE constraints).
+    if (!execBound(query,
+                   QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ? "
+                                  "AND sql IS NOT NULL ORDER BY name"),
+                   {m_table}, error))
+        return false;
+    QStringList names;
+    QStringList statements;
+    while (query.next()) {
+        const QString sql = query.value(1).toString();
+        if (sql.simplified().startsWith(QStringLiteral("CREATE UNIQUE"), Qt::CaseInsensitive))
+            continue;
+        names.append(query.value(0).toString());
+        statements.append(sql);
+    }
+    query.finish();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        // Names come from the file's own catalogue and are quoted, not bound: DDL takes no values.
+        QString quoted = names.at(i);
+        quoted.replace(u'"', QStringLiteral("\"\""));
+        if (!query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(quoted))) {
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+        m_deferred.append(statements.at(i));
+    }
+    return true;
+}
+
+bool BulkLoad::restoreIndexes(QString *error)
+{
+    QSqlQuery query(m_database.connection());
+    while (!m_deferred.isEmpty()) {
+        if (!query.exec(m_deferred.constFirst())) {
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+        m_deferred.removeFirst();
+    }
+    return true;
+}

@@ -1,0 +1,286 @@
+#include "ImportPreview.h"
+
+#include "SheetSource.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int AnnounceEvery = 500; // rows read between telling the views and the progress
+
+QString changedMessage()
+{
+    return QStringLiteral("源文件在建立预览后已被修改，请返回上一步重新建立预览！");
+}
+
+} // namespace
+
+ImportPreview::ImportPreview(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                          const std::function<bool(int rows)> &progress, QString *error)
+{
+    beginResetModel();
+    m_source = &source;
+    m_sheet = sheet;
+    m_fields = fields;
+    m_sheetRows.clear();
+    m_shown = 0;
+    m_edits = QList<QHash<int, QString>>(fields.size());
+    m_window.clear();
+    m_complete = false;
+    endResetModel();
+
+    bool stopped = false;
+    const auto announce = [this, &progress, &stopped] {
+        const int rows = int(m_sheetRows.size());
+        if (rows > m_shown) {
+            beginInsertRows({}, m_shown, rows - 1);
+            m_shown = rows;
+            endInsertRows();
+        }
+        if (progress && !progress(rows))
+            stopped = true;
+        return !stopped;
+    };
+    const ImportRowFeed rows = ClientImport::sheetFeed(source, sheet, fields);
+    const bool read = rows(
+        [this, &announce](int sheetRow, const QStringList &values) {
+            m_sheetRows.push_back(sheetRow);
+            // The first rows are the first screen: kept, so it shows without reading again.
+            if (m_sheetRows.size() <= std::size_t(WindowRows))
+                m_window.emplace(sheetRow, values);
+            return m_sheetRows.size() % AnnounceEvery != 0 || announce();
+        },
+        error);
+    if (!stopped)
+        announce();
+    m_complete = read && !stopped;
+    if (stopped && error && error->isEmpty())
+        *error = QStringLiteral("预览没有完整建立。");
+    return m_complete;
+}
+
+void ImportPreview::clear()
+{
+    beginResetModel();
+    m_source = nullptr;
+    m_fields.clear();
+    m_sheetRows.clear();
+    m_shown = 0;
+    m_edits.clear();
+    m_window.clear();
+    m_complete = false;
+    endResetModel();
+}
+
+int ImportPreview::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_shown;
+}
+
+int ImportPreview::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
+
+QVariant ImportPreview::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cell(index.row(), index.column());
+}
+
+bool ImportPreview::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_shown)
+        return false;
+    m_edits[index.column()].insert(m_sheetRows[std::size_t(index.row())], value.toString());
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags ImportPreview::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant ImportPreview::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section).caption) : QVariant();
+    return section + 1;
+}
+
+void ImportPreview::setValue(const QList<int> &rows, int column, const QString &value)
+{
+    if (column < 0 || column >= m_fields.size() || rows.isEmpty())
+        return;
+    int first = m_shown;
+    int last = -1;
+    for (const int row : rows) {
+        if (row < 0 || row >= m_shown)
+            continue;
+        m_edits[column].insert(m_sheetRows[std::size_t(row)], value);
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first)
+        emit dataChanged(index(first, column), index(last, column));
+}
+
+void ImportPreview::removeRowsAt(QList<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [this](int row) { return row < 0 || row >= m_shown; }),
+               rows.end());
+    if (rows.isEmpty())
+        return;
+    const bool block = rows.constLast() - rows.constFirst() + 1 == rows.size();
+    if (block)
+        beginRemoveRows({}, rows.constFirst(), rows.constLast());
+    else
+        beginResetModel();
+    for (const int row : std::as_const(rows)) {
+        const int sheetRow = m_sheetRows[std::size_t(row)];
+        for (QHash<int, QString> &edits : m_edits)
+            edits.remove(sheetRow);
+        m_window.erase(sheetRow);
+    }
+    // One pass over the row list, however many rows go.
+    std::size_t kept = std::size_t(rows.constFirst());
+    qsizetype next = 0;
+    for (std::size_t i = kept; i < m_sheetRows.size(); ++i) {
+        if (next < rows.size() && std::size_t(rows.at(next)) == i) {
+            ++next;
+            continue;
+        }
+        m_sheetRows[kept++] = m_sheetRows[i];
+    }
+    m_sheetRows.resize(kept);
+    m_shown -= int(rows.size());
+    if (block)
+        endRemoveRows();
+    else
+        endResetModel();
+}
+
+int ImportPreview::sheetRow(int row) const
+{
+    return row >= 0 && row < m_shown ? m_sheetRows[std::size_t(row)] : -1;
+}
+
+int ImportPreview::rowOfSheetRow(int sheetRow) const
+{
+    const auto end = m_sheetRows.cbegin() + m_shown;
+    const auto found = std::lower_bound(m_sheetRows.cbegin(), end, sheetRow);
+    return found != end && *found == sheetRow ? int(found - m_sheetRows.cbegin()) : -1;
+}
+
+QStringList ImportPreview::rowValues(int row) const
+{
+    QStringList values;
+    for (int c = 0; c < m_fields.size(); ++c)
+        values.append(cell(row, c));
+    return values;
+}
+
+QString ImportPreview::cell(int row, int column) const
+{
+    if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
+        return {};
+    const int sheetRow = m_sheetRows[std::size_t(row)];
+    const auto edited = m_edits.at(column).constFind(sheetRow);
+    if (edited != m_edits.at(column).cend())
+        return edited.value();
+    auto held = m_window.find(sheetRow);
+    // Not while the file is being read through (a repaint during the test run's progress): the
+    // cell shows when the reading is done.
+    if (held == m_window.end() && m_complete && !m_reading) {
+        readWindow(row);
+        held = m_window.find(sheetRow);
+    }
+    return held != m_window.end() ? held->second.value(column) : QString();
+}
+
+void ImportPreview::readWindow(int row) const
+{
+    m_window.clear();
+    if (!m_source)
+        return;
+    // A window around the row, a little of it above, for scrolling both ways.
+    const int first = std::max(0, std::min(row - WindowRows / 4, m_shown - WindowRows));
+    const int last = std::min(m_shown - 1, first + WindowRows - 1);
+    const auto begin = m_sheetRows.cbegin() + first;
+    const auto end = m_sheetRows.cbegin() + last + 1;
+    const int firstSheetRow = *begin;
+    const int lastSheetRow = *(end - 1);
+    QString error;
+    ClientImport::sheetFeed(*m_source, m_sheet, m_fields)(
+        [&](int sheetRow, const QStringList &values) {
+            if (sheetRow > lastSheetRow)
+                return false;
+            if (sheetRow >= firstSheetRow && std::binary_search(begin, end, sheetRow))
+                m_window.emplace(sheetRow, values);
+            return true;
+        },
+        &error);
+}
+
+ImportRowFeed ImportPreview::feed() const
+{
+    return [this](const std::function<bool(int, const QStringList &)> &take, QString *error) {
+        if (!m_source || !m_complete) {
+            if (error)
+                *error = QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！");
+            return false;
+        }
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
+        std::size_t next = 0;
+        const std::size_t count = std::size_t(m_shown);
+        bool changed = false;
+        bool stopped = false;
+        QStringList values;
+        const bool read = ClientImport::sheetFeed(*m_source, m_sheet, m_fields)(
+            [&](int sheetRow, const QStringList &cells) {
+                if (next < count && m_sheetRows[next] < sheetRow) {
+                    changed = true; // a row of the preview the file no longer has
+                    return false;
+                }
+                if (next >= count || m_sheetRows[next] != sheetRow)
+                    return true; // deleted from the preview
+                ++next;
+                values = cells;
+                for (int c = 0; c < m_edits.size() && c < values.size(); ++c) {
+                    const auto edited = m_edits.at(c).constFind(sheetRow);
+                    if (edited != m_edits.at(c).cend())
+                        values[c] = edited.value();
+                }
+                if (!take(sheetRow, values)) {
+                    stopped = true;
+                    return false;
+                }
+                return true;
+            },
+            error);
+        if (!read)
+            return false;
+        if (!stopped && (changed || next != count)) {
+            if (error)
+                *error = changedMessage();
+            return false;
+        }
+        return true;
+    };
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ClientImport.h"
+#include "ImportMapping.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class SheetSource;
+
+// The rows of the 结果预览 grid, one column per field, without holding the file: building it reads
+// the sheet once and keeps only each row's sheet row number; the cells shown are read again from
+// the source a window at a time. What the user changes is kept beside it (edits by column and sheet
+// row, deleted rows left out of the row list), and feed() hands the import the sheet's rows with
+// those changes, so "完成" writes exactly what the grid shows.
+class ImportPreview : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int WindowRows = 1000; // rows of cells read and held at a time
+
+    explicit ImportPreview(QObject *parent = nullptr);
+
+    // Reads `sheet` of `source` through `fields`; the rows appear as they are read. `progress` is
+    // told the rows read every so often and returns false to stop. False with a reason when the
+    // sheet cannot be read or the building was stopped; the rows read until then stay, but the
+    // preview is not complete. `source` must stay open while the preview is used.
+    bool build(SheetSource &source, int sheet, const QList<ImportField> &fields,
+               const std::function<bool(int rows)> &progress, QString *error);
+    void clear();
+    bool isComplete() const { return m_complete; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Writes `value` into `column` of each of `rows` (批量修改当前所选列).
+    void setValue(const QList<int> &rows, int column, const QString &value);
+    // Leaves `rows` out of the preview (删除当前指定所选行).
+    void removeRowsAt(QList<int> rows);
+
+    // The sheet row a preview row comes from, and back (-1 when the row is not in the preview).
+    int sheetRow(int row) const;
+    int rowOfSheetRow(int sheetRow) const;
+    // A row's values as the grid shows them.
+    QStringList rowValues(int row) const;
+
+    // The preview's rows with their edits, in order, as the import reads them. Reads the source
+    // again; a source that no longer gives the rows it gave fails with a reason.
+    ImportRowFeed feed() const;
+
+    // Rows whose cells are held in memory now (the window), however long the sheet.
+    int rowsHeld() const { return int(m_window.size()); }
+
+private:
+    QString cell(int row, int column) const;
+    void readWindow(int row) const;
+
+    SheetSource *m_source = nullptr;
+    int m_sheet = 0;
+    QList<ImportField> m_fields;
+    std::vector<int> m_sheetRows; // ascending: the sheet row of each preview row
+    int m_shown = 0; // rows announced to the views while building
+    QList<QHash<int, QString>> m_edits; // per column: sheet row -> text typed
+    mutable std::map<int, QStringList> m_window; // sheet row -> values read from the source
+    bool m_complete = false;
+    mutable bool m_reading = false; // the source is being read through: no window read inside it
+};
