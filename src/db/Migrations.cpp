@@ -362,39 +362,6 @@ int chineseIndexesUpTo(int version)
     return pieces;
 }
 
-// Index builds sort every row of their table: with the default 2 MB of cache a million rows are
-// sorted in many small runs merged again. An upgrade gives the sorter room and a second thread.
-class SorterMemory
-{
-public:
-    SorterMemory(Database &database, bool wanted)
-        : m_query(database.connection())
-        , m_active(wanted && database.engine() == Engine::Sqlite)
-    {
-        if (!m_active)
-            return;
-        if (m_query.exec(QStringLiteral("PRAGMA cache_size")) && m_query.next())
-            m_cacheSize = m_query.value(0).toInt();
-        m_query.finish();
-        m_query.exec(QStringLiteral("PRAGMA cache_size = -262144"));
-        m_query.exec(QStringLiteral("PRAGMA threads = 2"));
-    }
-    ~SorterMemory()
-    {
-        if (!m_active)
-            return;
-        m_query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize));
-        m_query.exec(QStringLiteral("PRAGMA threads = 0"));
-    }
-    SorterMemory(const SorterMemory &) = delete;
-    SorterMemory &operator=(const SorterMemory &) = delete;
-
-private:
-    QSqlQuery m_query;
-    bool m_active;
-    int m_cacheSize = -2000;
-};
-
 struct MeterScope
 {
     explicit MeterScope(UpgradeMeter *meter) { activeMeter = meter; }
@@ -498,7 +465,6 @@ Outcome migrate(Database &database, const ProgressReport &report, int patienceSe
     const MeterScope scope(meter ? &*meter : nullptr);
     if (meter)
         meter->tell();
-    const SorterMemory sorter(database, upgrade || reindex);
     if (reindex) {
         ChineseCollation::reindexWhenRulesChanged(database.connection());
         advanceMeter(chineseIndexesUpTo(version));
