@@ -305,6 +305,8 @@ bool StatisticsListWindow::runQuery()
         context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
     else if (m_model->totalsKnown())
         statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
+    else // never the count of the query before
+        statusPanel(2)->setText(m_model->totalsPending() ? tr("记录数/统计中…") : tr("记录数/"));
     requestSubtotals();
     return ok;
 }
