@@ -488,18 +488,18 @@ int main(int argc, char *argv[])
         wizard.findChild<QLineEdit *>(QStringLiteral("edtXlsFileName"))
             ->setText(QDir::toNativeSeparators(ExcelImportWizard::sampleFile(context)));
         auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
-        const QStringList pages {QStringLiteral("import-prepare"), QStringLiteral("import-source"),
+        const QStringList wizardPages {QStringLiteral("import-prepare"), QStringLiteral("import-source"),
                                  QStringLiteral("import-mapping"), QStringLiteral("import-preview")};
-        for (int step = 0; step < pages.size(); ++step) {
+        for (int step = 0; step < wizardPages.size(); ++step) {
             if (step > 0)
                 next->click();
             if (wizard.step() != step) {
-                std::fprintf(stderr, "the import wizard stopped before %s: %s\n", qPrintable(pages.at(step)),
+                std::fprintf(stderr, "the import wizard stopped before %s: %s\n", qPrintable(wizardPages.at(step)),
                              qPrintable(prompter.messageTexts().join(u'|')));
                 ok = false;
                 break;
             }
-            ok &= save(wizard, folder, pages.at(step));
+            ok &= save(wizard, folder, wizardPages.at(step));
         }
         wizard.hide();
     }
