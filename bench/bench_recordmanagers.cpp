@@ -32,6 +32,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -223,12 +224,18 @@ int main(int argc, char *argv[])
             if (model->gridColumns().at(c).fieldName.compare(QStringLiteral("F_name"), Qt::CaseInsensitive) == 0)
                 nameColumn = c;
         const QPoint title(header->sectionViewportPosition(nameColumn) + 5, header->height() / 2);
-        const double sorted = medianMs(
-            [&] {
-                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
-                view->viewport()->repaint();
-            },
-            5);
+        // Clicks alternate the direction: upwards and downwards timed apart.
+        std::vector<double> up, down;
+        for (int click = 0; click < 6; ++click) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+            view->viewport()->repaint();
+            (click % 2 == 0 ? up : down).push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::sort(up.begin(), up.end());
+        std::sort(down.begin(), down.end());
+        const double sorted = std::max(up.at(1), down.at(1));
         // What one click runs on the window's thread, with the time each statement began.
         QElapsedTimer clickTimer;
         QStringList ran;
@@ -246,6 +253,7 @@ int main(int argc, char *argv[])
         const QString sortStatement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList sortParams = rawParams(model->parameters());
         sortParams << SqlListModel::PageSize << 0;
+        std::printf("    sort 客户名称 upwards %.1f ms, downwards %.1f ms (medians of 3)\n", up.at(1), down.at(1));
         report(QStringLiteral("sort 客户名称 first screen"), size, sorted,
                medianMs([&] { rawRun(raw, sortStatement, sortParams); }, 3));
         printPlan(raw, kind.caption + QStringLiteral(" sort 客户名称"), sortStatement, sortParams);
