@@ -1,11 +1,15 @@
 #pragma once
 
+#include "core/AppContext.h"
+#include "core/Clock.h"
 #include "db/Database.h"
 #include "db/Migrations.h"
 #include "support/ClientGenerator.h"
+#include "support/ScriptedPrompter.h"
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 
@@ -135,5 +140,29 @@ inline void settle()
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
 }
+
+// A program home kept beside the benchmarks under cache/<name>, holding `clients` generated
+// clients: a million take minutes to make, so they are made once and kept.
+struct CachedClients
+{
+    ScriptedPrompter prompter;
+    FixedClock clock {QDateTime(QDate(2026, 12, 11), QTime(9, 30))};
+    std::unique_ptr<AppContext> context;
+
+    bool open(const QString &name, qint64 clients)
+    {
+        const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/") + name;
+        QDir().mkpath(home);
+        context = std::make_unique<AppContext>(home, prompter, clock);
+        QString error;
+        const bool ok = context->connect(&error)
+            && (context->data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(0) == clients
+                || (context->data().RunSQL(QStringLiteral("DELETE FROM t_client"))
+                    && generateClients(context->database(), clients, 20261211, &error)));
+        if (!ok)
+            std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+        return ok;
+    }
+};
 
 } // namespace BenchTools

@@ -42,22 +42,10 @@ int main(int argc, char *argv[])
     const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
 
     // The clients of the statistics benchmark, made there or here once.
-    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/statistics-%1").arg(size);
-    QDir().mkpath(home);
-    ScriptedPrompter prompter;
-    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
-    AppContext context(home, prompter, clock);
-    QString error;
-    if (!context.connect(&error)) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+    BenchTools::CachedClients cached;
+    if (!cached.open(QStringLiteral("statistics-%1").arg(size), size))
         return 1;
-    }
-    if (context.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(0) != size
-        && (!context.data().RunSQL(QStringLiteral("DELETE FROM t_client"))
-            || !generateClients(context.database(), size, 20261211, &error))) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
-        return 1;
-    }
+    AppContext &context = *cached.context;
     context.session().CurOperName = QStringLiteral("系统管理员");
     sqlite3 *raw = nullptr;
     if (sqlite3_open_v2(context.database().settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,

@@ -14,18 +14,18 @@
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QTest>
-#include <QDateEdit>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "BenchTools.h"
 
@@ -127,22 +127,10 @@ int main(int argc, char *argv[])
     const qint64 clients = 50000;
 
     // A home kept beside the benchmark per size: five million records take minutes to generate.
-    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/records-%1").arg(size);
-    QDir().mkpath(home);
-    ScriptedPrompter prompter;
-    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
-    AppContext context(home, prompter, clock);
-    QString error;
-    if (!context.connect(&error)) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
+    BenchTools::CachedClients cached;
+    if (!cached.open(QStringLiteral("records-%1").arg(size), clients))
         return 1;
-    }
-    if (context.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(0) != clients
-        && (!context.data().RunSQL(QStringLiteral("DELETE FROM t_client"))
-            || !generateClients(context.database(), clients, 20261211, &error))) {
-        std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
-        return 1;
-    }
+    AppContext &context = *cached.context;
     context.session().CurOperName = QStringLiteral("系统管理员");
     sqlite3 *raw = nullptr;
     const QString file = context.database().settings().sqliteFile;
@@ -241,7 +229,9 @@ int main(int argc, char *argv[])
         QStringList ran;
         const QMetaObject::Connection watch
             = QObject::connect(model, &SqlListModel::statementRun, &window, [&](const QString &sql) {
-                  ran.append(QStringLiteral("%1 ms: %2").arg(double(clickTimer.nsecsElapsed()) / 1e6, 0, 'f', 1).arg(sql.left(90)));
+                  ran.append(QStringLiteral("%1 ms: %2")
+                                 .arg(double(clickTimer.nsecsElapsed()) / 1e6, 0, 'f', 1)
+                                 .arg(sql.left(90)));
               });
         clickTimer.start();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);

@@ -39,17 +39,20 @@ bool generateDays(Database &database, int perDay, qint64 clients)
     Transaction transaction(database);
     QSqlQuery header(database.connection());
     QSqlQuery line(database.connection());
-    if (!header.prepare(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_FHdate, F_SHemp, F_SHdate, "
-                                       "F_SHaddress, F_totalPrice, F_date, F_operName) "
-                                       "VALUES (?, ?, '员工1', ?, '收货人', ?, '上海市浦东新区1号', 40, ?, '系统管理员')"))
-        || !line.prepare(QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDcode, F_GDname, F_type, F_amount, "
-                                        "F_price, F_rate, F_totalPrice) VALUES (?, ?, '精密轴承', '五金', 2, 10, 1, 20)")))
+    if (!header.prepare(
+            QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_FHdate, F_SHemp, F_SHdate, "
+                           "F_SHaddress, F_totalPrice, F_date, F_operName) "
+                           "VALUES (?, ?, '员工1', ?, '收货人', ?, '上海市浦东新区1号', 40, ?, '系统管理员')"))
+        || !line.prepare(
+            QStringLiteral("INSERT INTO t_XSdetail (F_code, F_GDcode, F_GDname, F_type, F_amount, "
+                           "F_price, F_rate, F_totalPrice) VALUES (?, ?, '精密轴承', '五金', 2, 10, 1, 20)")))
         return false;
     for (int d = 20; d >= 0; --d) {
         const QDate day = Busy.addDays(-d);
         for (int i = 1; i <= perDay; ++i) {
-            const QString code = QStringLiteral("XS%1%2").arg(day.toString(QStringLiteral("yyyyMMdd"))).arg(i, 4, 10,
-                                                                                                            QLatin1Char('0'));
+            const QString code = QStringLiteral("XS%1%2")
+                                     .arg(day.toString(QStringLiteral("yyyyMMdd")))
+                                     .arg(i, 4, 10, QLatin1Char('0'));
             header.bindValue(0, qint64(i * 7919 % clients) + 1);
             header.bindValue(1, code);
             header.bindValue(2, day);

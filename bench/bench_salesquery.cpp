@@ -6,21 +6,21 @@
 #include "db/ChineseCollation.h"
 #include "db/Transaction.h"
 #include "sales/SalesQueryWindow.h"
-#include "widgets/CheckedDateEdit.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
+#include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QDir>
-#include <QElapsedTimer>
 
 #include "BenchTools.h"
 
@@ -173,8 +173,8 @@ int main(int argc, char *argv[])
         const QString firstScreen = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList params = rawParams(model->parameters());
         params << SqlListModel::PageSize << 0;
-        const QString count = QStringLiteral("SELECT count(*), sum(F_totalprice) FROM (%1) AS list_rows")
-                                  .arg(model->statement());
+        const QString count
+            = QStringLiteral("SELECT count(*), sum(F_totalprice) FROM (%1) AS list_rows").arg(model->statement());
         const QVariantList countParams = rawParams(model->parameters());
         report(what + QStringLiteral(" 首屏"), model->totalCount(), std::min(ours, first),
                medianMs([&] { rawRun(raw, firstScreen, params); }));

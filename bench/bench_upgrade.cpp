@@ -60,11 +60,14 @@ bool downgrade(const QString &file)
         }
         for (const ColumnDef &column : table.columns)
             if (column.version > 2) // a source the later steps never reached lacks it
-                sqlite3_exec(db, QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, column.name).toUtf8().constData(),
-                             nullptr, nullptr, nullptr);
+                sqlite3_exec(
+                    db,
+                    QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table.name, column.name).toUtf8().constData(),
+                    nullptr, nullptr, nullptr);
     }
     ok = ok && exec(db, QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 2"))
-        && exec(db, QStringLiteral("PRAGMA user_version = 0")) && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        && exec(db, QStringLiteral("PRAGMA user_version = 0"))
+        && exec(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     sqlite3_close(db);
     return ok;
 }

@@ -456,8 +456,8 @@ Outcome migrate(Database &database, const ProgressReport &report, int patienceSe
         return failed(QStringLiteral("SchemaInfo cannot be read"));
     // An existing database whose sort rules changed is rebuilt before the steps add indexes, which
     // are then built once with the new rules.
-    const bool reindex = version > 0 && database.engine() == Engine::Sqlite
-        && ChineseCollation::rulesChanged(database.connection());
+    const bool reindex
+        = version > 0 && database.engine() == Engine::Sqlite && ChineseCollation::rulesChanged(database.connection());
     const bool upgrade = version > 0 && version < latestVersion();
     std::optional<UpgradeMeter> meter;
     if (report && (upgrade || reindex))

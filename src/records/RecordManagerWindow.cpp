@@ -217,18 +217,17 @@ void RecordManagerWindow::showEvent(QShowEvent *event)
 // while the window opens, and the list takes the faster statement from then on.
 void RecordManagerWindow::lookForStrayRecords()
 {
-    context().database().background().run(this, RecordManagerQuery::strayRecordCheck(m_kind), {},
-                                          [this](const BackgroundReader::Result &result) {
-                                              if (!result.ok || result.row.value(0).toLongLong() != 0)
-                                                  return;
-                                              m_everyRecordHasClient = true;
-                                              if (!m_shown)
-                                                  return;
-                                              const SqlCondition list = RecordManagerQuery::RefreshList(
-                                                  context().database().dialect(), context().session(), m_kind,
-                                                  filter());
-                                              m_model->setStatement(list.sql, list.params);
-                                          });
+    context().database().background().run(
+        this, RecordManagerQuery::strayRecordCheck(m_kind), {}, [this](const BackgroundReader::Result &result) {
+            if (!result.ok || result.row.value(0).toLongLong() != 0)
+                return;
+            m_everyRecordHasClient = true;
+            if (!m_shown)
+                return;
+            const SqlCondition list = RecordManagerQuery::RefreshList(context().database().dialect(),
+                                                                      context().session(), m_kind, filter());
+            m_model->setStatement(list.sql, list.params);
+        });
 }
 
 RecordManagerFilter RecordManagerWindow::filter() const

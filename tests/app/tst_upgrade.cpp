@@ -37,7 +37,8 @@ bool downgradeToSecondStep(Database &d, bool forgetSortRules = true)
     for (const TextSearchDef &search : Schema::textSearches()) {
         if (sqlite) {
             for (const char *trigger : {"_ai", "_ad", "_au"})
-                statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
+                statements.append(
+                    QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
             statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name));
         } else {
             for (const QString &c : search.columns)

@@ -188,7 +188,8 @@ void TestMainWindow::clearEmptyClients()
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID) VALUES (5)"))); // never filled: null
     // The blank client's records go with it; a named client's stay.
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (6, '乙')")));
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_caption) VALUES (5, '拜访'), (6, '拜访')")));
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_caption) VALUES (5, '拜访'), (6, '拜访')")));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name) VALUES (5, '王五')")));
     MainWindow window(db.context());
     window.show();

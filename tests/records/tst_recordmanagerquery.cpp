@@ -82,8 +82,6 @@ class TestRecordManagerQuery : public QObject
 private slots:
     void activityList_data();
     void activityList();
-    void innerJoinListsTheSame_data();
-    void innerJoinListsTheSame();
     void strayRecordsAreFound();
     void everyKindRunsAndIsRestricted_data();
     void everyKindRunsAndIsRestricted();
@@ -157,46 +155,15 @@ void TestRecordManagerQuery::activityList()
     filter.text = text;
     filter.listKind = listKind;
     filter.listValue = listValue;
-    const SqlCondition list = RecordManagerQuery::RefreshList(db.database().dialect(),
-                                                              sessionFor(empFlag, QStringLiteral("张三"), empNames),
-                                                              RecordManagerKinds::of(ManagerKind::Activities), filter);
-    QCOMPARE(listed(db, list, QStringLiteral("F_mode")), expected);
-}
-
-void TestRecordManagerQuery::innerJoinListsTheSame_data()
-{
-    activityList_data();
-}
-
-// Without a record of a client gone, the list joined to its clients as an inner join lists the
-// same records under every filter.
-void TestRecordManagerQuery::innerJoinListsTheSame()
-{
-    QFETCH(QDate, from);
-    QFETCH(QDate, to);
-    QFETCH(int, textField);
-    QFETCH(QString, text);
-    QFETCH(int, listKind);
-    QFETCH(QString, listValue);
-    QFETCH(int, empFlag);
-    QFETCH(QStringList, empNames);
-    QFETCH(QStringList, expected);
-    TestDatabase db;
-    VARNEL_REQUIRE(db);
-    QVERIFY(insertFixture(db));
-    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_LXrec WHERE F_cltID = 99")));
-    expected.removeAll(QStringLiteral("r4"));
-    RecordManagerFilter filter;
-    if (from.isValid())
-        filter.from = from;
-    if (to.isValid())
-        filter.to = to;
-    filter.textField = textField;
-    filter.text = text;
-    filter.listKind = listKind;
-    filter.listValue = listValue;
     const Session session = sessionFor(empFlag, QStringLiteral("张三"), empNames);
     const RecordManagerKind &kind = RecordManagerKinds::of(ManagerKind::Activities);
+    const SqlCondition list = RecordManagerQuery::RefreshList(db.database().dialect(), session, kind, filter);
+    QCOMPARE(listed(db, list, QStringLiteral("F_mode")), expected);
+
+    // Without the record of the client gone, the list joined to its clients as an inner join (as
+    // the window runs it then) lists the same records.
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_LXrec WHERE F_cltID = 99")));
+    expected.removeAll(QStringLiteral("r4"));
     filter.everyRecordHasClient = true;
     const SqlCondition inner = RecordManagerQuery::RefreshList(db.database().dialect(), session, kind, filter);
     QCOMPARE(listed(db, inner, QStringLiteral("F_mode")), expected);
@@ -213,8 +180,8 @@ void TestRecordManagerQuery::strayRecordsAreFound()
     QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_LXrec WHERE F_cltID = 99")));
     QCOMPARE(db.data().GetIntValue(check), 0);
     // A record of a client still without a number belongs to nobody.
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date) VALUES (0, ?)"),
-                             {QDate(2026, 12, 1)}));
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date) VALUES (0, ?)"), {QDate(2026, 12, 1)}));
     QCOMPARE(db.data().GetIntValue(check), 1);
 }
 
