@@ -334,11 +334,13 @@ void TestRecordManagers::clientNameTitleSorts()
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_empName) "
                                             "VALUES (3, 'C003', '安达物流', '张三')")));
     for (const auto &[client, day] : {std::pair {1, 2}, std::pair {2, 5}, std::pair {3, 9}, std::pair {1, 11}})
-        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (?, ?, '拜访')"),
-                                 {client, QDate(2026, 12, day)}));
+        QVERIFY(
+            db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (?, ?, '拜访')"),
+                             {client, QDate(2026, 12, day)}));
     if (strayRecord)
-        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (99, ?, '拜访')"),
-                                 {QDate(2026, 12, 7)}));
+        QVERIFY(
+            db.data().RunSQL(QStringLiteral("INSERT INTO t_LXrec (F_cltID, F_date, F_caption) VALUES (99, ?, '拜访')"),
+                             {QDate(2026, 12, 7)}));
     RecordManagerWindow window(db.context(), ManagerKind::Activities);
     QVERIFY(open(window));
     // The reader has looked for records of clients gone: the list joins the clients first or not.

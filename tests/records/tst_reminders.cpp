@@ -233,9 +233,10 @@ void TestReminders::newDateInTheEditorReopens()
     VARNEL_REQUIRE(db);
     addFixture(db);
     const Session everyone;
-    const qint64 id = db.data()
-                          .GetIntValue(QStringLiteral("SELECT F_ID FROM t_TXrec WHERE F_Caption = ?"), {QStringLiteral("昨天")})
-                          .value_or(-1);
+    const qint64 id
+        = db.data()
+              .GetIntValue(QStringLiteral("SELECT F_ID FROM t_TXrec WHERE F_Caption = ?"), {QStringLiteral("昨天")})
+              .value_or(-1);
     const qint64 client
         = db.data().GetIntValue(QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = 1")).value_or(-1);
     const SqlCondition done = ReminderQuery::markDone({id});

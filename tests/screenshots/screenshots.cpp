@@ -489,7 +489,7 @@ int main(int argc, char *argv[])
             ->setText(QDir::toNativeSeparators(ExcelImportWizard::sampleFile(context)));
         auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
         const QStringList wizardPages {QStringLiteral("import-prepare"), QStringLiteral("import-source"),
-                                 QStringLiteral("import-mapping"), QStringLiteral("import-preview")};
+                                       QStringLiteral("import-mapping"), QStringLiteral("import-preview")};
         for (int step = 0; step < wizardPages.size(); ++step) {
             if (step > 0)
                 next->click();

@@ -416,14 +416,16 @@ void TestDataGrid::titleClickShowsTheTop()
     QTRY_COMPARE(model.rowCount(), 600); // the count has come
     view->setFocus();
     QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
-    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0600"));
+    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(),
+                 QStringLiteral("XS1-0600"));
     QStringList counted;
     connect(&model, &SqlListModel::statementRun, this, [&counted](const QString &sql) {
         if (sql.startsWith(QStringLiteral("SELECT count(*)")) && sql.contains(QStringLiteral(" WHERE ")))
             counted.append(sql);
     });
     clickTitleWithMouse(grid, 0);
-    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(), QStringLiteral("XS1-0001"));
+    QTRY_COMPARE(model.value(view->currentIndex().row(), QStringLiteral("F_code")).toString(),
+                 QStringLiteral("XS1-0001"));
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
     QVERIFY2(counted.isEmpty(), qPrintable(counted.join(u'\n')));
