@@ -164,6 +164,9 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
 
     m_model = new SqlListModel(context.database(), this);
     m_model->setTable(QStringLiteral("t_XSrec"));
+    // Document numbers are made by the program ("XS", the day, a sequence): as stored they sort as
+    // in pinyin order, and the unique index of the numbers serves a list without a date bound.
+    m_model->setStoredOrder({QStringLiteral("F_code")});
     grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->setDesignedColumns(SalesQuery::designedColumns());
     grid()->setModel(m_model);

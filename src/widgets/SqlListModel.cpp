@@ -99,6 +99,8 @@ QList<SortKey> SqlListModel::orderKeys() const
 
 QString SqlListModel::sortExpression(const QString &field) const
 {
+    if (m_storedOrder.contains(field, Qt::CaseInsensitive))
+        return field;
     // Text sorts in pinyin order. The schema tells text from dates, which SQLite reports as text.
     const TableDef *table = Schema::table(m_table);
     const ColumnDef *column = table ? table->column(field) : nullptr;

@@ -40,6 +40,9 @@ public:
 
     // The table whose schema tells the kinds of the columns (dates, yes/no, numbers).
     void setTable(const QString &table) { m_table = table; }
+    // Text fields sorted as stored rather than in pinyin order: numbers the program makes itself,
+    // whose own index then serves the list's order.
+    void setStoredOrder(const QStringList &fields) { m_storedOrder = fields; }
     const QString &table() const { return m_table; }
     void setStatement(const QString &sql, const QVariantList &params = {});
     void setGridColumns(const QList<GridColumn> &columns) override;
@@ -156,6 +159,7 @@ private:
 
     Database &m_database;
     QString m_table;
+    QStringList m_storedOrder;
     QString m_sql;
     QVariantList m_params;
     QList<SortKey> m_sort;
