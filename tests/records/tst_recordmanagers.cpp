@@ -267,11 +267,7 @@ void TestRecordManagers::sortingAndListKinds()
         return list;
     };
     const auto columnOf = [&window](const QString &field) {
-        const QList<GridColumn> columns = window.model()->gridColumns();
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            if (columns.at(i).fieldName.compare(field, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
+        return window.model()->columnOf(field);
     };
     QCOMPARE(days(), (QList<int> {2, 5, 9}));
     QHeaderView *header = window.grid()->view()->horizontalHeader();
@@ -353,11 +349,7 @@ void TestRecordManagers::clientNameTitleSorts()
         return list;
     };
     QHeaderView *header = window.grid()->view()->horizontalHeader();
-    int column = -1;
-    const QList<GridColumn> columns = window.model()->gridColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns.at(i).fieldName.compare(QStringLiteral("F_name"), Qt::CaseInsensitive) == 0)
-            column = int(i);
+    const int column = window.model()->columnOf(QStringLiteral("F_name"));
     QVERIFY(column >= 0);
     window.grid()->view()->scrollTo(window.model()->index(0, column));
     const QPoint title(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
@@ -386,11 +378,7 @@ void TestRecordManagers::countingIsSaid()
                                  {QDate(2026, day == 30 ? 11 : 12, day), price}));
     RecordManagerWindow window(db.context(), ManagerKind::Contracts);
     QVERIFY(open(window));
-    int column = -1;
-    const QList<GridColumn> columns = window.model()->gridColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns.at(i).fieldName.compare(QStringLiteral("F_HTprice"), Qt::CaseInsensitive) == 0)
-            column = int(i);
+    const int column = window.model()->columnOf(QStringLiteral("F_HTprice"));
     QTRY_COMPARE(window.model()->footerText(column), QStringLiteral("300.50"));
     QLabel *status = window.statusPanel(2);
     QTRY_COMPARE(status->text(), QStringLiteral("记录数：2"));
@@ -426,11 +414,7 @@ void TestRecordManagers::footerSumsTheWholeList()
                                  {QDate(2026, day == 30 ? 11 : 12, day), price}));
     RecordManagerWindow window(db.context(), ManagerKind::Contracts);
     QVERIFY(open(window));
-    int column = -1;
-    const QList<GridColumn> columns = window.model()->gridColumns();
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns.at(i).fieldName.compare(QStringLiteral("F_HTprice"), Qt::CaseInsensitive) == 0)
-            column = int(i);
+    const int column = window.model()->columnOf(QStringLiteral("F_HTprice"));
     QVERIFY(column >= 0);
     QTRY_VERIFY(window.model()->totalsKnown());
     QCOMPARE(window.model()->footerText(column), QStringLiteral("300.50"));
