@@ -76,7 +76,8 @@ int main(int argc, char *argv[])
     QList<std::pair<QString, SqlCondition>> plans;
     for (int row = 0; row < list->count(); ++row) {
         const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(row);
-        const SqlCondition statement = ClientStatistics::statement(context.session(), grouping, everything);
+        const SqlCondition statement
+            = ClientStatistics::statement(context.database().dialect(), context.session(), grouping, everything);
         list->setCurrentRow(row);
         // The click's work: the count off the window's thread, then the chart and the list painted.
         const double ours = medianMs(

@@ -1,6 +1,7 @@
 #include "ClientStatistics.h"
 
 #include "core/Session.h"
+#include "db/SqlDialect.h"
 
 #include <algorithm>
 
@@ -34,21 +35,12 @@ const QList<Grouping> &groupings()
     return list;
 }
 
-SqlCondition statement(const Session &session, const Grouping &grouping, const Filter &filter)
+namespace {
+
+// The conditions every count shares: the operator's clients in the chosen edit dates.
+SqlCondition clientConditions(const Session &session, const Filter &filter)
 {
-    const bool records = !grouping.table.isEmpty();
-    // No value and an empty text are one group.
-    const QString value = QStringLiteral("COALESCE(%1.%2, '')")
-                              .arg(records ? QStringLiteral("r") : QStringLiteral("c"), grouping.column);
-    SqlCondition s;
-    s.sql = records
-        ? QStringLiteral("SELECT %1 AS F_name, count(*) AS F_num FROM %2 AS r "
-                         "LEFT JOIN t_client AS c ON c.F_cltID = r.F_cltID WHERE (1=1) ")
-              .arg(value, grouping.table)
-        : QStringLiteral("SELECT %1 AS F_name, count(*) AS F_num FROM t_client AS c WHERE (1=1) ").arg(value);
-    const SqlCondition restriction = salesmanRestriction(session, QStringLiteral("c.F_empName"));
-    s.sql += restriction.sql;
-    s.params += restriction.params;
+    SqlCondition s = salesmanRestriction(session, QStringLiteral("c.F_empName"));
     if (filter.from) {
         s.sql += QStringLiteral("and c.F_editdate >= ? ");
         s.params.append(*filter.from);
@@ -62,12 +54,55 @@ SqlCondition statement(const Session &session, const Grouping &grouping, const F
         s.sql += QStringLiteral("and c.F_editdate <= ? ");
         s.params.append(*filter.to);
     }
-    if (!filter.includeDisabled) {
-        // Bound, so each engine compares it in its own boolean storage.
-        s.sql += QStringLiteral("and c.F_useFlag = ? ");
-        s.params.append(false);
+    return s;
+}
+
+} // namespace
+
+SqlCondition statement(const SqlDialect &dialect, const Session &session, const Grouping &grouping,
+                       const Filter &filter)
+{
+    const SqlCondition common = clientConditions(session, filter);
+    SqlCondition s;
+    if (!grouping.table.isEmpty()) {
+        // No value and an empty text are one group.
+        const QString value = QStringLiteral("COALESCE(r.%1, '')").arg(grouping.column);
+        s.sql = QStringLiteral("SELECT %1 AS F_name, count(*) AS F_num FROM %2 AS r "
+                               "LEFT JOIN t_client AS c ON c.F_cltID = r.F_cltID WHERE (1=1) ")
+                    .arg(value, grouping.table);
+        s.sql += common.sql;
+        s.params += common.params;
+        if (!filter.includeDisabled) {
+            // Bound, so each engine compares it in its own boolean storage.
+            s.sql += QStringLiteral("and c.F_useFlag = ? ");
+            s.params.append(false);
+        }
+        s.sql += QStringLiteral("GROUP BY %1 ORDER BY F_num DESC, F_name").arg(value);
+        return s;
     }
-    s.sql += QStringLiteral("GROUP BY %1 ORDER BY F_num DESC, F_name").arg(value);
+
+    // The clients' own columns: grouped in the order of the column's sort index, the count of every
+    // client reads that index alone and sorts nothing, where grouping the table's rows sorted a
+    // million of them. The disabled clients, few and found through their own index, are then taken
+    // off their groups; a group of disabled clients only comes to nothing and is left out.
+    // (PostgreSQL counts by hashing, whatever the order.)
+    const QString column = QStringLiteral("c.") + grouping.column;
+    const QString indexOrder = dialect.engine() == Engine::Sqlite ? dialect.orderByText(column) : column;
+    s.sql = QStringLiteral("SELECT %1 AS F_value, count(*) AS F_num FROM t_client AS c WHERE (1=1) %2GROUP BY %3")
+                .arg(column, common.sql, indexOrder);
+    s.params += common.params;
+    if (!filter.includeDisabled) {
+        s.sql
+            += QStringLiteral(" UNION ALL SELECT %1, -count(*) FROM t_client AS c WHERE c.F_useFlag = ? %2GROUP BY %1")
+                   .arg(column, common.sql);
+        // Bound, so each engine compares it in its own boolean storage.
+        s.params.append(true);
+        s.params += common.params;
+    }
+    // No value and an empty text are one group.
+    s.sql = QStringLiteral("SELECT COALESCE(g.F_value, '') AS F_name, sum(g.F_num) AS F_num FROM (%1) AS g "
+                           "GROUP BY COALESCE(g.F_value, '') HAVING sum(g.F_num) <> 0 ORDER BY F_num DESC, F_name")
+                .arg(s.sql);
     return s;
 }
 

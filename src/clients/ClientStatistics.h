@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class SqlDialect;
 struct Session;
 
 // "客户统计分析": clients, or the activities, quotations and products of clients, counted by one of
@@ -32,7 +33,8 @@ struct Filter
 
 // Two columns: F_name, the group's value ('' for the rows without one), and F_num, its rows; the
 // largest groups first.
-SqlCondition statement(const Session &session, const Grouping &grouping, const Filter &filter);
+SqlCondition statement(const SqlDialect &dialect, const Session &session, const Grouping &grouping,
+                       const Filter &filter);
 
 // The clients behind one group, as the main window's advanced search lists them.
 ClientSearch clientsOf(const Grouping &grouping, const Filter &filter, const QString &value);

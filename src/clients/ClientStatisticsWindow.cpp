@@ -245,7 +245,7 @@ bool ClientStatisticsWindow::runQuery()
     if (chosen < 0)
         return false;
     const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(chosen);
-    const SqlCondition statement = ClientStatistics::statement(m_context.session(), grouping, filter());
+    const SqlCondition statement = ClientStatistics::statement(m_context.database().dialect(), m_context.session(), grouping, filter());
     // Counted on the reader's own connection, so the window answers meanwhile; a new query
     // replaces one still running.
     m_count->setText(QStringLiteral("正在统计…"));

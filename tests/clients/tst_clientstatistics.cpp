@@ -53,6 +53,8 @@ void addFixture(TestDatabase &db)
         {6, u"己", QStringLiteral("代理商"), u"张三", true, QDate(2026, 12, 7)},
         {7, u"庚", QStringLiteral("直销"), u"张三", false, QDate(1900, 8, 14)},
         {8, u"辛", QStringLiteral("O'Neil"), u"李四", false, QDate(2025, 1, 1)},
+        // A type only a disabled client has.
+        {9, u"壬", QStringLiteral("经销商"), u"李四", true, QDate(2026, 12, 8)},
     };
     for (const Row &r : rows)
         QVERIFY(db.data().RunSQL(insert,
@@ -127,9 +129,11 @@ void TestClientStatistics::counts_data()
     // This month, in use: 甲乙丙丁戊 (庚 has no date, 辛 is older, 己 is disabled).
     QTest::newRow("type") << "客户类型" << 0 << true << false << Groups {{"代理商", 2}, {"直销", 1}, {"", 2}};
     QTest::newRow("type with disabled") << "客户类型" << 0 << true << true
-                                        << Groups {{"代理商", 3}, {"直销", 1}, {"", 2}};
+                                        << Groups {{"代理商", 3}, {"直销", 1}, {"", 2}, {"经销商", 1}};
     QTest::newRow("type, every date") << "客户类型" << 0 << false << true
-                                      << Groups {{"代理商", 3}, {"直销", 2}, {"", 2}, {"O'Neil", 1}};
+                                      << Groups {{"代理商", 3}, {"直销", 2}, {"", 2}, {"O'Neil", 1}, {"经销商", 1}};
+    QTest::newRow("type, every date, in use")
+        << "客户类型" << 0 << false << false << Groups {{"代理商", 2}, {"直销", 2}, {"", 2}, {"O'Neil", 1}};
     QTest::newRow("salesman") << "业 务 员" << 0 << true << false << Groups {{"张三", 3}, {"李四", 2}};
     QTest::newRow("own clients") << "客户类型" << 1 << true << false << Groups {{"代理商", 1}, {"直销", 1}, {"", 1}};
     QTest::newRow("activities") << "联系主题" << 0 << true << false << Groups {{"拜访", 3}, {"电话", 1}};
@@ -160,7 +164,7 @@ void TestClientStatistics::counts()
     }
     filter.includeDisabled = disabled;
     const Grouping &g = ::grouping(grouping);
-    const Groups groups = counted(db, ClientStatistics::statement(session, g, filter));
+    const Groups groups = counted(db, ClientStatistics::statement(db.database().dialect(), session, g, filter));
     QCOMPARE(groups, expected);
 
     if (g.table.isEmpty()) {
