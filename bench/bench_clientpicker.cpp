@@ -3,6 +3,7 @@
 // run directly through the SQLite C API, with the plans. A character nobody's name holds makes
 // the list read every client before it says so.
 #include "core/AppContext.h"
+#include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "records/ClientPicker.h"
 #include "support/ScriptedPrompter.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     ChineseCollation::registerOn(raw);
+    CharTokenizer::registerOn(raw);
 
     ClientPicker picker(context, PickTarget::Activity);
     picker.show();

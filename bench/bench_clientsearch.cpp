@@ -3,6 +3,7 @@
 // with the plan SQLite chose; then what the list's indexes cost a bulk insert.
 #include "clients/ClientQuery.h"
 #include "core/Session.h"
+#include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -202,7 +203,7 @@ int main(int argc, char *argv[])
             return 1;
     }
     // The yardstick runs the same statements, so it needs the same collation.
-    if (!ChineseCollation::registerOn(raw))
+    if (!ChineseCollation::registerOn(raw) || !CharTokenizer::registerOn(raw))
         return 1;
 
     const SortKey byName {QStringLiteral("F_name"), true};

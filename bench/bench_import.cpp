@@ -6,6 +6,7 @@
 // its first screen, the rows it holds and the memory it takes.
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportMapping.h"
@@ -198,7 +199,7 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
     const double cpu = cpuMs();
     sqlite3 *raw = nullptr;
     if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
-        || !ChineseCollation::registerOn(raw)) {
+        || !ChineseCollation::registerOn(raw) || !CharTokenizer::registerOn(raw)) {
         std::fprintf(stderr, "raw connection failed\n");
         sqlite3_close(raw);
         return -1;

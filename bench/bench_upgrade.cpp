@@ -5,6 +5,7 @@
 // its defaults in the same run: every index and the trigram index of the later steps, then the
 // REINDEX of the changed sort rules (which sorted the new indexes a second time).
 #include "core/AppContext.h"
+#include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
@@ -88,6 +89,7 @@ double bareUpgrade(const QString &file)
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         return -1;
     ChineseCollation::registerOn(db);
+    CharTokenizer::registerOn(db);
     const SqlDialect dialect(Engine::Sqlite);
     QElapsedTimer timer;
     timer.start();

@@ -1,7 +1,9 @@
 #include "Database.h"
 
 #include "BackgroundReader.h"
+#include "CharTokenizer.h"
 #include "ChineseCollation.h"
+#include "SqliteBinding.h"
 
 #include <QAtomicInt>
 #include <QDeadlineTimer>
@@ -149,13 +151,16 @@ bool Database::openConnection(const ConnectionSettings &settings, Missing missin
         query.finish();
         if (!query.exec(QStringLiteral("PRAGMA foreign_keys=OFF")))
             return fail(Failure::NotOpened, query.lastError().text());
-        // A write to t_client fires the trigram index's triggers, so SQLite journals every page the
+        // A write to t_client fires the search index's triggers, so SQLite journals every page the
         // statement touches (one or more per index) in case it must undo it; in a file that made
         // an import many times slower.
         if (!query.exec(QStringLiteral("PRAGMA temp_store=MEMORY")))
             return fail(Failure::NotOpened, query.lastError().text());
         QString why;
         if (!ChineseCollation::attach(db, &why))
+            return fail(Failure::NotOpened, why);
+        // The client list's contains-search index reads and writes through it.
+        if (!CharTokenizer::registerOn(SqliteBinding::handle(db), &why))
             return fail(Failure::NotOpened, why);
     } else {
         if (!query.exec(QStringLiteral("SET client_min_messages = warning")))

@@ -27,7 +27,7 @@ namespace {
 
 using Outcome = Migrations::Outcome;
 
-// Counts the pieces of an upgrade (an index built, a block of rows searched by trigrams) and
+// Counts the pieces of an upgrade (an index built, a block of rows taken into a search index) and
 // tells the caller before each one. An index over a million rows takes a second or more, so the
 // pieces are fine enough for a progress figure.
 class UpgradeMeter
@@ -64,9 +64,11 @@ void advanceMeter(int pieces = 1)
         activeMeter->advance(pieces);
 }
 
-// Rows a trigram index takes in at a time while it is filled, between two progress reports.
+// Rows a search index takes in at a time while it is filled, between two progress reports.
 constexpr int TextSearchBlock = 100000;
 constexpr int TextSearchPieces = 10;
+// The step that builds SQLite's search index again by characters.
+constexpr int CharacterIndexStep = 11;
 
 bool createSchema(Transaction &transaction, QString *error)
 {
@@ -124,7 +126,7 @@ bool formatDesignedNumberColumns(Transaction &transaction, QString *error)
     return true;
 }
 
-// SQLite's trigram index is filled block by block rather than by one 'rebuild', so a long fill
+// SQLite's search index is filled block by block rather than by one 'rebuild', so a long fill
 // reports its progress; the result is the same.
 bool createTextSearch(Transaction &transaction, const TextSearchDef &search, QString *error)
 {
@@ -180,7 +182,7 @@ bool addListIndexes(Transaction &transaction, QString *error)
             return false;
         advanceMeter();
     }
-    // Without what the trigram index needs, contains-searches keep scanning the table.
+    // Without what PostgreSQL's trigram index needs, contains-searches keep scanning the table.
     const QString prerequisite = dialect.textSearchPrerequisite();
     if (!prerequisite.isEmpty()) {
         if (!execBound(query, QStringLiteral("SAVEPOINT text_search"), {}, error))
@@ -315,6 +317,36 @@ bool addReminderDone(Transaction &transaction, QString *error)
                      {true, QDate::currentDate()}, error);
 }
 
+// SQLite's search index of the client columns was built from trigrams, which find nothing shorter
+// than three characters: a search of one or two read every client. It is built again by
+// characters. A file that skipped the trigrams (upgraded from before the index) keeps its index.
+bool indexByCharacters(Transaction &transaction, QString *error)
+{
+    if (transaction.database().engine() != Engine::Sqlite)
+        return true;
+    QSqlQuery query(transaction.database().connection());
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                       {search.name}, error))
+            return false;
+        const bool made = query.next();
+        const bool trigrams = made && query.value(0).toString().contains(QStringLiteral("trigram"));
+        query.finish();
+        if (made && !trigrams)
+            continue;
+        for (const char *trigger : {"_ai", "_ad", "_au"}) {
+            if (!execBound(query,
+                           QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)), {},
+                           error))
+                return false;
+        }
+        if (!execBound(query, QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name), {}, error)
+            || !createTextSearch(transaction, search, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -348,6 +380,9 @@ int piecesAfter(const Database &database, int version)
         for (const TextSearchDef &search : Schema::textSearches()) {
             if (search.version == step.version)
                 pieces += database.engine() == Engine::Sqlite ? TextSearchPieces : int(search.columns.size());
+            // Built again from the trigrams an earlier step made.
+            if (step.version == CharacterIndexStep && version >= search.version && database.engine() == Engine::Sqlite)
+                pieces += TextSearchPieces;
         }
     }
     return pieces;
@@ -425,6 +460,7 @@ const QList<Migration> &steps()
         {8, "wrong passwords per operator code, for the wait before the next try", addLoginGuard},
         {9, "a stamp of each restore, so other copies of the program know to restart", addRestoreLog},
         {10, "reminders marked done, so the overdue ones are listed until they are", addReminderDone},
+        {CharacterIndexStep, "the clients' search index by characters, for searches of one or two", indexByCharacters},
     };
     return all;
 }

@@ -71,7 +71,8 @@ struct IndexDef
     int version = 1; // the migration step that creates it
 };
 
-// A trigram index over text columns of a table for contains-searches (SqlDialect::containsIgnoreCase).
+// A search index over text columns of a table for contains-searches (SqlDialect::containsIgnoreCase):
+// on SQLite by characters, on PostgreSQL by trigrams.
 struct TextSearchDef
 {
     QString name;
@@ -87,7 +88,7 @@ namespace Schema {
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();
 const QList<TextSearchDef> &textSearches();
-// The trigram index that covers a column, or nothing.
+// The search index that covers a column, or nothing.
 const TextSearchDef *textSearchOf(const QString &table, const QString &column);
 // Case-insensitive, as the program's statements spell names freely.
 const TableDef *table(const QString &name);

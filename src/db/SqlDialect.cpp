@@ -1,5 +1,6 @@
 #include "SqlDialect.h"
 
+#include "CharTokenizer.h"
 #include "ChineseCollation.h"
 
 #include <QSqlError>
@@ -118,8 +119,8 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
                                   .arg(search.name, column.toLower(), search.table, column));
         return statements;
     }
-    // FTS5 over the table's own rows (external content), kept by triggers; 'rebuild' indexes the
-    // rows already there.
+    // FTS5 over the table's own rows (external content) by their characters, kept by triggers;
+    // 'rebuild' indexes the rows already there.
     const QString columns = search.columns.join(QStringLiteral(", "));
     QStringList newValues;
     QStringList oldValues;
@@ -132,8 +133,8 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
     const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='trigram')")
-            .arg(search.name, columns, search.table, search.key),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='%5')")
+            .arg(search.name, columns, search.table, search.key, QLatin1String(CharTokenizer::Name)),
         QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(search.name, search.table, insert),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(search.name, search.table, remove),
         QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
@@ -165,16 +166,14 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
 {
     const QString like = likeIgnoreCase(column);
     const TextSearchDef *search = Schema::textSearchOf(table, column);
-    // PostgreSQL's trigram index serves ILIKE itself; short texts scan on both engines.
-    if (m_engine == Engine::Postgres || !search || text.toUcs4().size() < TrigramLength) {
+    const QString phrase = CharTokenizer::phrase(column, text);
+    // PostgreSQL's trigram index serves ILIKE itself.
+    if (m_engine == Engine::Postgres || !search || phrase.isEmpty()) {
         params->append(likeContains(text));
         return like;
     }
-    // The trigram phrase finds the candidates; FTS5 folds letter case beyond ASCII as LIKE does not,
-    // so LIKE itself still decides. Inside an FTS5 string only the double quote is special.
-    QString phrase = text;
-    phrase.replace(u'"', QStringLiteral("\"\""));
-    params->append(QStringLiteral("{%1} : \"%2\"").arg(column, phrase));
+    // The phrase of the text's characters finds the candidates; LIKE decides.
+    params->append(phrase);
     params->append(likeContains(text));
     return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
 }

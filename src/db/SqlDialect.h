@@ -46,12 +46,10 @@ public:
     // bind likeStartsWith(text).
     QString startsWithIgnoreCase(const QString &expr) const;
     // "column contains text" ignoring letter case: exactly the rows likeIgnoreCase(column) gives for
-    // likeContains(text), found through the column's trigram index when it has one and the text
-    // is long enough for it. The values to bind are appended to *params.
+    // likeContains(text), found through the column's search index when it has one (on PostgreSQL,
+    // its trigram index where the planner finds it pays). The values to bind are appended to *params.
     QString containsIgnoreCase(const QString &table, const QString &column, const QString &text,
                                QVariantList *params) const;
-    // Texts shorter than this (in characters) have no trigram to look up.
-    static constexpr int TrigramLength = 3;
     // "expr" as a sort key of a text column: Chinese in pinyin order.
     QString orderByText(const QString &expr) const;
     // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless

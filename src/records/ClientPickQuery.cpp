@@ -32,17 +32,22 @@ SqlCondition statement(const SqlDialect &dialect, const Session &session, const 
         statement.params += part.params;
     };
     append(salesmanRestriction(session));
-    auto contains = [&](const QString &column, const QString &text) {
+    auto contains = [&](const QString &column, const QString &text, bool common) {
         if (text.trimmed().isEmpty())
             return;
         SqlCondition part;
-        part.sql = QStringLiteral("and ")
-            + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, text.trimmed(), &part.params) + u' ';
+        if (common) {
+            part.sql = QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ';
+            part.params.append(SqlDialect::likeContains(text.trimmed()));
+        } else {
+            part.sql = QStringLiteral("and ")
+                + dialect.containsIgnoreCase(QStringLiteral("t_client"), column, text.trimmed(), &part.params) + u' ';
+        }
         append(part);
     };
-    contains(QStringLiteral("F_name"), filter.name);
-    contains(QStringLiteral("F_code"), filter.code);
-    contains(QStringLiteral("F_address"), filter.address);
+    contains(QStringLiteral("F_name"), filter.name, filter.commonName);
+    contains(QStringLiteral("F_code"), filter.code, false);
+    contains(QStringLiteral("F_address"), filter.address, filter.commonAddress);
     if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < int(std::size(ListKinds)))
         append({QStringLiteral("and %1 = ? ").arg(QString::fromLatin1(ListKinds[filter.listKind].column)),
                 {filter.listValue}});

@@ -18,6 +18,10 @@ struct ClientPickFilter
     QString address; // 住    址: contained in F_address
     int listKind = -1; // the value list's kind, or -1
     QString listValue; // its selected value; empty for "全部"
+    // The name or the address is in so many clients that reading them in code order fills the
+    // first screen sooner than the search index (TextSearchStats::isCommon).
+    bool commonName = false;
+    bool commonAddress = false;
 };
 
 namespace ClientPickQuery {

@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/Prompter.h"
 #include "db/Schema.h"
+#include "db/TextSearchStats.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
@@ -126,6 +127,11 @@ ClientPickFilter ClientPicker::filter() const
     filter.name = m_name->text();
     filter.code = m_code->text();
     filter.address = m_address->text();
+    const QString clients = QStringLiteral("t_client");
+    filter.commonName
+        = TextSearchStats::isCommon(m_context.database(), clients, QStringLiteral("F_name"), filter.name.trimmed());
+    filter.commonAddress = TextSearchStats::isCommon(m_context.database(), clients, QStringLiteral("F_address"),
+                                                     filter.address.trimmed());
     filter.listKind = m_values->kind();
     filter.listValue = m_values->selectedValue();
     return filter;

@@ -66,7 +66,7 @@ bool downgradeToSecondStep(Database &d, bool forgetSortRules = true)
     return true;
 }
 
-// Clients on both sides of the first block the trigram index is filled in.
+// Clients on both sides of the first block the search index is filled in.
 bool addClients(Database &d)
 {
     QSqlQuery query(d.connection());
@@ -90,6 +90,7 @@ class TestUpgrade : public QObject
 private slots:
     void upgradeTellsTheSplash();
     void secondCopyWaitsForTheUpgrade();
+    void trigramIndexBuiltAgainByCharacters();
 };
 
 void TestUpgrade::upgradeTellsTheSplash()
@@ -123,7 +124,7 @@ void TestUpgrade::upgradeTellsTheSplash()
     }
     QVERIFY2(previous >= 90, qPrintable(shown.join(u'|')));
 
-    // The trigram index filled block by block finds clients of every block.
+    // The search index filled block by block finds clients of every block.
     Database &d = db.database();
     ClientFilter filter;
     filter.searchField = ClientFilter::Name;
@@ -177,6 +178,65 @@ void TestUpgrade::secondCopyWaitsForTheUpgrade()
     QVERIFY2(connected, qPrintable(error));
     QVERIFY2(shown.contains(AppContext::upgradeStatus(0, true)), qPrintable(shown.join(u'|')));
     QCOMPARE(Migrations::currentVersion(db.database()), Migrations::latestVersion());
+}
+
+// A file whose search index an earlier release built from trigrams: the upgrade builds it again by
+// characters, and searches of one or two characters go through it.
+void TestUpgrade::trigramIndexBuiltAgainByCharacters()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Database &d = db.database();
+    if (d.engine() != Engine::Sqlite)
+        QSKIP("PostgreSQL keeps its trigram index: it serves ILIKE itself");
+    QVERIFY(addClients(d));
+    const QStringList earlier {
+        QStringLiteral("DROP TRIGGER t_client_fts_ai"),
+        QStringLiteral("DROP TRIGGER t_client_fts_ad"),
+        QStringLiteral("DROP TRIGGER t_client_fts_au"),
+        QStringLiteral("DROP TABLE t_client_fts"),
+        QStringLiteral("CREATE VIRTUAL TABLE t_client_fts USING fts5(F_name, F_address, F_good, content='t_client', "
+                       "content_rowid='F_ID', tokenize='trigram')"),
+        QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('rebuild')"),
+        QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 10"),
+    };
+    QSqlQuery query(d.connection());
+    for (const QString &statement : earlier)
+        QVERIFY2(execBound(query, statement), qPrintable(statement));
+    query.finish();
+
+    QStringList shown;
+    QString error;
+    QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema,
+                                  [&](const QString &text) { shown.append(text); }),
+             qPrintable(error));
+    QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
+    QVERIFY2(!shown.isEmpty(), "the rebuild is an upgrade the splash tells of");
+    const QString made
+        = column(d, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 't_client_fts'")).value(0);
+    QVERIFY2(made.contains(QStringLiteral("tokenize='chars'")), qPrintable(made));
+
+    // The triggers came back with it: a client written now is found too.
+    QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client (F_ID, F_name) VALUES (?, ?)"),
+                      {300000, QStringLiteral("深圳华信通")}));
+    const QList<std::pair<QString, QStringList>> searches {
+        {QStringLiteral("华信"), {"上海华信科技有限公司", "广州华信科电子", "深圳华信通"}},
+        {QStringLiteral("恒"), {"北京恒泰贸易有限公司"}},
+        {QStringLiteral("信通"), {"深圳华信通"}},
+        {QStringLiteral("鑫"), {}},
+    };
+    for (const auto &[text, expected] : searches) {
+        ClientFilter filter;
+        filter.searchField = ClientFilter::Name;
+        filter.searchText = text;
+        const SqlCondition search = ClientQuery::RefreshClientList(d.dialect(), Session(), filter);
+        QVERIFY2(search.sql.contains(QStringLiteral("MATCH")), qPrintable(search.sql));
+        QStringList found
+            = column(d, QStringLiteral("SELECT F_name FROM (%1) AS found").arg(search.sql), search.params);
+        found.sort();
+        QCOMPARE(found, expected);
+    }
+    QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('integrity-check')")));
 }
 
 QTEST_MAIN(TestUpgrade)

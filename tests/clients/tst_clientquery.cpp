@@ -133,7 +133,7 @@ private slots:
     void recordsOfNoClient();
     void containsFindsWhatLikeFinds_data();
     void containsFindsWhatLikeFinds();
-    void trigramIndexFollowsChanges();
+    void searchIndexFollowsChanges();
     void commonTextScans();
     void listSortsInPinyinOrder();
     void listStatementsReadIndexes_data();
@@ -335,7 +335,7 @@ void TestClientQuery::containsFindsWhatLikeFinds()
     }
 }
 
-void TestClientQuery::trigramIndexFollowsChanges()
+void TestClientQuery::searchIndexFollowsChanges()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
@@ -357,8 +357,10 @@ void TestClientQuery::trigramIndexFollowsChanges()
     QCOMPARE(found("华信科"), QStringList {"N13"});
     QCOMPARE(found("恒泰贸易"), (QStringList {"N01", "N14"}));
     QCOMPARE(found("泰贸易有限"), QStringList {"N01"});
+    QCOMPARE(found("分"), QStringList {"N14"});
+    QCOMPARE(found("新的"), QStringList {"N13"});
     if (db.database().engine() == Engine::Sqlite) {
-        // The trigram index holds exactly what the rows hold.
+        // The search index holds exactly what the rows hold.
         QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('integrity-check')")));
     }
 }
@@ -500,8 +502,12 @@ void TestClientQuery::commonTextScans()
              sqlite);
     QVERIFY(!TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
                                        QStringLiteral("华信科"), 10));
+    // One or two characters are counted through the index too.
+    QCOMPARE(TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                       QStringLiteral("有限"), 10),
+             sqlite);
     QVERIFY(!TextSearchStats::isCommon(db.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
-                                       QStringLiteral("有限"), 10)); // too short for the index
+                                       QStringLiteral("华"), 10));
 
     // Scanning finds exactly what the index finds.
     ClientFilter filter;

@@ -62,7 +62,7 @@ void TestSchema::tablesAndColumns()
         "SysInfo",    "KeyValue",       "cfg_Grid",     "cfg_import",  "LogRec",   "tempCode", "SchemaInfo",
         "t_import",   "t_importchange", "t_loginguard", "t_restorelog"};
     QStringList tables = db.database().connection().tables();
-    // SQLite's own tables, and those SQLite keeps a trigram index in.
+    // SQLite's own tables, and those SQLite keeps a search index in.
     tables.removeIf([](const QString &name) {
         return name.startsWith(QStringLiteral("sqlite_"))
             || std::any_of(Schema::textSearches().cbegin(), Schema::textSearches().cend(),

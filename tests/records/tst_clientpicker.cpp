@@ -2,6 +2,7 @@
 #include "records/ClientPickQuery.h"
 #include "records/ClientPicker.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
@@ -79,55 +80,60 @@ void TestClientPicker::statement_data()
     QTest::addColumn<QString>("listValue");
     QTest::addColumn<int>("scope");
     QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<bool>("common"); // the name and the address read in code order, not by the index
     const QStringList all {"C001", "C002", "C003", "X100"};
     QTest::newRow("nothing narrows") << ""
                                      << ""
                                      << ""
-                                     << "" << 0 << all;
+                                     << "" << 0 << all << false;
     QTest::newRow("blank boxes narrow nothing") << "  "
                                                 << " "
                                                 << ""
-                                                << "" << 0 << all;
+                                                << "" << 0 << all << false;
     QTest::newRow("name contained") << "华"
                                     << ""
                                     << ""
-                                    << "" << 0 << QStringList {"C002", "C003"};
+                                    << "" << 0 << QStringList {"C002", "C003"} << false;
     QTest::newRow("name with a quote is bound") << "O'Brien"
                                                 << ""
                                                 << ""
-                                                << "" << 0 << QStringList {"C001"};
+                                                << "" << 0 << QStringList {"C001"} << false;
     QTest::newRow("percent is a character") << "100%"
                                             << ""
                                             << ""
-                                            << "" << 0 << QStringList {"X100"};
+                                            << "" << 0 << QStringList {"X100"} << false;
     QTest::newRow("underscore is a character") << ""
                                                << ""
                                                << "市_"
-                                               << "" << 0 << QStringList {"X100"};
+                                               << "" << 0 << QStringList {"X100"} << false;
     QTest::newRow("code contained, any case") << ""
                                               << "c00"
                                               << ""
-                                              << "" << 0 << QStringList {"C001", "C002", "C003"};
+                                              << "" << 0 << QStringList {"C001", "C002", "C003"} << false;
     QTest::newRow("address and name together") << "华"
                                                << ""
                                                << "上海"
-                                               << "" << 0 << QStringList {"C003"};
+                                               << "" << 0 << QStringList {"C003"} << false;
     QTest::newRow("list value exact") << ""
                                       << ""
                                       << ""
-                                      << "经销商" << 0 << QStringList {"C002", "C003"};
+                                      << "经销商" << 0 << QStringList {"C002", "C003"} << false;
     QTest::newRow("own clients only") << ""
                                       << ""
                                       << ""
-                                      << "" << 1 << QStringList {"C003", "X100"};
+                                      << "" << 1 << QStringList {"C003", "X100"} << false;
     QTest::newRow("own clients and a search") << "华"
                                               << ""
                                               << ""
-                                              << "" << 1 << QStringList {"C003"};
+                                              << "" << 1 << QStringList {"C003"} << false;
+    QTest::newRow("name and address read in code order") << "华"
+                                                         << ""
+                                                         << "上海"
+                                                         << "" << 0 << QStringList {"C003"} << true;
     QTest::newRow("listed salesmen, a quote in a name") << ""
                                                         << ""
                                                         << ""
-                                                        << "" << 2 << QStringList {"C001", "C002"};
+                                                        << "" << 2 << QStringList {"C001", "C002"} << false;
 }
 
 void TestClientPicker::statement()
@@ -138,6 +144,7 @@ void TestClientPicker::statement()
     QFETCH(QString, listValue);
     QFETCH(int, scope);
     QFETCH(QStringList, codes);
+    QFETCH(bool, common);
     TestDatabase db;
     QVERIFY(addFixture(db));
     Session session;
@@ -150,6 +157,8 @@ void TestClientPicker::statement()
     filter.address = address;
     filter.listKind = 0;
     filter.listValue = listValue;
+    filter.commonName = common;
+    filter.commonAddress = common;
     QCOMPARE(codesOf(db, ClientPickQuery::statement(db.database().dialect(), session, filter)), codes);
 }
 
@@ -166,7 +175,11 @@ void TestClientPicker::listsEveryAllowedClientInCodeOrder()
     QCOMPARE(values->item(0, 1)->text(), QStringLiteral("全部"));
     values->setCurrentCell(1, 1);
     QCOMPARE(listed(picker), (QStringList {"C002", "C003"}));
-    picker.findChild<QLineEdit *>(QStringLiteral("edtName"))->setText(QStringLiteral("华东"));
+    // Typed as the user types, one character at a time: the index finds one or two characters too.
+    auto *name = picker.findChild<QLineEdit *>(QStringLiteral("edtName"));
+    typeText(name, QStringLiteral("华"));
+    QCOMPARE(listed(picker), (QStringList {"C002", "C003"}));
+    typeText(name, QStringLiteral("东"));
     QCOMPARE(listed(picker), (QStringList {"C003"}));
     values->setCurrentCell(0, 1);
     QCOMPARE(listed(picker), (QStringList {"C003"}));

@@ -368,7 +368,7 @@ void TestReminders::upgradeMarksEarlierRemindersDone()
         QVERIFY(execBound(query,
                           QStringLiteral("INSERT INTO t_TXrec (F_cltID, F_AwokeDate, F_Caption) VALUES (1, ?, ?)"),
                           {date, date.toString(Qt::ISODate)}));
-    const Migration &step = Migrations::steps().constLast();
+    const Migration &step = Migrations::steps().at(9);
     QCOMPARE(step.version, 10);
     {
         Transaction transaction(d);

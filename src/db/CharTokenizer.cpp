@@ -1,0 +1,106 @@
+#include "CharTokenizer.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace CharTokenizer {
+
+namespace {
+
+// The tokenizer keeps no state: one instance serves every table.
+int create(void *, const char **, int, Fts5Tokenizer **tokenizer)
+{
+    static int instance = 0;
+    *tokenizer = reinterpret_cast<Fts5Tokenizer *>(&instance);
+    return SQLITE_OK;
+}
+
+void destroy(Fts5Tokenizer *) { }
+
+int sequenceLength(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xE0) == 0xC0)
+        return 2;
+    if ((lead & 0xF0) == 0xE0)
+        return 3;
+    if ((lead & 0xF8) == 0xF0)
+        return 4;
+    return 1; // a stray byte stands for itself
+}
+
+bool isAsciiSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int size,
+             int (*token)(void *, int, const char *, int, int, int))
+{
+    int at = 0;
+    while (at < size) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const int length = std::min(sequenceLength(lead), size - at);
+        if (!isAsciiSpace(lead)) {
+            // LIKE folds ASCII letters only; so does the index.
+            char lower = char(lead);
+            const char *piece = text + at;
+            if (lead >= 'A' && lead <= 'Z') {
+                lower = char(lead - 'A' + 'a');
+                piece = &lower;
+            }
+            if (const int rc = token(context, 0, piece, length, at, at + length); rc != SQLITE_OK)
+                return rc;
+        }
+        at += length;
+    }
+    return SQLITE_OK;
+}
+
+fts5_api *ftsOf(sqlite3 *connection)
+{
+    fts5_api *api = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection, "SELECT fts5(?1)", -1, &statement, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_bind_pointer(statement, 1, static_cast<void *>(&api), "fts5_api_ptr", nullptr);
+    sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    return api;
+}
+
+} // namespace
+
+bool registerOn(sqlite3 *connection, QString *error)
+{
+    fts5_api *api = ftsOf(connection);
+    if (!api) {
+        if (error)
+            *error = QStringLiteral("SQLite has no FTS5 for the character tokenizer");
+        return false;
+    }
+    static fts5_tokenizer methods {create, destroy, tokenize};
+    if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QString::fromUtf8(sqlite3_errmsg(connection));
+        return false;
+    }
+    return true;
+}
+
+QString phrase(const QString &column, const QString &text)
+{
+    bool any = false;
+    for (const QChar c : text)
+        any = any || !(c.unicode() < 0x80 && isAsciiSpace(static_cast<unsigned char>(c.unicode())));
+    if (!any)
+        return {};
+    // Inside an FTS5 string only the double quote is special.
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return QStringLiteral("{%1} : \"%2\"").arg(column, quoted);
+}
+
+} // namespace CharTokenizer
