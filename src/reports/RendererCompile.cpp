@@ -56,6 +56,8 @@ ReportRenderer::~ReportRenderer()
 
 void ReportRenderer::addError(const QString &objectName, const QString &expression, const QString &message)
 {
+    if (m_provisional)
+        return;
     const ReportError error {objectName, expression, message};
     if (!m_result.errors.contains(error))
         m_result.errors.append(error);
@@ -370,7 +372,7 @@ QVariant ReportRenderer::value(const Ref &ref)
     case PageRef:
         return m_pageNumber;
     case TotalPagesRef:
-        return m_totalPages;
+        return m_provisional ? QVariant(QStringLiteral("…")) : QVariant(m_totalPages);
     default:
         return {};
     }

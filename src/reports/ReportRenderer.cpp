@@ -168,7 +168,19 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
         switch (object.kind) {
         case ObjectKind::Text: {
             primitive.kind = Primitive::Text;
-            primitive.text = evaluateText(band, o, &primitive.error, &primitive.value);
+            if (m_objects.at(band).at(o).usesTotalPages) {
+                // The total is known only when every page is made, and pages laid out in the
+                // background are shown before that: they read "…" for it, never 0, until the end
+                // gives the real text. What the placeholder breaks in an expression is no error.
+                m_provisional = true;
+                bool broken = false;
+                primitive.text = evaluateText(band, o, &broken);
+                m_provisional = false;
+                if (broken)
+                    primitive.text.clear();
+            } else {
+                primitive.text = evaluateText(band, o, &primitive.error, &primitive.value);
+            }
             primitive.displayFormat = object.displayFormat;
             primitive.font = object.font;
             primitive.alignment = object.alignment;

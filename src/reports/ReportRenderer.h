@@ -196,6 +196,8 @@ private:
     QList<Deferred> m_deferred;
     int m_pageNumber = 0;
     int m_totalPages = 0;
+    // Set while an object that names the page total is evaluated before the total is known.
+    bool m_provisional = false;
     double m_y = 0;
     double m_bottom = 0;
     bool m_pageHasContent = false;

@@ -68,6 +68,9 @@ bool ExportGridToExcel(QWidget *parent, GridSource &source, const QString &title
         if (dialog) {
             if (total > 0)
                 dialog->setValue(int(std::min<qint64>(done, dialog->maximum())));
+            else
+                dialog->setLabelText(
+                    QCoreApplication::translate("GridExport", "正在导出Excel文件...（已导出 %1 行）").arg(done));
             QCoreApplication::processEvents();
             cancelled = dialog->wasCanceled();
         }

@@ -22,10 +22,9 @@ QList<GridColumn> ModelGridSource::columns() const
 qint64 ModelGridSource::rowCount()
 {
     if (auto *list = qobject_cast<SqlListModel *>(&m_model)) {
-        // An export cannot wait for the background count.
-        if (!list->totalsKnown())
-            list->refreshTotals();
-        return list->totalCount();
+        // Not counted here: at a million rows the count alone would hold the window before any
+        // progress shows. Unknown until the list's own count has come.
+        return list->totalsKnown() ? list->totalCount() : -1;
     }
     return m_model.rowCount();
 }

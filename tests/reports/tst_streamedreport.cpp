@@ -223,6 +223,11 @@ void TestStreamedReport::stoppedLayoutLeavesNothing()
         QVERIFY(preview.report().pageCount() > 0);
         const int shown = preview.report().pageCount();
         QTRY_VERIFY(preview.report().pageCount() > shown); // the count grows behind the window
+        // A page shown before the last is made does not know the total yet: never "共 0 页".
+        QVERIFY(preview.isLayingOut());
+        ReportPages first;
+        first.pages.append(preview.report().page(0));
+        QVERIFY2(first.texts(0).contains(QStringLiteral("第 1 页 / 共 … 页")), qPrintable(first.texts(0).join(u'|')));
         auto *stop = preview.findChild<QPushButton *>(QStringLiteral("btnStopLayout"));
         QVERIFY(stop && stop->isVisible());
         QTest::mouseClick(stop, Qt::LeftButton);
