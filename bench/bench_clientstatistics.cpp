@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include "BenchTools.h"
+#include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 
 #include <cstdio>
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     ChineseCollation::registerOn(raw);
+    CharTokenizer::registerOn(raw);
 
     std::printf("%lld clients; medians in ms; raw = the same statement through the SQLite C API; limit %.0f ms\n\n",
                 static_cast<long long>(size), Limit);
@@ -99,6 +101,33 @@ int main(int argc, char *argv[])
         report(grouping.caption.simplified() + QStringLiteral(" (every date)"), ours,
                medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
         plans.append({grouping.caption, statement});
+    }
+
+    // A salesman who sees his own clients only (about 6,000 of them): 客户类型 again.
+    {
+        Session &session = context.session();
+        const Session before = session;
+        session.CurEmpFlag = 1;
+        session.CurOperName = QStringLiteral("王伟");
+        const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(0);
+        const SqlCondition statement
+            = ClientStatistics::statement(context.database().dialect(), session, grouping, everything);
+        list->setCurrentRow(1);
+        list->setCurrentRow(0);
+        const double ours = medianMs(
+            [&] {
+                window.runQuery();
+                while (window.isCounting())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                settle();
+                window.repaint();
+            },
+            5);
+        const QVariantList params = rawParams(statement.params);
+        report(grouping.caption.simplified() + QStringLiteral(" (own clients)"), ours,
+               medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
+        plans.append({grouping.caption + QStringLiteral(" (own clients)"), statement});
+        session = before;
     }
 
     // The advanced search: name contains, type is, edit date in a year; first screen and count.

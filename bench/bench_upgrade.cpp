@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
+#include "db/Migrations.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
 #include "support/ScriptedPrompter.h"
@@ -39,12 +40,13 @@ bool exec(sqlite3 *db, const QString &sql)
     return false;
 }
 
-// The later steps' indexes, trigram index and tables taken away, as the earlier release had it.
+// The later steps' indexes, search index and tables taken away, as the earlier release had it.
 bool downgrade(const QString &file)
 {
     sqlite3 *db = nullptr;
     if (sqlite3_open(file.toUtf8().constData(), &db) != SQLITE_OK)
         return false;
+    CharTokenizer::registerOn(db); // dropping the search index reads it
     bool ok = true;
     for (const TextSearchDef &search : Schema::textSearches()) {
         for (const char *trigger : {"_ai", "_ad", "_au"})
@@ -193,8 +195,9 @@ int main(int argc, char *argv[])
     std::printf("| measure | min s | median s | max s | earlier program s | ratio | /limit |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     const double median = ours.at(ours.size() / 2);
-    std::printf("| upgrade at start (steps 3-8, sort rules changed) | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
-                ours.front(), median, ours.back(), bare, median / std::max(bare, 0.001), median / LimitSeconds);
+    std::printf("| upgrade at start (steps 3-%d, sort rules changed) | %.1f | %.1f | %.1f | %.1f | %.2f | %.2f |\n",
+                Migrations::latestVersion(), ours.front(), median, ours.back(), bare, median / std::max(bare, 0.001),
+                median / LimitSeconds);
     std::printf("\nprogress reports per run: %d; longest time without a new text on the window: %.1f s, after "
                 "\"%s\"\n",
                 reports / std::max(1, runs), longestSilence, qPrintable(silentAfter));

@@ -245,7 +245,8 @@ bool ClientStatisticsWindow::runQuery()
     if (chosen < 0)
         return false;
     const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(chosen);
-    const SqlCondition statement = ClientStatistics::statement(m_context.database().dialect(), m_context.session(), grouping, filter());
+    const SqlCondition statement
+        = ClientStatistics::statement(m_context.database().dialect(), m_context.session(), grouping, filter());
     // Counted on the reader's own connection, so the window answers meanwhile; a new query
     // replaces one still running.
     m_count->setText(QStringLiteral("正在统计…"));
@@ -278,7 +279,12 @@ void ClientStatisticsWindow::showResult(const QString &caption)
     for (ClientStatistics::Slice &slice : shown)
         if (slice.label.isEmpty())
             slice.label = ClientStatistics::emptyLabel();
-    m_grid->setDesignedColumns(listColumns(caption));
+    // The first column is named after the grouping shown; the widths the user gave stay.
+    QList<GridColumn> columns = m_model->gridColumns();
+    if (columns.isEmpty())
+        columns = listColumns(caption);
+    columns.first().caption = caption;
+    m_grid->setColumns(columns);
     m_model->setSlices(shown);
     m_grid->refresh();
 

@@ -218,6 +218,8 @@ void TestClientStatistics::chartWindow()
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(products).center());
         QTRY_COMPARE(window.series()->count(), 0);
         QCOMPARE(window.grid()->model()->rowCount(), 0);
+        // The list's first column is named after the grouping now shown.
+        QCOMPARE(window.grid()->view()->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("客户产品"));
         // A grouping that fails says so and shows nothing.
         QVERIFY(f.db.data().RunSQL(QStringLiteral("ALTER TABLE t_GooDrec RENAME TO t_goodrec_away")));
         QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("btnCX")), Qt::LeftButton);
