@@ -76,21 +76,20 @@ int main(int argc, char *argv[])
     ClientStatistics::Filter everything;
     everything.includeDisabled = false;
     QList<std::pair<QString, SqlCondition>> plans;
+    // The click's work: the count off the window's thread, then the chart and the list painted.
+    const auto click = [&] {
+        window.runQuery();
+        while (window.isCounting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        settle();
+        window.repaint();
+    };
     for (int row = 0; row < list->count(); ++row) {
         const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(row);
         const SqlCondition statement
             = ClientStatistics::statement(context.database().dialect(), context.session(), grouping, everything);
         list->setCurrentRow(row);
-        // The click's work: the count off the window's thread, then the chart and the list painted.
-        const double ours = medianMs(
-            [&] {
-                window.runQuery();
-                while (window.isCounting())
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-                settle();
-                window.repaint();
-            },
-            5);
+        const double ours = medianMs(click, 5);
         // The generated clients have no records: those groupings count none.
         if ((grouping.table.isEmpty() && window.result().isEmpty()) || !prompter.messages.isEmpty()) {
             std::fprintf(stderr, "%s: no groups counted %s\n", qPrintable(grouping.caption),
@@ -112,17 +111,8 @@ int main(int argc, char *argv[])
         const ClientStatistics::Grouping &grouping = ClientStatistics::groupings().at(0);
         const SqlCondition statement
             = ClientStatistics::statement(context.database().dialect(), session, grouping, everything);
-        list->setCurrentRow(1);
         list->setCurrentRow(0);
-        const double ours = medianMs(
-            [&] {
-                window.runQuery();
-                while (window.isCounting())
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-                settle();
-                window.repaint();
-            },
-            5);
+        const double ours = medianMs(click, 5);
         const QVariantList params = rawParams(statement.params);
         report(grouping.caption.simplified() + QStringLiteral(" (own clients)"), ours,
                medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
