@@ -274,6 +274,9 @@ int main(int argc, char *argv[])
     ok &= save(reminders, folder, QStringLiteral("reminders"));
     reminders.hide();
     ClientStatisticsWindow statistics(context);
+    // Every edit date: the generated clients were edited over years, hardly any this month.
+    for (const char *name : {"dtpfromDate", "dtptoDate"})
+        statistics.findChild<CheckedDateEdit *>(QString::fromLatin1(name))->setChecked(false);
     statistics.runQuery();
     ok &= QTest::qWaitFor([&statistics] { return !statistics.isCounting(); }, 5000);
     ok &= save(statistics, folder, QStringLiteral("client-statistics-0-chart"));
