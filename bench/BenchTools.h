@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "db/CharTokenizer.h"
+#include "db/ChineseCollation.h"
 #include "db/Database.h"
 #include "db/Migrations.h"
 #include "support/ClientGenerator.h"
@@ -107,6 +109,21 @@ inline void printPlan(sqlite3 *raw, const QString &sql)
     printPlan(raw, sql, sql, {});
 }
 
+// A read-only connection to `file` through the C API for the yardstick, with the program's zh
+// collation and character tokenizer, so it runs the program's statements. Nothing (the reason
+// printed) when it cannot be opened.
+inline sqlite3 *openRaw(const QString &file)
+{
+    sqlite3 *raw = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || !ChineseCollation::registerOn(raw) || !CharTokenizer::registerOn(raw)) {
+        std::fprintf(stderr, "raw connection failed: %s\n", sqlite3_errmsg(raw));
+        sqlite3_close(raw);
+        return nullptr;
+    }
+    return raw;
+}
+
 // A new SQLite database at `file` with `clients` generated clients, and a read-only connection to
 // it through the C API for the yardstick. Nothing (the reason printed) when it cannot be made.
 inline sqlite3 *makeClientDatabase(Database &database, const QString &file, qint64 clients)
@@ -117,13 +134,7 @@ inline sqlite3 *makeClientDatabase(Database &database, const QString &file, qint
         std::fprintf(stderr, "setup failed: %s %s\n", qPrintable(database.lastError()), qPrintable(error));
         return nullptr;
     }
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed: %s\n", sqlite3_errmsg(raw));
-        sqlite3_close(raw);
-        return nullptr;
-    }
-    return raw;
+    return openRaw(file);
 }
 
 // Drops the kernel's page cache (root only), for cold figures; false when not permitted.

@@ -3,8 +3,6 @@
 // run directly through the SQLite C API, with the plans. A character nobody's name holds makes
 // the list read every client before it says so.
 #include "core/AppContext.h"
-#include "db/CharTokenizer.h"
-#include "db/ChineseCollation.h"
 #include "records/ClientPicker.h"
 #include "support/ScriptedPrompter.h"
 #include "widgets/DataGrid.h"
@@ -48,15 +46,9 @@ int main(int argc, char *argv[])
         return 1;
     AppContext &context = *cached.context;
     context.session().CurOperName = QStringLiteral("系统管理员");
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(context.database().settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
-                        nullptr)
-        != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    ChineseCollation::registerOn(raw);
-    CharTokenizer::registerOn(raw);
 
     ClientPicker picker(context, PickTarget::Activity);
     picker.show();

@@ -17,8 +17,6 @@
 #include <QSqlQuery>
 
 #include "BenchTools.h"
-#include "db/CharTokenizer.h"
-#include "db/ChineseCollation.h"
 
 #include <cstdio>
 
@@ -51,14 +49,9 @@ int main(int argc, char *argv[])
     ScriptedPrompter &prompter = cached.prompter;
     QSqlQuery analyze(context.database().connection());
     analyze.exec(QStringLiteral("ANALYZE"));
-    sqlite3 *raw = nullptr;
-    const QString file = context.database().settings().sqliteFile;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    ChineseCollation::registerOn(raw);
-    CharTokenizer::registerOn(raw);
 
     std::printf("%lld clients; medians in ms; raw = the same statement through the SQLite C API; limit %.0f ms\n\n",
                 static_cast<long long>(size), Limit);
