@@ -48,11 +48,10 @@ bool downgrade(const QString &file)
         return false;
     CharTokenizer::registerOn(db); // dropping the search index reads it
     bool ok = true;
-    for (const TextSearchDef &search : Schema::textSearches()) {
-        for (const char *trigger : {"_ai", "_ad", "_au"})
-            ok = ok && exec(db, QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
-        ok = ok && exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name));
-    }
+    const SqlDialect dialect(Engine::Sqlite);
+    for (const TextSearchDef &search : Schema::textSearches())
+        for (const QString &statement : dialect.dropTextSearch(search))
+            ok = ok && exec(db, statement);
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             ok = ok && exec(db, QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));

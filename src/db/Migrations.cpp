@@ -334,14 +334,11 @@ bool indexByCharacters(Transaction &transaction, QString *error)
         query.finish();
         if (made && !trigrams)
             continue;
-        for (const char *trigger : {"_ai", "_ad", "_au"}) {
-            if (!execBound(query,
-                           QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)), {},
-                           error))
+        for (const QString &statement : transaction.database().dialect().dropTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
                 return false;
         }
-        if (!execBound(query, QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name), {}, error)
-            || !createTextSearch(transaction, search, error))
+        if (!createTextSearch(transaction, search, error))
             return false;
     }
     return true;

@@ -143,6 +143,20 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
     };
 }
 
+QStringList SqlDialect::dropTextSearch(const TextSearchDef &search) const
+{
+    QStringList statements;
+    if (m_engine == Engine::Postgres) {
+        for (const QString &column : search.columns)
+            statements.append(QStringLiteral("DROP INDEX IF EXISTS %1_%2").arg(search.name, column.toLower()));
+        return statements;
+    }
+    for (const char *trigger : {"_ai", "_ad", "_au"})
+        statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
+    statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name));
+    return statements;
+}
+
 QString SqlDialect::equalsIgnoreCase(const QString &expr) const
 {
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 = ? COLLATE NOCASE").arg(expr)

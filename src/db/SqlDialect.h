@@ -30,9 +30,11 @@ public:
     // Run before createTextSearch, on its own: PostgreSQL needs pg_trgm, which a user without the
     // right to add it may not get. Empty where nothing is needed.
     QString textSearchPrerequisite() const;
-    // The trigram index and, where the engine keeps it apart from the table, what fills it and
+    // The search index and, where the engine keeps it apart from the table, what fills it and
     // keeps it current.
     QStringList createTextSearch(const TextSearchDef &search) const;
+    // What createTextSearch made, taken away; nothing fails when it is not there.
+    QStringList dropTextSearch(const TextSearchDef &search) const;
 
     // "expr = ?" ignoring letter case.
     QString equalsIgnoreCase(const QString &expr) const;

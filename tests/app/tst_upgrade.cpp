@@ -34,17 +34,8 @@ bool downgradeToSecondStep(Database &d, bool forgetSortRules = true)
     QSqlQuery query(d.connection());
     const bool sqlite = d.engine() == Engine::Sqlite;
     QStringList statements;
-    for (const TextSearchDef &search : Schema::textSearches()) {
-        if (sqlite) {
-            for (const char *trigger : {"_ai", "_ad", "_au"})
-                statements.append(
-                    QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
-            statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name));
-        } else {
-            for (const QString &c : search.columns)
-                statements.append(QStringLiteral("DROP INDEX IF EXISTS %1_%2").arg(search.name, c.toLower()));
-        }
-    }
+    for (const TextSearchDef &search : Schema::textSearches())
+        statements += d.dialect().dropTextSearch(search);
     for (const IndexDef &index : Schema::indexes())
         if (index.version > 2)
             statements.append(QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name));
@@ -190,11 +181,9 @@ void TestUpgrade::trigramIndexBuiltAgainByCharacters()
     if (d.engine() != Engine::Sqlite)
         QSKIP("PostgreSQL keeps its trigram index: it serves ILIKE itself");
     QVERIFY(addClients(d));
-    const QStringList earlier {
-        QStringLiteral("DROP TRIGGER t_client_fts_ai"),
-        QStringLiteral("DROP TRIGGER t_client_fts_ad"),
-        QStringLiteral("DROP TRIGGER t_client_fts_au"),
-        QStringLiteral("DROP TABLE t_client_fts"),
+    // What step 3 made before the index was by characters.
+    QStringList earlier = d.dialect().dropTextSearch(Schema::textSearches().constFirst());
+    earlier += {
         QStringLiteral("CREATE VIRTUAL TABLE t_client_fts USING fts5(F_name, F_address, F_good, content='t_client', "
                        "content_rowid='F_ID', tokenize='trigram')"),
         QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('rebuild')"),
