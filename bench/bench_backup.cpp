@@ -14,6 +14,10 @@
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -64,6 +68,15 @@ Spread spreadOf(std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
     return {times.front(), times.at(times.size() / 2), times.back()};
+}
+
+// Processor time of this process so far, every thread, user and system.
+double cpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double elapsedMs(const std::function<void()> &work)
@@ -137,15 +150,21 @@ int main(int argc, char *argv[])
 
     std::vector<double> cpTimes, backupTimes;
     QFile::remove(dir.filePath(QStringLiteral("cp.db")));
+    double backupCpu = 0;
     for (int round = 0; round < Rounds; ++round) {
+        // Each starts with nothing left for the disk to write, so neither pays for the other's copy.
         const QString copy = dir.filePath(QStringLiteral("cp%1.db").arg(round));
+        ::sync();
         cpTimes.push_back(elapsedMs([&] { QProcess::execute(QStringLiteral("cp"), {file, copy}); }));
         QFile::remove(copy);
+        ::sync();
         const QString target = dir.filePath(QStringLiteral("dp%1.back").arg(round));
+        const double cpuBefore = cpuSeconds();
         backupTimes.push_back(elapsedMs([&] {
             if (!Backup::writeCopy(database, target, &error))
                 std::fprintf(stderr, "backup failed: %s\n", qPrintable(error));
         }));
+        backupCpu += cpuSeconds() - cpuBefore;
         if (round > 0) {
             QFile::remove(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1)));
             QFile::remove(Backup::checksumFileOf(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1))));
@@ -180,10 +199,12 @@ int main(int argc, char *argv[])
     row("cp of the database file", cp, cp.median);
     row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
     if (!quickTimes.empty()) {
-        row("  quick_check of the copy (in the backup)", spreadOf(quickTimes), cp.median);
+        row("  quick_check alone (beside the copy)", spreadOf(quickTimes), cp.median);
         if (!integrityTimes.empty())
             row("  integrity_check (restore only)", spreadOf(integrityTimes), cp.median);
     }
-    std::printf("\n(the writer committed %lld clients during the run)\n", static_cast<long long>(written));
+    std::printf("\n(the writer committed %lld clients during the run; the backup used %.1f s of processor time "
+                "on average, on %d cores)\n",
+                static_cast<long long>(written), backupCpu / Rounds, QThread::idealThreadCount());
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "BackupEngines.h"
 
 #include "core/FileChecksum.h"
+#include "db/CharTokenizer.h"
+#include "db/ChineseCollation.h"
 #include "db/ConnectionSettings.h"
 #include "db/Database.h"
 #include "db/SchemaCheck.h"
@@ -17,6 +19,7 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <thread>
@@ -83,35 +86,93 @@ bool failedOn(sqlite3 *connection, QString *error)
     return false;
 }
 
-// The copy in one step from a connection of its own: its read transaction is one snapshot, which
-// writers in WAL mode go on past, and pages are read through a memory map instead of one read() each.
-// The new file needs no journal (a failure throws it away) and no sync per step.
-bool copyPages(Database &database, const QString &file, QString *error)
+// Opens the database file through the C API for the copy and its check, which keep out of the
+// program's own connections, with pages read through a memory map instead of one read() each.
+bool openSource(Database &database, int flags, Handle *handle, QString *error)
 {
-    Handle from, out;
-    if (sqlite3_open_v2(QFile::encodeName(database.settings().sqliteFile).constData(), &from.db, SQLITE_OPEN_READWRITE,
-                        nullptr)
+    if (sqlite3_open_v2(QFile::encodeName(database.settings().sqliteFile).constData(), &handle->db, flags, nullptr)
         != SQLITE_OK)
-        return failedOn(from.db, error);
-    sqlite3_busy_timeout(from.db, int(database.writePatience().count()));
-    sqlite3_exec(from.db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+        return failedOn(handle->db, error);
+    sqlite3_busy_timeout(handle->db, int(database.writePatience().count()));
+    sqlite3_exec(handle->db, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr);
+    return true;
+}
+
+// How long the copy waits for a moment without a writer before it checks the copy afterwards.
+constexpr int LockPatienceMs = 1000;
+
+bool run(sqlite3 *connection, const char *sql, QString *error)
+{
+    return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failedOn(connection, error);
+}
+
+const char *const BeginReading = "BEGIN; SELECT count(*) FROM sqlite_schema";
+
+// The copier and the checker begin reading on one snapshot: while they begin, a third connection
+// holds the write lock, so no other copy of the program can commit between the two. False when
+// another copy keeps the lock (a long import, say): the copy is then checked after it is written.
+bool beginOnOneSnapshot(Database &database, sqlite3 *copier, sqlite3 *checker)
+{
+    Handle lock;
+    if (!openSource(database, SQLITE_OPEN_READWRITE, &lock, nullptr))
+        return false;
+    sqlite3_busy_timeout(lock.db, LockPatienceMs);
+    if (!run(lock.db, "BEGIN IMMEDIATE", nullptr))
+        return false;
+    const bool begun = run(copier, BeginReading, nullptr) && run(checker, BeginReading, nullptr);
+    sqlite3_exec(lock.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return begun;
+}
+
+std::optional<qint64> pageCount(sqlite3 *connection)
+{
+    sqlite3_stmt *statement = nullptr;
+    std::optional<qint64> pages;
+    if (sqlite3_prepare_v2(connection, "PRAGMA page_count", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        pages = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return pages;
+}
+
+// PRAGMA quick_check through the C API, with the program's collation and tokenizer; its findings in *error.
+bool passesQuickCheck(sqlite3 *checker, QString *error)
+{
+    QString why;
+    if (!ChineseCollation::registerOn(checker, &why) || !CharTokenizer::registerOn(checker, &why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(checker, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
+        return failedOn(checker, error);
+    QStringList findings;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    const int finished = sqlite3_finalize(statement);
+    if (finished == SQLITE_OK && findings == QStringList {QStringLiteral("ok")})
+        return true;
+    if (error)
+        *error = finished != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(checker)) : findings.join(u'\n');
+    return false;
+}
+
+// The copy in one step from the copier's snapshot, which writers in WAL mode go on past. The new
+// file needs no journal (a failure throws it away) and no sync per step.
+bool copyPages(sqlite3 *from, const QString &file, QString *error)
+{
+    Handle out;
     if (sqlite3_open_v2(QFile::encodeName(file).constData(), &out.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr)
             != SQLITE_OK
-        || sqlite3_exec(out.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)
-            != SQLITE_OK)
+        || !run(out.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", error))
         return failedOn(out.db, error);
-    sqlite3_backup *backup = sqlite3_backup_init(out.db, "main", from.db, "main");
+    sqlite3_backup *backup = sqlite3_backup_init(out.db, "main", from, "main");
     if (!backup)
         return failedOn(out.db, error);
-    const QDeadlineTimer deadline(database.writePatience());
-    int step = SQLITE_OK;
-    for (;;) {
-        step = sqlite3_backup_step(backup, -1);
-        if ((step != SQLITE_BUSY && step != SQLITE_LOCKED) || deadline.hasExpired())
-            break;
-        QThread::msleep(20); // only while the file is locked (a checkpoint or recovery), never per page
-    }
+    // The snapshot is already read, so no step waits for a lock.
+    const int step = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE || finished != SQLITE_OK) {
         if (error)
@@ -135,12 +196,42 @@ bool markRollbackJournal(const QString &file, QString *error)
     return true;
 }
 
-// The checksum of the copy as it lies in the page cache, then the copy on the disk.
+// The copy opens again as this program's database, whole: as many pages as the snapshot.
+bool copyComplete(const QString &file, qint64 pages, QString *error)
+{
+    Database copy;
+    if (!copy.openReader(ConnectionSettings::sqlite(file))) {
+        if (error)
+            *error = copy.lastError();
+        return false;
+    }
+    const auto contents = SchemaCheck::contents(copy, error);
+    if (contents && *contents != SchemaCheck::Contents::Program) {
+        if (error)
+            *error = QStringLiteral("the copy holds no SchemaInfo");
+        return false;
+    }
+    if (!contents)
+        return false;
+    QSqlQuery query(copy.connection());
+    if (!query.exec(QStringLiteral("PRAGMA page_count")) || !query.next() || query.value(0).toLongLong() != pages) {
+        if (error)
+            *error = QStringLiteral("the copy has %1 pages, not %2").arg(query.value(0).toString()).arg(pages);
+        return false;
+    }
+    return true;
+}
+
+// The checksum of the copy as it lies in the page cache, read while the disk already writes it;
+// then the copy on the disk.
 std::optional<QByteArray> hashAndSync(const QString &file)
 {
-    auto hash = FileChecksum::sha256Hex(file);
     QFile copy(file);
-    if (!hash || !copy.open(QIODevice::ReadOnly) || ::fdatasync(copy.handle()) != 0)
+    if (!copy.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    ::sync_file_range(copy.handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    auto hash = FileChecksum::sha256Hex(file);
+    if (!hash || ::fdatasync(copy.handle()) != 0)
         return std::nullopt;
     return hash;
 }
@@ -149,29 +240,51 @@ std::optional<QByteArray> hashAndSync(const QString &file)
 
 bool dump(Database &database, const QString &file, QByteArray *sha256, QString *error)
 {
-    if (!copyPages(database, file, error) || !markRollbackJournal(file, error))
+    Handle copier, checker;
+    if (!openSource(database, SQLITE_OPEN_READWRITE, &copier, error)
+        || !openSource(database, SQLITE_OPEN_READONLY, &checker, error))
         return false;
-    // The proof: the copy opens as this program's database and passes quick_check; meanwhile the
-    // other core reads it once for its checksum and then waits for the disk to have it.
-    std::optional<QByteArray> hash;
-    std::thread hashing([&hash, file] { hash = hashAndSync(file); });
-    QString why;
-    const bool sound = [&] {
-        Database copy;
-        if (!copy.openReader(ConnectionSettings::sqlite(file))) {
-            why = copy.lastError();
+    // The proof is quick_check of the very snapshot the copy is made of, run on the other core
+    // beside the copy; the copy must then open as this program's database with every page, and its
+    // checksum is read back from it. Without that snapshot the copy itself is checked afterwards.
+    const bool beside = beginOnOneSnapshot(database, copier.db, checker.db);
+    if (!beside) {
+        sqlite3_close(checker.db);
+        checker.db = nullptr;
+        if (!run(copier.db, BeginReading, error))
             return false;
-        }
-        QSqlQuery(copy.connection()).exec(QStringLiteral("PRAGMA mmap_size=2147418112"));
-        const auto contents = SchemaCheck::contents(copy, &why);
-        if (contents && *contents != SchemaCheck::Contents::Program)
-            why = QStringLiteral("the copy holds no SchemaInfo");
-        return contents == SchemaCheck::Contents::Program && quickCheckOk(copy, &why);
-    }();
-    hashing.join();
-    if (!sound || !hash) {
+    }
+    const auto pages = pageCount(copier.db);
+    if (!pages)
+        return failedOn(copier.db, error);
+    QString checkError;
+    bool sound = false;
+    std::thread checking;
+    if (beside)
+        checking = std::thread([&] { sound = passesQuickCheck(checker.db, &checkError); });
+    QString copyError;
+    std::optional<QByteArray> hash;
+    const bool copied = copyPages(copier.db, file, &copyError) && markRollbackJournal(file, &copyError)
+        && copyComplete(file, *pages, &copyError);
+    if (!copied && beside)
+        sqlite3_interrupt(checker.db);
+    if (copied && !beside) {
+        sound = sqlite3_open_v2(QFile::encodeName(file).constData(), &checker.db, SQLITE_OPEN_READONLY, nullptr)
+                == SQLITE_OK
+            && run(checker.db, "PRAGMA mmap_size=2147418112", &checkError) && passesQuickCheck(checker.db, &checkError);
+        if (!sound && checkError.isEmpty())
+            checkError = QString::fromUtf8(sqlite3_errmsg(checker.db));
+    }
+    if (copied) {
+        hash = hashAndSync(file);
+        if (!hash)
+            copyError = QStringLiteral("无法读取或写入 %1").arg(file);
+    }
+    if (checking.joinable())
+        checking.join();
+    if (!copied || !hash || !sound) {
         if (error)
-            *error = sound ? QStringLiteral("无法读取或写入 %1").arg(file) : why;
+            *error = !copied || !hash ? copyError : checkError;
         return false;
     }
     if (sha256)

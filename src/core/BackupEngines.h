@@ -14,8 +14,10 @@ struct ConnectionSettings;
 namespace SqliteBackup {
 
 // A consistent copy of the open database at `file` (SQLite's online backup reads one snapshot,
-// whatever other connections write meanwhile), synced to the disk, then opened again: it must be
-// this program's database and pass quick_check. *sha256 gets its checksum, read in the same run.
+// whatever other connections write meanwhile), synced to the disk. That snapshot must pass
+// quick_check (beside the copy, or on the copy when no moment without a writer came within a
+// second), and the copy must open again as this program's database with all its pages.
+// *sha256 gets its checksum, read back from the copy.
 bool dump(Database &database, const QString &file, QByteArray *sha256, QString *error);
 // PRAGMA integrity_check of an opened database; its findings in *error.
 bool integrityOk(Database &database, QString *error);

@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -214,6 +215,7 @@ private slots:
     void badFilesAreRefusedAndChangeNothing();
     void retentionKeepsTheNewestAndAVerifiedCopy();
     void anotherCopyIsToldToRestartAfterARestore();
+    void damagedDatabaseGivesNoBackup_data();
     void damagedDatabaseGivesNoBackup();
 
 private:
@@ -560,8 +562,18 @@ void TestBackup::anotherCopyIsToldToRestartAfterARestore()
     QVERIFY(laterPrompter.messages.isEmpty());
 }
 
+void TestBackup::damagedDatabaseGivesNoBackup_data()
+{
+    QTest::addColumn<bool>("anotherCopyWriting");
+    // Checked beside the copy, on the snapshot it copies; or, with no moment free of writers, on the
+    // copy once it is written.
+    QTest::newRow("checked beside the copy") << false;
+    QTest::newRow("checked after, another copy writing") << true;
+}
+
 void TestBackup::damagedDatabaseGivesNoBackup()
 {
+    QFETCH(bool, anotherCopyWriting);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     if (db.database().engine() == Engine::Postgres)
@@ -580,10 +592,18 @@ void TestBackup::damagedDatabaseGivesNoBackup()
     page.finish();
     const qint64 pageSize = count(db.data(), QStringLiteral("PRAGMA page_size"));
     overwrite(db.database().settings().sqliteFile, (root - 1) * pageSize, QByteArray(1, '\x07'));
+    auto other = db.openSecond();
+    QVERIFY(other);
+    std::optional<Transaction> writing;
+    if (anotherCopyWriting) {
+        writing.emplace(*other); // holds the write lock until the end
+        QVERIFY(writing->isActive());
+    }
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("dp20261211.back"));
     QVERIFY(!Backup::writeCopy(db.database(), target, &error));
-    QVERIFY(!error.isEmpty());
+    QVERIFY2(error.contains(QStringLiteral("ix_t_client_name")) || error.contains(QStringLiteral("page"), Qt::CaseInsensitive),
+             qPrintable(error));
     QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }
 
