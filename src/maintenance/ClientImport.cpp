@@ -2,6 +2,7 @@
 
 #include "BulkLoad.h"
 #include "ImportValues.h"
+#include "RowsAhead.h"
 #include "SheetSource.h"
 #include "core/DataServices.h"
 #include "core/Numbering.h"
@@ -71,8 +72,8 @@ ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QLis
         bool header = true;
         QString unknown;
         QStringList values;
-        const bool read = source.readRows(
-            sheet,
+        const bool read = readRowsAhead(
+            source, sheet,
             [&](const SheetRow &row) {
                 if (header) {
                     header = false;

@@ -1,5 +1,6 @@
 #include "maintenance/CellText.h"
 #include "maintenance/CsvSheetSource.h"
+#include "maintenance/RowsAhead.h"
 #include "maintenance/SheetSource.h"
 
 #include <QFile>
@@ -13,12 +14,18 @@ QString fixture(const char *name)
     return QStringLiteral(VARNEL_IMPORT_FIXTURES "/") + QString::fromUtf8(name);
 }
 
+enum class Reading { Direct, Ahead };
+
 // Every row of a sheet, each as its cells joined by '|', prefixed with its sheet row.
-QStringList rowsOf(SheetSource &source, int sheet = 0, QString *error = nullptr)
+QStringList rowsOf(SheetSource &source, int sheet = 0, QString *error = nullptr, Reading reading = Reading::Direct)
 {
     QStringList rows;
     QString why;
-    const bool ok = source.readRows(
+    const auto read = [&source, reading](int index, const SheetRowSink &sink, QString *reason) {
+        return reading == Reading::Ahead ? readRowsAhead(source, index, sink, reason)
+                                         : source.readRows(index, sink, reason);
+    };
+    const bool ok = read(
         sheet,
         [&rows](const SheetRow &row) {
             rows.append(QString::number(row.row) + u':' + row.cells.join(u'|'));
@@ -31,6 +38,37 @@ QStringList rowsOf(SheetSource &source, int sheet = 0, QString *error = nullptr)
         qWarning() << why;
     return rows;
 }
+
+// `rows` numbered rows, then the failure "文件第N行已损坏" if `failAfter` rows were given first.
+class GeneratedSource : public SheetSource
+{
+public:
+    GeneratedSource(int rows, int failAfter)
+        : m_rows(rows)
+        , m_failAfter(failAfter)
+    {
+    }
+    QStringList sheetNames() const override { return {QStringLiteral("生成")}; }
+    bool readRows(int, const SheetRowSink &sink, QString *error) override
+    {
+        SheetRow row;
+        for (int r = 1; r <= m_rows; ++r) {
+            if (r - 1 == m_failAfter) {
+                *error = QStringLiteral("文件第%1行已损坏").arg(r);
+                return false;
+            }
+            row.row = r;
+            row.cells = {QString::number(r), QStringLiteral("客户%1").arg(r)};
+            if (!sink(row))
+                return true;
+        }
+        return true;
+    }
+
+private:
+    int m_rows;
+    int m_failAfter;
+};
 
 } // namespace
 
@@ -48,6 +86,8 @@ private slots:
     void csvChosenEncodingWrongIsSaid();
     void csvPiecesSplitAnywhere();
     void readingStopsWhenAsked();
+    void readAheadHandsOverWhatReadingDoes_data();
+    void readAheadHandsOverWhatReadingDoes();
     void unknownKindIsRefused();
 };
 
@@ -98,6 +138,9 @@ void TestSheetSources::fixturesReadAsShown()
     QVERIFY2(source, qPrintable(error));
     QString readError;
     QCOMPARE(rowsOf(*source, sheet, &readError), rows);
+    QVERIFY2(readError.isEmpty(), qPrintable(readError));
+    // The import reads them on a thread of its own: the same rows.
+    QCOMPARE(rowsOf(*source, sheet, &readError, Reading::Ahead), rows);
     QVERIFY2(readError.isEmpty(), qPrintable(readError));
 }
 
@@ -227,6 +270,52 @@ void TestSheetSources::readingStopsWhenAsked()
             &error));
         QCOMPARE(seen, 1);
     }
+}
+
+void TestSheetSources::readAheadHandsOverWhatReadingDoes_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("failAfter"); // -1: the file reads to its end
+    QTest::addColumn<int>("stopAt"); // -1: the taker takes every row
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("error");
+
+    // Many batches and a part of one, in order, whatever the two threads' pace.
+    QTest::newRow("whole file") << 5000 << -1 << -1 << 5000 << true << QString();
+    QTest::newRow("empty file") << 0 << -1 << -1 << 0 << true << QString();
+    // The reader is far ahead and waits for room: it must end, not hang, and no row follows.
+    QTest::newRow("taker stops early") << 50000 << -1 << 10 << 10 << true << QString();
+    QTest::newRow("taker stops on the last row") << 300 << -1 << 300 << 300 << true << QString();
+    // Every row read before the damage is handed over, then the reason.
+    QTest::newRow("file fails half way") << 5000 << 2600 << -1 << 2600 << false << QStringLiteral("文件第2601行已损坏");
+    QTest::newRow("taker stops before the damage") << 5000 << 2600 << 5 << 5 << true << QString();
+}
+
+void TestSheetSources::readAheadHandsOverWhatReadingDoes()
+{
+    QFETCH(int, rows);
+    QFETCH(int, failAfter);
+    QFETCH(int, stopAt);
+    QFETCH(int, taken);
+    QFETCH(bool, result);
+    QFETCH(QString, error);
+    GeneratedSource source(rows, failAfter);
+    int seen = 0;
+    bool inOrder = true;
+    QString why;
+    const bool read = readRowsAhead(
+        source, 0,
+        [&](const SheetRow &row) {
+            ++seen;
+            inOrder = inOrder && row.row == seen && row.cells.value(1) == QStringLiteral("客户%1").arg(seen);
+            return seen != stopAt;
+        },
+        &why);
+    QCOMPARE(read, result);
+    QCOMPARE(seen, taken);
+    QVERIFY(inOrder);
+    QCOMPARE(why, error);
 }
 
 void TestSheetSources::unknownKindIsRefused()
