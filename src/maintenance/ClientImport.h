@@ -32,7 +32,7 @@ struct ImportOptions
     MatchAction action = MatchAction::Skip;
     bool dryRun = false; // run everything, then roll back: the counts of what a real run would do
     bool autoCode = false; // a client without a code gets the next of the day (bZDcode)
-    int bulkRows = 10000; // new clients after which a large import builds the indexes at the end
+    int bulkRows = 500; // new clients after which a large import builds the indexes at the end
     QString file; // recorded with the import
     QString operatorName;
     QDate today;
