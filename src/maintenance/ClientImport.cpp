@@ -65,32 +65,33 @@ ClientImport::ClientImport(Database &database, QList<ImportField> fields)
 {
 }
 
-ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields)
+ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                                      Reading reading)
 {
-    return [&source, sheet, fields](const std::function<bool(int, const QStringList &)> &take, QString *error) {
+    return [&source, sheet, fields, reading](const std::function<bool(int, const QStringList &)> &take,
+                                             QString *error) {
         QList<int> columns;
         bool header = true;
         QString unknown;
         QStringList values;
-        const bool read = readRowsAhead(
-            source, sheet,
-            [&](const SheetRow &row) {
-                if (header) {
-                    header = false;
-                    QStringList missing;
-                    columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
-                    if (!missing.isEmpty()) {
-                        unknown = missing.constFirst();
-                        return false;
-                    }
-                    return true;
+        const SheetRowSink sink = [&](const SheetRow &row) {
+            if (header) {
+                header = false;
+                QStringList missing;
+                columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
+                if (!missing.isEmpty()) {
+                    unknown = missing.constFirst();
+                    return false;
                 }
-                values.clear();
-                for (const int column : std::as_const(columns))
-                    values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
-                return take(row.row, values);
-            },
-            error);
+                return true;
+            }
+            values.clear();
+            for (const int column : std::as_const(columns))
+                values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
+            return take(row.row, values);
+        };
+        const bool read = reading == Reading::Ahead ? readRowsAhead(source, sheet, sink, error)
+                                                    : source.readRows(sheet, sink, error);
         if (!unknown.isEmpty()) {
             if (error)
                 *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);

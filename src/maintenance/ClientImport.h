@@ -80,10 +80,16 @@ public:
 
     const QList<ImportField> &fields() const { return m_fields; }
 
+    // How a feed reads its sheet: on the taker's thread, or ahead of it on a thread of its own
+    // (readRowsAhead), which pays when taking a row costs about what reading it does, as writing it
+    // does; a taker that only looks is faster alone.
+    enum class Reading { Direct, Ahead };
+
     // The rows of a sheet whose first row holds the column titles, each row's values in the order
     // of `fields` (empty where a field has no paired column). A pairing that names no column of
     // the sheet fails the feed with "字段“…”出错，导入失败！".
-    static ImportRowFeed sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields);
+    static ImportRowFeed sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                                   Reading reading = Reading::Ahead);
 
 private:
     Database &m_database;

@@ -48,7 +48,7 @@ bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportFiel
             stopped = true;
         return !stopped;
     };
-    const ImportRowFeed rows = ClientImport::sheetFeed(source, sheet, fields);
+    const ImportRowFeed rows = ClientImport::sheetFeed(source, sheet, fields, ClientImport::Reading::Direct);
     const bool read = rows(
         [this, &announce](int sheetRow, const QStringList &values) {
             m_sheetRows.push_back(sheetRow);
@@ -226,7 +226,7 @@ void ImportPreview::readWindow(int row) const
     const int firstSheetRow = *begin;
     const int lastSheetRow = *(end - 1);
     QString error;
-    ClientImport::sheetFeed(*m_source, m_sheet, m_fields)(
+    ClientImport::sheetFeed(*m_source, m_sheet, m_fields, ClientImport::Reading::Direct)(
         [&](int sheetRow, const QStringList &values) {
             if (sheetRow > lastSheetRow)
                 return false;
