@@ -28,7 +28,7 @@ namespace {
 
 using namespace BenchTools;
 
-constexpr int Rounds = 5;
+constexpr int Rounds = 9;
 
 // The other copy of the program: adds a client in each transaction until its standard input closes,
 // then prints how many it committed.
@@ -203,6 +203,13 @@ int main(int argc, char *argv[])
         if (!integrityTimes.empty())
             row("  integrity_check (restore only)", spreadOf(integrityTimes), cp.median);
     }
+    // Each round's backup beside the cp just before it: what the disk and the writer were doing
+    // then weighs on both.
+    std::vector<double> paired;
+    for (std::size_t i = 0; i < cpTimes.size(); ++i)
+        paired.push_back(backupTimes.at(i) / cpTimes.at(i));
+    const Spread pairs = spreadOf(paired);
+    std::printf("\nround by round, backup / cp: min %.2f, median %.2f, max %.2f\n", pairs.min, pairs.median, pairs.max);
     std::printf("\n(the writer committed %lld clients during the run; the backup used %.1f s of processor time "
                 "on average, on %d cores)\n",
                 static_cast<long long>(written), backupCpu / Rounds, QThread::idealThreadCount());
