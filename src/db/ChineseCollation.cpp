@@ -28,6 +28,11 @@ int compare(void *collator, int leftSize, const void *left, int rightSize, const
 {
     const auto *a = static_cast<const char *>(left);
     const auto *b = static_cast<const char *>(right);
+    // An empty text comes first without asking the rules, as it would after them: they find nothing
+    // before it, and the bytes then put it first. The order stays the one the indexes were built in;
+    // only the many empty fields of an import or an upgrade sort faster.
+    if (leftSize == 0 || rightSize == 0)
+        return leftSize == rightSize ? 0 : (leftSize == 0 ? -1 : 1);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result
         = ucol_strcollUTF8(static_cast<UCollator *>(collator), a, leftSize, b, rightSize, &status);
