@@ -261,7 +261,7 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     connect(remove, &QAction::triggered, this, &ExcelImportWizard::deleteRows);
     connect(m_preview, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint &at) { menu->popup(m_preview->viewport()->mapToGlobal(at)); });
-    connect(m_previewModel, &QAbstractItemModel::dataChanged, this, [this] {
+    connect(m_previewModel, &ImportPreview::edited, this, [this] {
         if (!m_busy)
             m_dryRun->setText(tr("预览已修改；按“完成”时将重新检查。"));
     });

@@ -22,9 +22,16 @@ ImportPreview::ImportPreview(QObject *parent)
 {
 }
 
+ImportPreview::~ImportPreview()
+{
+    // Before anything it reads is gone, and before a finished read could post to a dying model.
+    stopWindowRead();
+}
+
 bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportField> &fields,
                           const std::function<bool(int rows)> &progress, QString *error)
 {
+    stopWindowRead();
     beginResetModel();
     m_source = &source;
     m_sheet = sheet;
@@ -68,6 +75,7 @@ bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportFiel
 
 void ImportPreview::clear()
 {
+    stopWindowRead();
     beginResetModel();
     m_source = nullptr;
     m_fields.clear();
@@ -93,7 +101,8 @@ QVariant ImportPreview::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return cell(index.row(), index.column());
+    // An editor starts from the real text, never from the placeholder.
+    return role == Qt::DisplayRole ? shownCell(index.row(), index.column()) : cell(index.row(), index.column());
 }
 
 bool ImportPreview::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -102,6 +111,7 @@ bool ImportPreview::setData(const QModelIndex &index, const QVariant &value, int
         return false;
     m_edits[index.column()].insert(m_sheetRows[std::size_t(index.row())], value.toString());
     emit dataChanged(index, index);
+    emit edited();
     return true;
 }
 
@@ -134,8 +144,10 @@ void ImportPreview::setValue(const QList<int> &rows, int column, const QString &
         first = std::min(first, row);
         last = std::max(last, row);
     }
-    if (last >= first)
+    if (last >= first) {
         emit dataChanged(index(first, column), index(last, column));
+        emit edited();
+    }
 }
 
 void ImportPreview::removeRowsAt(QList<int> rows)
@@ -146,6 +158,7 @@ void ImportPreview::removeRowsAt(QList<int> rows)
                rows.end());
     if (rows.isEmpty())
         return;
+    stopWindowRead(); // it would be taken for the rows as they were numbered
     const bool block = rows.constLast() - rows.constFirst() + 1 == rows.size();
     if (block)
         beginRemoveRows({}, rows.constFirst(), rows.constLast());
@@ -195,6 +208,25 @@ QStringList ImportPreview::rowValues(int row) const
     return values;
 }
 
+QString ImportPreview::shownCell(int row, int column) const
+{
+    if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
+        return {};
+    const int sheetRow = m_sheetRows[std::size_t(row)];
+    const auto edited = m_edits.at(column).constFind(sheetRow);
+    if (edited != m_edits.at(column).cend())
+        return edited.value();
+    const auto held = m_window.find(sheetRow);
+    if (held != m_window.end())
+        return held->second.value(column);
+    // Not while the file is being read through (a repaint during the test run's progress): the
+    // cell shows when the reading is done.
+    if (!m_complete || m_reading)
+        return {};
+    readWindowLater(row);
+    return pendingText();
+}
+
 QString ImportPreview::cell(int row, int column) const
 {
     if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
@@ -204,8 +236,6 @@ QString ImportPreview::cell(int row, int column) const
     if (edited != m_edits.at(column).cend())
         return edited.value();
     auto held = m_window.find(sheetRow);
-    // Not while the file is being read through (a repaint during the test run's progress): the
-    // cell shows when the reading is done.
     if (held == m_window.end() && m_complete && !m_reading) {
         readWindow(row);
         held = m_window.find(sheetRow);
@@ -213,14 +243,20 @@ QString ImportPreview::cell(int row, int column) const
     return held != m_window.end() ? held->second.value(column) : QString();
 }
 
+std::pair<int, int> ImportPreview::windowAround(int row) const
+{
+    // A little of it above, for scrolling both ways.
+    const int first = std::max(0, std::min(row - WindowRows / 4, m_shown - WindowRows));
+    return {first, std::min(m_shown - 1, first + WindowRows - 1)};
+}
+
 void ImportPreview::readWindow(int row) const
 {
+    stopWindowRead(); // the source is read here, and this window replaces any other
     m_window.clear();
     if (!m_source)
         return;
-    // A window around the row, a little of it above, for scrolling both ways.
-    const int first = std::max(0, std::min(row - WindowRows / 4, m_shown - WindowRows));
-    const int last = std::min(m_shown - 1, first + WindowRows - 1);
+    const auto [first, last] = windowAround(row);
     const auto begin = m_sheetRows.cbegin() + first;
     const auto end = m_sheetRows.cbegin() + last + 1;
     const int firstSheetRow = *begin;
@@ -237,6 +273,43 @@ void ImportPreview::readWindow(int row) const
         &error);
 }
 
+void ImportPreview::readWindowLater(int row) const
+{
+    if (!m_source || (row >= m_pendingRows.first && row <= m_pendingRows.second))
+        return; // on its way
+    const auto [first, last] = windowAround(row);
+    m_pendingRows = {first, last};
+    const quint64 read = ++m_windowRead;
+    auto *self = const_cast<ImportPreview *>(this);
+    m_windowReader.start(*m_source, m_sheet, m_fields,
+                         std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1),
+                         [self, read](PreviewWindowReader::Window &&window) {
+                             QMetaObject::invokeMethod(
+                                 self,
+                                 [self, read, window = std::move(window)]() mutable {
+                                     self->takeWindow(read, std::move(window));
+                                 },
+                                 Qt::QueuedConnection);
+                         });
+}
+
+void ImportPreview::takeWindow(quint64 read, PreviewWindowReader::Window &&window)
+{
+    if (read != m_windowRead)
+        return; // a later read, or a change of the rows, came since
+    m_window = std::move(window);
+    m_pendingRows = {-1, -1};
+    if (m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void ImportPreview::stopWindowRead() const
+{
+    m_windowReader.stop();
+    ++m_windowRead;
+    m_pendingRows = {-1, -1};
+}
+
 ImportRowFeed ImportPreview::feed() const
 {
     return [this](const std::function<bool(int, const QStringList &)> &take, QString *error) {
@@ -245,6 +318,7 @@ ImportRowFeed ImportPreview::feed() const
                 *error = QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！");
             return false;
         }
+        stopWindowRead();
         m_reading = true;
         const auto done = qScopeGuard([this] { m_reading = false; });
         std::size_t next = 0;

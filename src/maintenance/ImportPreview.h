@@ -2,6 +2,7 @@
 
 #include "ClientImport.h"
 #include "ImportMapping.h"
+#include "PreviewWindowReader.h"
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -18,7 +19,9 @@ class SheetSource;
 // the sheet once and keeps only each row's sheet row number; the cells shown are read again from
 // the source a window at a time. What the user changes is kept beside it (edits by column and sheet
 // row, deleted rows left out of the row list), and feed() hands the import the sheet's rows with
-// those changes, so "完成" writes exactly what the grid shows.
+// those changes, so "完成" writes exactly what the grid shows. The grid's cells outside the window
+// show "…" while their window is read on a thread of its own: far down a large file that takes
+// a while, and the window stays live meanwhile.
 class ImportPreview : public QAbstractTableModel
 {
     Q_OBJECT
@@ -26,6 +29,10 @@ public:
     static constexpr int WindowRows = 1000; // rows of cells read and held at a time
 
     explicit ImportPreview(QObject *parent = nullptr);
+    ~ImportPreview() override;
+
+    // What a cell shows while its rows are being read.
+    static QString pendingText() { return QStringLiteral("…"); }
 
     // Reads `sheet` of `source` through `fields`; the rows appear as they are read. `progress` is
     // told the rows read every so often and returns false to stop. False with a reason when the
@@ -61,9 +68,21 @@ public:
     // Rows whose cells are held in memory now (the window), however long the sheet.
     int rowsHeld() const { return int(m_window.size()); }
 
+signals:
+    // The user changed cells (an edit or 批量修改); not sent for rows read into the window.
+    void edited();
+
 private:
+    // The cell as the grid shows it: "…" until its window is read.
+    QString shownCell(int row, int column) const;
+    // The cell, its window read first when it is not held.
     QString cell(int row, int column) const;
     void readWindow(int row) const;
+    void readWindowLater(int row) const;
+    void takeWindow(quint64 read, PreviewWindowReader::Window &&window);
+    void stopWindowRead() const;
+    // The preview rows of the window around `row`.
+    std::pair<int, int> windowAround(int row) const;
 
     SheetSource *m_source = nullptr;
     int m_sheet = 0;
@@ -74,4 +93,7 @@ private:
     mutable std::map<int, QStringList> m_window; // sheet row -> values read from the source
     bool m_complete = false;
     mutable bool m_reading = false; // the source is being read through: no window read inside it
+    mutable PreviewWindowReader m_windowReader;
+    mutable std::pair<int, int> m_pendingRows {-1, -1}; // the window being read, as preview rows
+    mutable quint64 m_windowRead = 0; // counts the reads started, so a stale one is not taken
 };

@@ -2,6 +2,7 @@
 #include "maintenance/SheetSource.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -57,6 +58,7 @@ private slots:
     void largeFileHoldsAWindowAndImportsTheEdits();
     void fileChangedSinceThePreviewIsRefused();
     void stoppedPreviewCannotBeImported();
+    void farRowsAreReadBesideTheGrid();
 };
 
 void TestImportPreview::largeFileHoldsAWindowAndImportsTheEdits()
@@ -87,14 +89,16 @@ void TestImportPreview::largeFileHoldsAWindowAndImportsTheEdits()
     QVERIFY(peakHeld <= ImportPreview::WindowRows);
     QCOMPARE(preview.index(0, 1).data().toString(), QStringLiteral("公司1"));
 
-    // Row 150,000 read from the file when it is looked at, the window moving there.
+    // Row 150,000 read from the file when it is looked at, the window moving there: "…" at once,
+    // then the row, read beside the grid.
     const int row = 149999;
-    QCOMPARE(preview.index(row, 0).data().toString(), QStringLiteral("C150000"));
+    QCOMPARE(preview.index(row, 0).data().toString(), ImportPreview::pendingText());
+    QTRY_COMPARE(preview.index(row, 0).data().toString(), QStringLiteral("C150000"));
     QCOMPARE(preview.index(row, 2).data().toString(), QStringLiteral("13800150000"));
     QVERIFY(preview.rowsHeld() <= ImportPreview::WindowRows);
     QVERIFY(preview.setData(preview.index(row, 1), QStringLiteral("成都天府软件有限公司")));
     // Back at the top: its cells read again, the edit kept beside them.
-    QCOMPARE(preview.index(2, 1).data().toString(), QStringLiteral("公司3"));
+    QTRY_COMPARE(preview.index(2, 1).data().toString(), QStringLiteral("公司3"));
     QCOMPARE(preview.index(row, 1).data().toString(), QStringLiteral("成都天府软件有限公司"));
     QVERIFY(preview.rowsHeld() <= ImportPreview::WindowRows);
 
@@ -155,6 +159,49 @@ void TestImportPreview::stoppedPreviewCannotBeImported()
     QVERIFY(preview.rowCount() > 0 && preview.rowCount() < 3000);
     QVERIFY(fed(preview, &error).isEmpty());
     QCOMPARE(error, QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！"));
+}
+
+// A window far down is read on a thread of its own: the grid is told when it is there, the
+// latest look wins, an editor never starts from the placeholder, and the import reads the file
+// itself, stopping a read under way.
+void TestImportPreview::farRowsAreReadBesideTheGrid()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("clients.csv"));
+    const int rows = 20000;
+    QVERIFY(writeClients(file, rows));
+    QString error;
+    std::unique_ptr<SheetSource> source = SheetSource::open(file, &error);
+    QVERIFY2(source, qPrintable(error));
+    ImportPreview preview;
+    QVERIFY2(preview.build(*source, 0, fields(), {}, &error), qPrintable(error));
+    QSignalSpy edited(&preview, &ImportPreview::edited);
+    QSignalSpy changed(&preview, &QAbstractItemModel::dataChanged);
+
+    // Looked at the end, then at the middle before the end came: the middle's window is the one held.
+    QCOMPARE(preview.index(rows - 1, 0).data().toString(), ImportPreview::pendingText());
+    const int middle = rows / 2;
+    QCOMPARE(preview.index(middle, 1).data().toString(), ImportPreview::pendingText());
+    QTRY_COMPARE(preview.index(middle, 1).data().toString(), QStringLiteral("公司%1").arg(middle + 1));
+    QVERIFY(!changed.isEmpty());
+    QTest::qWait(50);
+    QCOMPARE(preview.index(middle, 1).data().toString(), QStringLiteral("公司%1").arg(middle + 1));
+    QVERIFY(preview.rowsHeld() <= ImportPreview::WindowRows);
+    // Rows read into the window are no change of the user's.
+    QCOMPARE(edited.count(), 0);
+
+    // An editor gets the text itself, read there and then.
+    QCOMPARE(preview.index(rows - 1, 1).data(Qt::EditRole).toString(), QStringLiteral("公司%1").arg(rows));
+
+    // A read of the top under way when the import starts: the import has every row.
+    QCOMPARE(preview.index(5, 0).data().toString(), ImportPreview::pendingText());
+    const QList<std::pair<int, QStringList>> fedRows = fed(preview, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(fedRows.size(), rows);
+    QCOMPARE(fedRows.constLast().second.value(1), QStringLiteral("公司%1").arg(rows));
+    // The stopped read is not taken later: the top is read again when looked at.
+    QTest::qWait(50);
+    QTRY_COMPARE(preview.index(5, 0).data().toString(), QStringLiteral("C000006"));
 }
 
 QTEST_GUILESS_MAIN(TestImportPreview)

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -79,6 +81,7 @@ private slots:
     void userGoesThroughTheWizard();
     void missingFileStaysOnFirstPage();
     void mainWindowCommandImportsIntoTheList();
+    void userGoesToTheEndOfALargePreview();
 };
 
 void TestImportWizard::userGoesThroughTheWizard()
@@ -208,6 +211,56 @@ void TestImportWizard::mainWindowCommandImportsIntoTheList()
     });
     command->trigger();
     QTRY_COMPARE(f.model()->rowCount(), 3);
+}
+
+// Ctrl+End in the preview of a file longer than its window: the last rows show "…" and then
+// their cells, the window answering meanwhile, and the test run's result is not taken for stale.
+void TestImportWizard::userGoesToTheEndOfALargePreview()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("clients.csv"));
+    const int rows = 5000;
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QByteArray text = QStringLiteral("客户编号,客户名称\r\n").toUtf8();
+        for (int i = 1; i <= rows; ++i)
+            text += QStringLiteral("K%1,大表客户%2\r\n").arg(i, 5, 10, QLatin1Char('0')).arg(i).toUtf8();
+        QVERIFY(out.write(text) == text.size());
+    }
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    wizard.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    db.prompter().files.enqueue(file);
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    click(next);
+    click(next);
+    click(next);
+    QCOMPARE(wizard.step(), 3);
+    auto *dryRun = wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"));
+    QTRY_VERIFY(dryRun->text().contains(QStringLiteral("将新增5000个客户")));
+    const QString tested = dryRun->text();
+
+    auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+    QAbstractItemModel *model = preview->model();
+    QCOMPARE(model->rowCount(), rows);
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {},
+                      preview->visualRect(model->index(0, 0)).center());
+    QTest::keyClick(preview, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(preview->currentIndex().row(), rows - 1);
+    QTRY_COMPARE(model->index(rows - 1, 0).data().toString(), QStringLiteral("K05000"));
+    QCOMPARE(model->index(rows - 1, 1).data().toString(), QStringLiteral("大表客户5000"));
+    QCOMPARE(dryRun->text(), tested);
+
+    // Back to the top and away at once: the read under way ends with the window.
+    QTest::keyClick(preview, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(preview->currentIndex().row(), 0);
+    QTest::keyClick(&wizard, Qt::Key_Escape);
+    QTRY_VERIFY(!wizard.isVisible());
 }
 
 QTEST_MAIN(TestImportWizard)

@@ -1,0 +1,48 @@
+#include "PreviewWindowReader.h"
+
+#include "ClientImport.h"
+#include "SheetSource.h"
+
+#include <algorithm>
+
+PreviewWindowReader::~PreviewWindowReader()
+{
+    stop();
+}
+
+void PreviewWindowReader::start(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                                std::vector<int> sheetRows, std::function<void(Window &&window)> done)
+{
+    stop();
+    if (sheetRows.empty())
+        return;
+    m_stopping = false;
+    m_thread = std::thread([this, &source, sheet, fields, rows = std::move(sheetRows), done = std::move(done)] {
+        Window window;
+        const int last = rows.back();
+        bool stopped = false;
+        QString error;
+        const bool read = ClientImport::sheetFeed(source, sheet, fields, ClientImport::Reading::Direct)(
+            [&](int sheetRow, const QStringList &values) {
+                if (m_stopping) {
+                    stopped = true;
+                    return false;
+                }
+                if (sheetRow > last)
+                    return false;
+                if (std::binary_search(rows.cbegin(), rows.cend(), sheetRow))
+                    window.emplace(sheetRow, values);
+                return true;
+            },
+            &error);
+        if (read && !stopped && !m_stopping)
+            done(std::move(window));
+    });
+}
+
+void PreviewWindowReader::stop()
+{
+    m_stopping = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
