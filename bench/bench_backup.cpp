@@ -1,11 +1,13 @@
 // The verified backup of a large database while another process writes to it, beside a plain `cp`
-// of the same file in the same run (target: at most twice as long).
+// of the same file in the same run (target: at most twice as long), and beside the earlier way of
+// checking it: the copy first, then the copy checked.
 // Usage: bench_backup [clients] [--integrity]   (default 1,000,000 clients with two records each,
 //        about 1.2 GB; --integrity also times the full check a restore runs: minutes at that size)
 //        bench_backup --writer FILE   (the writing process it starts itself)
 #include "BenchTools.h"
 #include "core/Backup.h"
 #include "core/BackupEngines.h"
+#include "core/FileChecksum.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 
@@ -87,6 +89,49 @@ double elapsedMs(const std::function<void()> &work)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// The earlier way, for the same run: the copy first, then the copy checked while the other core
+// hashes it and waits for the disk.
+bool copyThenCheck(const QString &source, const QString &target, QString *error)
+{
+    sqlite3 *from = nullptr;
+    sqlite3 *out = nullptr;
+    bool copied = sqlite3_open_v2(source.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_exec(from, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_open_v2(target.toUtf8().constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            == SQLITE_OK
+        && sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    if (copied) {
+        sqlite3_busy_timeout(from, 10000);
+        sqlite3_backup *backup = sqlite3_backup_init(out, "main", from, "main");
+        copied = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        copied = sqlite3_backup_finish(backup) == SQLITE_OK && copied;
+    }
+    sqlite3_close(out);
+    sqlite3_close(from);
+    // The rollback journal's marks in the header, as every copy handed around gets them.
+    QFile header(target);
+    const char legacy[2] = {1, 1};
+    copied = copied && header.open(QIODevice::ReadWrite) && header.seek(18) && header.write(legacy, 2) == 2;
+    header.close();
+    if (!copied) {
+        *error = QStringLiteral("copy failed");
+        return false;
+    }
+    bool hashed = false;
+    std::thread hashing([&hashed, target] {
+        QFile file(target);
+        hashed = FileChecksum::sha256Hex(target).has_value() && file.open(QIODevice::ReadOnly)
+            && ::fdatasync(file.handle()) == 0;
+    });
+    Database copy;
+    const bool sound = copy.openReader(ConnectionSettings::sqlite(target))
+        && QSqlQuery(copy.connection()).exec(QStringLiteral("PRAGMA mmap_size=2147418112"))
+        && SqliteBackup::quickCheckOk(copy, error);
+    hashing.join();
+    return sound && hashed;
+}
+
 void row(const char *what, const Spread &ours, double cpMedian)
 {
     const double limit = 2 * cpMedian;
@@ -148,7 +193,7 @@ int main(int argc, char *argv[])
     }
     writer.readLine();
 
-    std::vector<double> cpTimes, backupTimes;
+    std::vector<double> cpTimes, backupTimes, earlierTimes;
     QFile::remove(dir.filePath(QStringLiteral("cp.db")));
     double backupCpu = 0;
     for (int round = 0; round < Rounds; ++round) {
@@ -165,6 +210,13 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "backup failed: %s\n", qPrintable(error));
         }));
         backupCpu += cpuSeconds() - cpuBefore;
+        ::sync();
+        const QString earlier = dir.filePath(QStringLiteral("earlier.db"));
+        earlierTimes.push_back(elapsedMs([&] {
+            if (!copyThenCheck(file, earlier, &error))
+                std::fprintf(stderr, "the earlier way failed: %s\n", qPrintable(error));
+        }));
+        QFile::remove(earlier);
         if (round > 0) {
             QFile::remove(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1)));
             QFile::remove(Backup::checksumFileOf(dir.filePath(QStringLiteral("dp%1.back").arg(round - 1))));
@@ -198,6 +250,7 @@ int main(int argc, char *argv[])
         "|------------------------------------------|---------|---------|---------|---------|-------|--------|\n");
     row("cp of the database file", cp, cp.median);
     row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
+    row("  the same, copy first, then its check", spreadOf(earlierTimes), cp.median);
     if (!quickTimes.empty()) {
         row("  quick_check alone (beside the copy)", spreadOf(quickTimes), cp.median);
         if (!integrityTimes.empty())
