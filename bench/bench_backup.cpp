@@ -99,8 +99,7 @@ bool copyThenCheck(const QString &source, const QString &target, QString *error)
         && sqlite3_exec(from, "PRAGMA mmap_size=2147418112", nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_open_v2(target.toUtf8().constData(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             == SQLITE_OK
-        && sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr)
-            == SQLITE_OK;
+        && sqlite3_exec(out, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (copied) {
         sqlite3_busy_timeout(from, 10000);
         sqlite3_backup *backup = sqlite3_backup_init(out, "main", from, "main");

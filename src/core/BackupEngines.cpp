@@ -18,8 +18,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <sqlite3.h>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <thread>
@@ -40,21 +40,26 @@ sqlite3 *handleOf(const QSqlDatabase &connection)
 
 namespace {
 
-bool checkOk(Database &database, const QString &check, QString *error)
+// PRAGMA `check` (integrity_check or quick_check): true when it finds nothing, else its findings
+// in *error.
+bool checkPasses(sqlite3 *connection, const char *check, QString *error)
 {
-    QSqlQuery query(database.connection());
-    if (!query.exec(QStringLiteral("PRAGMA ") + check)) {
+    sqlite3_stmt *statement = nullptr;
+    if (!connection || sqlite3_prepare_v2(connection, check, -1, &statement, nullptr) != SQLITE_OK) {
         if (error)
-            *error = query.lastError().text();
+            *error = QString::fromUtf8(connection ? sqlite3_errmsg(connection) : "no SQLite handle");
         return false;
     }
     QStringList findings;
-    while (query.next())
-        findings.append(query.value(0).toString());
-    if (findings == QStringList {QStringLiteral("ok")})
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
+    const int finished = sqlite3_finalize(statement);
+    if (finished == SQLITE_OK && findings == QStringList {QStringLiteral("ok")})
         return true;
     if (error)
-        *error = findings.isEmpty() ? check + QStringLiteral(" gave no answer") : findings.join(u'\n');
+        *error = finished != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(connection))
+            : findings.isEmpty()       ? QString::fromUtf8(check) + QStringLiteral(" gave no answer")
+                                       : findings.join(u'\n');
     return false;
 }
 
@@ -62,12 +67,12 @@ bool checkOk(Database &database, const QString &check, QString *error)
 
 bool integrityOk(Database &database, QString *error)
 {
-    return checkOk(database, QStringLiteral("integrity_check"), error);
+    return checkPasses(handleOf(database.connection()), "PRAGMA integrity_check", error);
 }
 
 bool quickCheckOk(Database &database, QString *error)
 {
-    return checkOk(database, QStringLiteral("quick_check"), error);
+    return checkPasses(handleOf(database.connection()), "PRAGMA quick_check", error);
 }
 
 namespace {
@@ -135,29 +140,6 @@ std::optional<qint64> pageCount(sqlite3 *connection)
     return pages;
 }
 
-// PRAGMA quick_check through the C API, with the program's collation and tokenizer; its findings in *error.
-bool passesQuickCheck(sqlite3 *checker, QString *error)
-{
-    QString why;
-    if (!ChineseCollation::registerOn(checker, &why) || !CharTokenizer::registerOn(checker, &why)) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(checker, "PRAGMA quick_check", -1, &statement, nullptr) != SQLITE_OK)
-        return failedOn(checker, error);
-    QStringList findings;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        findings.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))));
-    const int finished = sqlite3_finalize(statement);
-    if (finished == SQLITE_OK && findings == QStringList {QStringLiteral("ok")})
-        return true;
-    if (error)
-        *error = finished != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(checker)) : findings.join(u'\n');
-    return false;
-}
-
 // The copy in one step from the copier's snapshot, which writers in WAL mode go on past. The new
 // file needs no journal (a failure throws it away) and no sync per step.
 bool copyPages(sqlite3 *from, const QString &file, QString *error)
@@ -196,8 +178,9 @@ bool markRollbackJournal(const QString &file, QString *error)
     return true;
 }
 
-// The copy opens again as this program's database, whole: as many pages as the snapshot.
-bool copyComplete(const QString &file, qint64 pages, QString *error)
+// The copy opens again as this program's database, whole: as many pages as the snapshot; and,
+// when `check`, it passes quick_check.
+bool copyComplete(const QString &file, qint64 pages, bool check, QString *error)
 {
     Database copy;
     if (!copy.openReader(ConnectionSettings::sqlite(file))) {
@@ -205,6 +188,7 @@ bool copyComplete(const QString &file, qint64 pages, QString *error)
             *error = copy.lastError();
         return false;
     }
+    QSqlQuery(copy.connection()).exec(QStringLiteral("PRAGMA mmap_size=2147418112"));
     const auto contents = SchemaCheck::contents(copy, error);
     if (contents && *contents != SchemaCheck::Contents::Program) {
         if (error)
@@ -219,7 +203,8 @@ bool copyComplete(const QString &file, qint64 pages, QString *error)
             *error = QStringLiteral("the copy has %1 pages, not %2").arg(query.value(0).toString()).arg(pages);
         return false;
     }
-    return true;
+    query.finish();
+    return !check || quickCheckOk(copy, error);
 }
 
 // The checksum of the copy as it lies in the page cache, read while the disk already writes it;
@@ -258,27 +243,23 @@ bool dump(Database &database, const QString &file, QByteArray *sha256, QString *
     if (!pages)
         return failedOn(copier.db, error);
     QString checkError;
-    bool sound = false;
+    bool sound = !beside; // checked with the copy below
     std::thread checking;
-    if (beside)
-        checking = std::thread([&] { sound = passesQuickCheck(checker.db, &checkError); });
+    if (beside) {
+        if (!ChineseCollation::registerOn(checker.db, error) || !CharTokenizer::registerOn(checker.db, error))
+            return false;
+        checking = std::thread([&] { sound = checkPasses(checker.db, "PRAGMA quick_check", &checkError); });
+    }
     QString copyError;
     std::optional<QByteArray> hash;
     const bool copied = copyPages(copier.db, file, &copyError) && markRollbackJournal(file, &copyError)
-        && copyComplete(file, *pages, &copyError);
-    if (!copied && beside)
-        sqlite3_interrupt(checker.db);
-    if (copied && !beside) {
-        sound = sqlite3_open_v2(QFile::encodeName(file).constData(), &checker.db, SQLITE_OPEN_READONLY, nullptr)
-                == SQLITE_OK
-            && run(checker.db, "PRAGMA mmap_size=2147418112", &checkError) && passesQuickCheck(checker.db, &checkError);
-        if (!sound && checkError.isEmpty())
-            checkError = QString::fromUtf8(sqlite3_errmsg(checker.db));
-    }
+        && copyComplete(file, *pages, !beside, &copyError);
     if (copied) {
         hash = hashAndSync(file);
         if (!hash)
             copyError = QStringLiteral("无法读取或写入 %1").arg(file);
+    } else if (beside) {
+        sqlite3_interrupt(checker.db);
     }
     if (checking.joinable())
         checking.join();

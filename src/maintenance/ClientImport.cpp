@@ -65,40 +65,39 @@ ClientImport::ClientImport(Database &database, QList<ImportField> fields)
 {
 }
 
-ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields,
-                                      Reading reading)
+ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields, Reading reading)
 {
-    return [&source, sheet, fields, reading](const std::function<bool(int, const QStringList &)> &take,
-                                             QString *error) {
-        QList<int> columns;
-        bool header = true;
-        QString unknown;
-        QStringList values;
-        const SheetRowSink sink = [&](const SheetRow &row) {
-            if (header) {
-                header = false;
-                QStringList missing;
-                columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
-                if (!missing.isEmpty()) {
-                    unknown = missing.constFirst();
-                    return false;
+    return
+        [&source, sheet, fields, reading](const std::function<bool(int, const QStringList &)> &take, QString *error) {
+            QList<int> columns;
+            bool header = true;
+            QString unknown;
+            QStringList values;
+            const SheetRowSink sink = [&](const SheetRow &row) {
+                if (header) {
+                    header = false;
+                    QStringList missing;
+                    columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
+                    if (!missing.isEmpty()) {
+                        unknown = missing.constFirst();
+                        return false;
+                    }
+                    return true;
                 }
-                return true;
+                values.clear();
+                for (const int column : std::as_const(columns))
+                    values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
+                return take(row.row, values);
+            };
+            const bool read = reading == Reading::Ahead ? readRowsAhead(source, sheet, sink, error)
+                                                        : source.readRows(sheet, sink, error);
+            if (!unknown.isEmpty()) {
+                if (error)
+                    *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);
+                return false;
             }
-            values.clear();
-            for (const int column : std::as_const(columns))
-                values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
-            return take(row.row, values);
+            return read;
         };
-        const bool read = reading == Reading::Ahead ? readRowsAhead(source, sheet, sink, error)
-                                                    : source.readRows(sheet, sink, error);
-        if (!unknown.isEmpty()) {
-            if (error)
-                *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);
-            return false;
-        }
-        return read;
-    };
 }
 
 ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &options,

@@ -208,10 +208,8 @@ QStringList ImportPreview::rowValues(int row) const
     return values;
 }
 
-QString ImportPreview::shownCell(int row, int column) const
+std::optional<QString> ImportPreview::heldCell(int row, int column) const
 {
-    if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
-        return {};
     const int sheetRow = m_sheetRows[std::size_t(row)];
     const auto edited = m_edits.at(column).constFind(sheetRow);
     if (edited != m_edits.at(column).cend())
@@ -219,6 +217,15 @@ QString ImportPreview::shownCell(int row, int column) const
     const auto held = m_window.find(sheetRow);
     if (held != m_window.end())
         return held->second.value(column);
+    return std::nullopt;
+}
+
+QString ImportPreview::shownCell(int row, int column) const
+{
+    if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
+        return {};
+    if (const auto held = heldCell(row, column))
+        return *held;
     // Not while the file is being read through (a repaint during the test run's progress): the
     // cell shows when the reading is done.
     if (!m_complete || m_reading)
@@ -231,16 +238,12 @@ QString ImportPreview::cell(int row, int column) const
 {
     if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
         return {};
-    const int sheetRow = m_sheetRows[std::size_t(row)];
-    const auto edited = m_edits.at(column).constFind(sheetRow);
-    if (edited != m_edits.at(column).cend())
-        return edited.value();
-    auto held = m_window.find(sheetRow);
-    if (held == m_window.end() && m_complete && !m_reading) {
-        readWindow(row);
-        held = m_window.find(sheetRow);
-    }
-    return held != m_window.end() ? held->second.value(column) : QString();
+    if (const auto held = heldCell(row, column))
+        return *held;
+    if (!m_complete || m_reading)
+        return {};
+    readWindow(row);
+    return heldCell(row, column).value_or(QString());
 }
 
 std::pair<int, int> ImportPreview::windowAround(int row) const
@@ -281,16 +284,13 @@ void ImportPreview::readWindowLater(int row) const
     m_pendingRows = {first, last};
     const quint64 read = ++m_windowRead;
     auto *self = const_cast<ImportPreview *>(this);
-    m_windowReader.start(*m_source, m_sheet, m_fields,
-                         std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1),
-                         [self, read](PreviewWindowReader::Window &&window) {
-                             QMetaObject::invokeMethod(
-                                 self,
-                                 [self, read, window = std::move(window)]() mutable {
-                                     self->takeWindow(read, std::move(window));
-                                 },
-                                 Qt::QueuedConnection);
-                         });
+    m_windowReader.start(
+        *m_source, m_sheet, m_fields, std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1),
+        [self, read](PreviewWindowReader::Window &&window) {
+            QMetaObject::invokeMethod(
+                self, [self, read, window = std::move(window)]() mutable { self->takeWindow(read, std::move(window)); },
+                Qt::QueuedConnection);
+        });
 }
 
 void ImportPreview::takeWindow(quint64 read, PreviewWindowReader::Window &&window)

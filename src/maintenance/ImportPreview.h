@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class SheetSource;
@@ -73,6 +74,8 @@ signals:
     void edited();
 
 private:
+    // The cell from the user's edits or the window; nothing when its row is not held.
+    std::optional<QString> heldCell(int row, int column) const;
     // The cell as the grid shows it: "…" until its window is read.
     QString shownCell(int row, int column) const;
     // The cell, its window read first when it is not held.

@@ -602,7 +602,8 @@ void TestBackup::damagedDatabaseGivesNoBackup()
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("dp20261211.back"));
     QVERIFY(!Backup::writeCopy(db.database(), target, &error));
-    QVERIFY2(error.contains(QStringLiteral("ix_t_client_name")) || error.contains(QStringLiteral("page"), Qt::CaseInsensitive),
+    QVERIFY2(error.contains(QStringLiteral("ix_t_client_name"))
+                 || error.contains(QStringLiteral("page"), Qt::CaseInsensitive),
              qPrintable(error));
     QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
 }

@@ -48,11 +48,12 @@ void TestChineseCollation::orderIsTheRulesThenTheBytes()
 
     // Empty texts, texts the rules ignore whole (a zero-width space, a control character), equal
     // texts, case, Latin beside Han.
-    const QList<QByteArray> texts {"",       "\xE2\x80\x8B", "\x01", " ", "a", "A", "abc", "Abc",
-                                   "北京", "北京", "成都", "北京市", "0", "000123"};
+    const QList<QByteArray> texts {"",    "\xE2\x80\x8B", "\x01", " ",    "a",      "A", "abc",
+                                   "Abc", "北京",         "北京", "成都", "北京市", "0", "000123"};
     sqlite3_stmt *compare = nullptr;
-    QCOMPARE(sqlite3_prepare_v2(db, "SELECT CASE WHEN ?1 < ?2 COLLATE zh THEN -1 WHEN ?1 = ?2 COLLATE zh THEN 0 "
-                                    "ELSE 1 END",
+    QCOMPARE(sqlite3_prepare_v2(db,
+                                "SELECT CASE WHEN ?1 < ?2 COLLATE zh THEN -1 WHEN ?1 = ?2 COLLATE zh THEN 0 "
+                                "ELSE 1 END",
                                 -1, &compare, nullptr),
              SQLITE_OK);
     for (const QByteArray &a : texts) {
@@ -62,10 +63,10 @@ void TestChineseCollation::orderIsTheRulesThenTheBytes()
             QCOMPARE(sqlite3_step(compare), SQLITE_ROW);
             const int ours = sqlite3_column_int(compare, 0);
             sqlite3_reset(compare);
-            QVERIFY2(ours == byRulesThenBytes(collator, a, b),
-                     qPrintable(QStringLiteral("'%1' against '%2': %3")
-                                    .arg(QString::fromUtf8(a), QString::fromUtf8(b))
-                                    .arg(ours)));
+            QVERIFY2(
+                ours == byRulesThenBytes(collator, a, b),
+                qPrintable(
+                    QStringLiteral("'%1' against '%2': %3").arg(QString::fromUtf8(a), QString::fromUtf8(b)).arg(ours)));
         }
     }
     sqlite3_finalize(compare);

@@ -248,8 +248,7 @@ void TestImportWizard::userGoesToTheEndOfALargePreview()
     auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
     QAbstractItemModel *model = preview->model();
     QCOMPARE(model->rowCount(), rows);
-    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {},
-                      preview->visualRect(model->index(0, 0)).center());
+    QTest::mouseClick(preview->viewport(), Qt::LeftButton, {}, preview->visualRect(model->index(0, 0)).center());
     QTest::keyClick(preview, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(preview->currentIndex().row(), rows - 1);
     QTRY_COMPARE(model->index(rows - 1, 0).data().toString(), QStringLiteral("K05000"));
