@@ -312,15 +312,22 @@ bool measurePreview(const QString &workbook, long long rows)
         std::fprintf(stderr, "preview failed: %s\n", qPrintable(error));
         return false;
     }
+    // A row far down shows "…" at once and then itself, read beside the window's thread.
     timer.restart();
-    const QString far = preview.index(int(rows * 9 / 10), 1).data().toString();
+    const QModelIndex farIndex = preview.index(int(rows * 9 / 10), 1);
+    QString far = farIndex.data().toString();
+    const double placeholder = double(timer.nsecsElapsed()) / 1e6;
+    while (far == ImportPreview::pendingText()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        far = farIndex.data().toString();
+    }
     const double farRow = double(timer.nsecsElapsed()) / 1e6;
     mostHeld = std::max(mostHeld, preview.rowsHeld());
     const long long peak = statusKiB("VmHWM");
-    std::printf("\npreview of %lld rows: first screen %.0f ms, file counted %.0f ms, row %lld shown %.0f ms (%s); "
-                "rows held at most %d; peak memory %s%.1f MB over the %.1f MB before\n",
-                rows, firstScreen, counted, rows * 9 / 10 + 1, farRow, far.isEmpty() ? "empty!" : "read", mostHeld,
-                peakReset ? "" : "(not reset) ", double(peak - before) / 1024, double(before) / 1024);
+    std::printf("\npreview of %lld rows: first screen %.0f ms, file counted %.0f ms, row %lld shown as … in %.1f ms "
+                "and read in %.0f ms (%s); rows held at most %d; peak memory %s%.1f MB over the %.1f MB before\n",
+                rows, firstScreen, counted, rows * 9 / 10 + 1, placeholder, farRow, far.isEmpty() ? "empty!" : "read",
+                mostHeld, peakReset ? "" : "(not reset) ", double(peak - before) / 1024, double(before) / 1024);
     std::fflush(stdout);
     return true;
 }
