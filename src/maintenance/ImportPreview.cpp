@@ -102,7 +102,7 @@ QVariant ImportPreview::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     // An editor starts from the real text, never from the placeholder.
-    return role == Qt::DisplayRole ? shownCell(index.row(), index.column()) : cell(index.row(), index.column());
+    return cell(index.row(), index.column(), role == Qt::DisplayRole ? Unread::ReadBeside : Unread::ReadNow);
 }
 
 bool ImportPreview::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -204,7 +204,7 @@ QStringList ImportPreview::rowValues(int row) const
 {
     QStringList values;
     for (int c = 0; c < m_fields.size(); ++c)
-        values.append(cell(row, c));
+        values.append(cell(row, c, Unread::ReadNow));
     return values;
 }
 
@@ -220,7 +220,7 @@ std::optional<QString> ImportPreview::heldCell(int row, int column) const
     return std::nullopt;
 }
 
-QString ImportPreview::shownCell(int row, int column) const
+QString ImportPreview::cell(int row, int column, Unread unread) const
 {
     if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
         return {};
@@ -230,18 +230,10 @@ QString ImportPreview::shownCell(int row, int column) const
     // cell shows when the reading is done.
     if (!m_complete || m_reading)
         return {};
-    readWindowLater(row);
-    return pendingText();
-}
-
-QString ImportPreview::cell(int row, int column) const
-{
-    if (row < 0 || row >= m_shown || column < 0 || column >= m_fields.size())
-        return {};
-    if (const auto held = heldCell(row, column))
-        return *held;
-    if (!m_complete || m_reading)
-        return {};
+    if (unread == Unread::ReadBeside) {
+        readWindowLater(row);
+        return pendingText();
+    }
     readWindow(row);
     return heldCell(row, column).value_or(QString());
 }

@@ -76,10 +76,9 @@ signals:
 private:
     // The cell from the user's edits or the window; nothing when its row is not held.
     std::optional<QString> heldCell(int row, int column) const;
-    // The cell as the grid shows it: "…" until its window is read.
-    QString shownCell(int row, int column) const;
-    // The cell, its window read first when it is not held.
-    QString cell(int row, int column) const;
+    // What a cell not held gives: its window read there and then, or "…" while it is read beside.
+    enum class Unread { ReadNow, ReadBeside };
+    QString cell(int row, int column, Unread unread) const;
     void readWindow(int row) const;
     void readWindowLater(int row) const;
     void takeWindow(quint64 read, PreviewWindowReader::Window &&window);
