@@ -251,21 +251,14 @@ void ImportPreview::readWindow(int row) const
     m_window.clear();
     if (!m_source)
         return;
+    m_window = PreviewWindowReader::read(*m_source, m_sheet, m_fields, windowRows(row))
+                   .value_or(PreviewWindowReader::Window());
+}
+
+std::vector<int> ImportPreview::windowRows(int row) const
+{
     const auto [first, last] = windowAround(row);
-    const auto begin = m_sheetRows.cbegin() + first;
-    const auto end = m_sheetRows.cbegin() + last + 1;
-    const int firstSheetRow = *begin;
-    const int lastSheetRow = *(end - 1);
-    QString error;
-    ClientImport::sheetFeed(*m_source, m_sheet, m_fields, ClientImport::Reading::Direct)(
-        [&](int sheetRow, const QStringList &values) {
-            if (sheetRow > lastSheetRow)
-                return false;
-            if (sheetRow >= firstSheetRow && std::binary_search(begin, end, sheetRow))
-                m_window.emplace(sheetRow, values);
-            return true;
-        },
-        &error);
+    return std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1);
 }
 
 void ImportPreview::readWindowLater(int row) const
@@ -277,8 +270,7 @@ void ImportPreview::readWindowLater(int row) const
     const quint64 read = ++m_windowRead;
     auto *self = const_cast<ImportPreview *>(this);
     m_windowReader.start(
-        *m_source, m_sheet, m_fields, std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1),
-        [self, read](PreviewWindowReader::Window &&window) {
+        *m_source, m_sheet, m_fields, windowRows(row), [self, read](PreviewWindowReader::Window &&window) {
             QMetaObject::invokeMethod(
                 self, [self, read, window = std::move(window)]() mutable { self->takeWindow(read, std::move(window)); },
                 Qt::QueuedConnection);

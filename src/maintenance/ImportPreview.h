@@ -83,8 +83,9 @@ private:
     void readWindowLater(int row) const;
     void takeWindow(quint64 read, PreviewWindowReader::Window &&window);
     void stopWindowRead() const;
-    // The preview rows of the window around `row`.
+    // The preview rows of the window around `row`, and their sheet rows.
     std::pair<int, int> windowAround(int row) const;
+    std::vector<int> windowRows(int row) const;
 
     SheetSource *m_source = nullptr;
     int m_sheet = 0;

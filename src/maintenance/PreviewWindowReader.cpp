@@ -18,26 +18,39 @@ void PreviewWindowReader::start(SheetSource &source, int sheet, const QList<Impo
         return;
     m_stopping = false;
     m_thread = std::thread([this, &source, sheet, fields, rows = std::move(sheetRows), done = std::move(done)] {
-        Window window;
-        const int last = rows.back();
-        bool stopped = false;
-        QString error;
-        const bool read = ClientImport::sheetFeed(source, sheet, fields, ClientImport::Reading::Direct)(
-            [&](int sheetRow, const QStringList &values) {
-                if (m_stopping) {
-                    stopped = true;
-                    return false;
-                }
-                if (sheetRow > last)
-                    return false;
-                if (std::binary_search(rows.cbegin(), rows.cend(), sheetRow))
-                    window.emplace(sheetRow, values);
-                return true;
-            },
-            &error);
-        if (read && !stopped && !m_stopping)
-            done(std::move(window));
+        std::optional<Window> window = read(source, sheet, fields, rows, &m_stopping);
+        if (window && !m_stopping)
+            done(std::move(*window));
     });
+}
+
+std::optional<PreviewWindowReader::Window> PreviewWindowReader::read(SheetSource &source, int sheet,
+                                                                     const QList<ImportField> &fields,
+                                                                     const std::vector<int> &sheetRows,
+                                                                     const std::atomic<bool> *stopping)
+{
+    Window window;
+    if (sheetRows.empty())
+        return window;
+    const int last = sheetRows.back();
+    bool stopped = false;
+    QString error;
+    const bool read = ClientImport::sheetFeed(source, sheet, fields, ClientImport::Reading::Direct)(
+        [&](int sheetRow, const QStringList &values) {
+            if (stopping && *stopping) {
+                stopped = true;
+                return false;
+            }
+            if (sheetRow > last)
+                return false;
+            if (std::binary_search(sheetRows.cbegin(), sheetRows.cend(), sheetRow))
+                window.emplace(sheetRow, values);
+            return true;
+        },
+        &error);
+    if (!read || stopped)
+        return std::nullopt;
+    return window;
 }
 
 void PreviewWindowReader::stop()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
                std::function<void(Window &&window)> done);
     // Ends the read under way, if any, and waits for its thread.
     void stop();
+
+    // The rows `sheetRows` (ascending) read there and then; nothing when the file cannot be read
+    // or `stopping` was set on the way.
+    static std::optional<Window> read(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                                      const std::vector<int> &sheetRows, const std::atomic<bool> *stopping = nullptr);
 
 private:
     std::thread m_thread;
