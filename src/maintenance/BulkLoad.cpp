@@ -39,10 +39,11 @@ BulkLoad::~BulkLoad()
     query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(size));
 }
 
-bool BulkLoad::deferIndexes(QString *error)
+bool BulkLoad::deferIndexes(const QStringList &filledColumns, QString *error)
 {
-    if (m_database.engine() != Engine::Sqlite || isDeferring())
+    if (m_database.engine() != Engine::Sqlite || m_asked)
         return true;
+    m_asked = true;
     QSqlQuery query(m_database.connection());
     // sql is null for the indexes SQLite makes itself (primary keys, UNIQUE constraints).
     if (!execBound(query,
@@ -61,6 +62,15 @@ bool BulkLoad::deferIndexes(QString *error)
     }
     query.finish();
     for (qsizetype i = 0; i < names.size(); ++i) {
+        // An expression in the index has no column name: it may differ from row to row.
+        if (!execBound(query, QStringLiteral("SELECT name FROM pragma_index_info(?)"), {names.at(i)}, error))
+            return false;
+        bool filled = false;
+        while (query.next() && !filled)
+            filled = query.value(0).isNull() || filledColumns.contains(query.value(0).toString(), Qt::CaseInsensitive);
+        query.finish();
+        if (!filled)
+            continue;
         // Names come from the file's own catalogue and are quoted, not bound: DDL takes no values.
         QString quoted = names.at(i);
         quoted.replace(u'"', QStringLiteral("\"\""));

@@ -192,6 +192,10 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         const bool stamped = column.name == u"F_editdate" || column.name == u"F_date";
         defaults.append(stamped ? QVariant(options.today) : ImportValues::emptyValue(column));
     }
+    // The columns whose values differ from one new client to the next; the others take one value.
+    QStringList filledColumns {QStringLiteral("F_cltID"), QStringLiteral("F_code")};
+    for (const ColumnDef *column : std::as_const(columns))
+        filledColumns.append(column->name);
     const int numberColumn = int(insertColumns.indexOf(QStringLiteral("F_cltID")));
     const int codeColumn = int(insertColumns.indexOf(QStringLiteral("F_code")));
     PreparedInsert insert(m_database, QStringLiteral("t_client"), insertColumns);
@@ -354,7 +358,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         // Past a few thousand new clients, and when they are not few beside those there are, the
         // indexes are cheaper built once at the end than kept up row by row.
         if (!bulk.isDeferring() && summary.created >= options.bulkRows && summary.created >= existingClients / 2
-            && !bulk.deferIndexes(&failure))
+            && !bulk.deferIndexes(filledColumns, &failure))
             return false;
         return true;
     };

@@ -352,8 +352,17 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
     QCOMPARE(summary.created, refuseLast ? 5 : 6);
     QCOMPARE(count(db.database(), "t_client"), clients);
     QCOMPARE(column(db.database(), indexes), before);
-    if (sqlite)
+    if (sqlite) {
         QCOMPARE(column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0), cacheBefore);
+        // Every index holds every row: those built again and those kept up meanwhile.
+        QCOMPARE(column(db.database(), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
+        QCOMPARE(column(db.database(),
+                        QStringLiteral("SELECT count(*) FROM t_client INDEXED BY ix_t_client_f_editdate "
+                                       "WHERE F_editdate = ?"),
+                        {options().today})
+                     .value(0),
+                 QString::number(clients - 1));
+    }
     // The rebuilt name index finds a client written before it was dropped and one after.
     QCOMPARE(column(db.database(), QStringLiteral("SELECT F_code FROM t_client WHERE F_name IN (?, ?) ORDER BY F_code"),
                     {QStringLiteral("批量客户1"), QStringLiteral("批量客户5")}),
