@@ -135,7 +135,8 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
     return {
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='%5')")
             .arg(search.name, columns, search.table, search.key, QLatin1String(CharTokenizer::Name)),
-        QStringLiteral("CREATE TRIGGER %1_ai AFTER INSERT ON %2 BEGIN %3 END").arg(search.name, search.table, insert),
+        QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+            .arg(textSearchInsertTrigger(search), search.table, insert),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(search.name, search.table, remove),
         QStringLiteral("CREATE TRIGGER %1_au AFTER UPDATE OF %2, %3 ON %4 BEGIN %5 %6 END")
             .arg(search.name, search.key, columns, search.table, remove, insert),
@@ -155,6 +156,20 @@ QStringList SqlDialect::dropTextSearch(const TextSearchDef &search) const
         statements.append(QStringLiteral("DROP TRIGGER IF EXISTS %1%2").arg(search.name, QLatin1String(trigger)));
     statements.append(QStringLiteral("DROP TABLE IF EXISTS %1").arg(search.name));
     return statements;
+}
+
+QString SqlDialect::textSearchInsertTrigger(const TextSearchDef &search) const
+{
+    return m_engine == Engine::Sqlite ? search.name + QStringLiteral("_ai") : QString();
+}
+
+QString SqlDialect::textSearchFillAbove(const TextSearchDef &search) const
+{
+    if (m_engine != Engine::Sqlite)
+        return {};
+    const QString columns = search.columns.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT %3, %2 FROM %4 WHERE %3 > ? ORDER BY %3")
+        .arg(search.name, columns, search.key, search.table);
 }
 
 QString SqlDialect::equalsIgnoreCase(const QString &expr) const

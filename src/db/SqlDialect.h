@@ -35,6 +35,11 @@ public:
     QStringList createTextSearch(const TextSearchDef &search) const;
     // What createTextSearch made, taken away; nothing fails when it is not there.
     QStringList dropTextSearch(const TextSearchDef &search) const;
+    // On SQLite: the trigger that copies each new row of the table into its search index, and the
+    // statement that copies the rows whose key is above the one bound instead, all at once (a bulk
+    // load drops the trigger meanwhile). Empty on PostgreSQL, whose index is part of the table.
+    QString textSearchInsertTrigger(const TextSearchDef &search) const;
+    QString textSearchFillAbove(const TextSearchDef &search) const;
 
     // "expr = ?" ignoring letter case.
     QString equalsIgnoreCase(const QString &expr) const;

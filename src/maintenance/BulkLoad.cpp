@@ -1,6 +1,8 @@
 #include "BulkLoad.h"
 
 #include "db/Database.h"
+#include "db/Schema.h"
+#include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 
 #include <QSqlError>
@@ -39,11 +41,16 @@ BulkLoad::~BulkLoad()
     query.exec(QStringLiteral("PRAGMA cache_size = %1").arg(size));
 }
 
-bool BulkLoad::deferIndexes(const QStringList &filledColumns, QString *error)
+bool BulkLoad::defer(const QStringList &filledColumns, QString *error)
 {
     if (m_database.engine() != Engine::Sqlite || m_asked)
         return true;
     m_asked = true;
+    return deferIndexes(filledColumns, error) && deferTextSearch(error);
+}
+
+bool BulkLoad::deferIndexes(const QStringList &filledColumns, QString *error)
+{
     QSqlQuery query(m_database.connection());
     // sql is null for the indexes SQLite makes itself (primary keys, UNIQUE constraints).
     if (!execBound(query,
@@ -84,9 +91,45 @@ bool BulkLoad::deferIndexes(const QStringList &filledColumns, QString *error)
     return true;
 }
 
-bool BulkLoad::restoreIndexes(QString *error)
+bool BulkLoad::deferTextSearch(QString *error)
+{
+    const SqlDialect dialect(m_database.engine());
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.table.compare(m_table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString trigger = dialect.textSearchInsertTrigger(search);
+        QSqlQuery query(m_database.connection());
+        if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                       {trigger}, error))
+            return false;
+        if (!query.next())
+            return true; // a database without its search index: nothing to keep up
+        const QString sql = query.value(0).toString();
+        query.finish();
+        // New rows take keys above every key there is, so they are the ones above it.
+        if (!execBound(query, QStringLiteral("SELECT coalesce(max(%1), 0) FROM %2").arg(search.key, m_table), {}, error)
+            || !query.next())
+            return false;
+        const qint64 keyAbove = query.value(0).toLongLong();
+        query.finish();
+        if (!execBound(query, QStringLiteral("DROP TRIGGER %1").arg(trigger), {}, error))
+            return false;
+        m_searchTrigger = sql;
+        m_searchFill = dialect.textSearchFillAbove(search);
+        m_keyAbove = keyAbove;
+        return true;
+    }
+    return true;
+}
+
+bool BulkLoad::restore(QString *error)
 {
     QSqlQuery query(m_database.connection());
+    if (!m_searchTrigger.isEmpty()) {
+        if (!execBound(query, m_searchFill, {m_keyAbove}, error) || !execBound(query, m_searchTrigger, {}, error))
+            return false;
+        m_searchTrigger.clear();
+    }
     while (!m_deferred.isEmpty()) {
         if (!query.exec(m_deferred.constFirst())) {
             if (error)

@@ -358,7 +358,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         // Past a few thousand new clients, and when they are not few beside those there are, the
         // indexes are cheaper built once at the end than kept up row by row.
         if (!bulk.isDeferring() && summary.created >= options.bulkRows && summary.created >= existingClients / 2
-            && !bulk.deferIndexes(filledColumns, &failure))
+            && !bulk.defer(filledColumns, &failure))
             return false;
         return true;
     };
@@ -393,7 +393,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         transaction.rollback(); // the dropped indexes come back with it
         return summary;
     }
-    if (bulk.isDeferring() && !bulk.restoreIndexes(&why))
+    if (bulk.isDeferring() && !bulk.restore(&why))
         return fail(why);
     if (!transaction.commit()) {
         summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();

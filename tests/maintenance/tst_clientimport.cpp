@@ -1,3 +1,4 @@
+#include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportHistory.h"
@@ -5,6 +6,7 @@
 #include "maintenance/SheetSource.h"
 #include "support/TestDatabase.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
@@ -354,8 +356,12 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
     QCOMPARE(column(db.database(), indexes), before);
     if (sqlite) {
         QCOMPARE(column(db.database(), QStringLiteral("PRAGMA cache_size")).value(0), cacheBefore);
-        // Every index holds every row: those built again and those kept up meanwhile.
+        // Every index holds every row: those built again, those kept up meanwhile, the search index.
         QCOMPARE(column(db.database(), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
+        QSqlQuery check(db.database().connection());
+        QVERIFY2(
+            check.exec(QStringLiteral("INSERT INTO t_client_fts (t_client_fts, rank) VALUES ('integrity-check', 1)")),
+            qPrintable(check.lastError().text()));
         QCOMPARE(column(db.database(),
                         QStringLiteral("SELECT count(*) FROM t_client INDEXED BY ix_t_client_f_editdate "
                                        "WHERE F_editdate = ?"),
@@ -363,10 +369,17 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
                      .value(0),
                  QString::number(clients - 1));
     }
-    // The rebuilt name index finds a client written before it was dropped and one after.
+    // The rebuilt name index finds a client written before it was dropped and one after, and so
+    // does the search by part of the name.
     QCOMPARE(column(db.database(), QStringLiteral("SELECT F_code FROM t_client WHERE F_name IN (?, ?) ORDER BY F_code"),
                     {QStringLiteral("批量客户1"), QStringLiteral("批量客户5")}),
              (clients == 7 ? QStringList {"B1", "B5"} : QStringList {}));
+    QVariantList params;
+    const QString contains = db.database().dialect().containsIgnoreCase(
+        QStringLiteral("t_client"), QStringLiteral("F_name"), QStringLiteral("量客户"), &params);
+    QCOMPARE(column(db.database(), QStringLiteral("SELECT F_code FROM t_client WHERE %1 ORDER BY F_code").arg(contains),
+                    params),
+             (clients == 7 ? QStringList {"B1", "B2", "B3", "B4", "B5", "B6"} : QStringList {}));
 }
 
 void TestClientImport::undoRemovesCreatedAndRestoresOverwritten()
