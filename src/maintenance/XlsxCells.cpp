@@ -33,27 +33,27 @@ QString unescapeText(QString text)
 }
 
 // "1" to "1048576" exactly (no sign, space or leading zero): the row counted from 0, else -1.
-int parseRow(QStringView text)
+int parseRow(QByteArrayView text)
 {
-    if (text.isEmpty() || text.size() > 7 || text.front() < u'1' || text.front() > u'9')
+    if (text.isEmpty() || text.size() > 7 || text.front() < '1' || text.front() > '9')
         return -1;
     int row = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
+    for (const char c : text) {
+        if (c < '0' || c > '9')
             return -1;
-        row = row * 10 + (c.unicode() - u'0');
+        row = row * 10 + (c - '0');
     }
     return row <= XlsxReader::MaxRows ? row - 1 : -1;
 }
 
 // "A1" to "XFD1048576" exactly: capital letters, then a row as parseRow() takes it.
-bool parseReference(QStringView reference, int *row, int *column)
+bool parseReference(QByteArrayView reference, int *row, int *column)
 {
     int col = 0;
     qsizetype i = 0;
-    for (; i < reference.size() && i < 3 && reference.at(i) >= u'A' && reference.at(i) <= u'Z'; ++i)
-        col = col * 26 + (reference.at(i).unicode() - u'A' + 1);
-    const int r = parseRow(reference.mid(i));
+    for (; i < reference.size() && i < 3 && reference.at(i) >= 'A' && reference.at(i) <= 'Z'; ++i)
+        col = col * 26 + (reference.at(i) - 'A' + 1);
+    const int r = parseRow(reference.sliced(i));
     if (i == 0 || col > XlsxReader::MaxColumns || r < 0)
         return false;
     *row = r;
@@ -61,27 +61,66 @@ bool parseReference(QStringView reference, int *row, int *column)
     return true;
 }
 
+// What a cell's t attribute says it holds.
+enum class CellType { Number, Shared, Inline, Formula, Error, Bool, Date };
+
+CellType cellType(QByteArrayView t)
+{
+    if (t == "s")
+        return CellType::Shared;
+    if (t == "inlineStr")
+        return CellType::Inline;
+    if (t == "str")
+        return CellType::Formula;
+    if (t == "e")
+        return CellType::Error;
+    if (t == "b")
+        return CellType::Bool;
+    if (t == "d")
+        return CellType::Date;
+    return CellType::Number;
+}
+
+// A style index in plain digits, 0 for anything else.
+int styleIndex(QByteArrayView s)
+{
+    if (s.isEmpty() || s.size() > 9)
+        return 0;
+    int index = 0;
+    for (const char c : s) {
+        if (c < '0' || c > '9')
+            return 0;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
 // A cell's value from its type and the text of its <v> or <is>.
-QVariant cellValue(QStringView type, const QString &value, bool hasValue, const QString &inlineText, bool hasInline,
+QVariant cellValue(CellType type, const QString &value, bool hasValue, const QString &inlineText, bool hasInline,
                    const QStringList &sharedStrings)
 {
-    if (type == u"inlineStr")
+    if (type == CellType::Inline)
         return hasInline ? inlineText : unescapeText(value);
     if (!hasValue) // a cell with only a style or an uncalculated formula
         return {};
     const QString trimmed = value.trimmed();
-    if (type == u"s") {
+    switch (type) {
+    case CellType::Shared: {
         bool ok = false;
         const int index = trimmed.toInt(&ok);
         return ok && index >= 0 && index < sharedStrings.size() ? QVariant(sharedStrings.at(index)) : QVariant();
     }
-    if (type == u"str" || type == u"e")
+    case CellType::Formula:
+    case CellType::Error:
         return unescapeText(value);
-    if (type == u"b")
+    case CellType::Bool:
         return trimmed == u"1" || trimmed.compare(u"true", Qt::CaseInsensitive) == 0;
-    if (type == u"d") {
+    case CellType::Date: {
         const QDateTime moment = QDateTime::fromString(trimmed, Qt::ISODate);
         return moment.isValid() ? QVariant(moment) : QVariant(value);
+    }
+    default:
+        break;
     }
     if (trimmed.isEmpty())
         return {};
@@ -112,18 +151,18 @@ public:
     {
         m_current = XlsxRow();
         m_column = -1;
-        if (!m_part.hasAttribute(u"r")) {
+        if (!m_part.hasAttribute("r")) {
             m_rowFixed = false;
             m_current.row = m_lastRow + 1;
             if (m_current.row >= XlsxReader::MaxRows)
                 m_part.fail(m_part.partName() + QStringLiteral(" 的行数超出范围"));
             return;
         }
-        const QString r = m_part.attribute(u"r");
+        const QByteArrayView r = m_part.attributeUtf8("r");
         m_current.row = parseRow(r);
         m_rowFixed = true;
         if (m_current.row < 0)
-            m_part.fail(m_part.partName() + QStringLiteral(" 的行号无效：") + quoted(r));
+            m_part.fail(m_part.partName() + QStringLiteral(" 的行号无效：") + quoted(QString::fromUtf8(r)));
         else if (m_current.row <= m_lastRow)
             misplacedRow();
     }
@@ -131,7 +170,7 @@ public:
     // At <c>: its column, or -1 once the cell is refused.
     int startCell()
     {
-        if (!m_part.hasAttribute(u"r")) {
+        if (!m_part.hasAttribute("r")) {
             m_rowFixed = true;
             if (++m_column >= XlsxReader::MaxColumns) {
                 m_part.fail(m_part.partName()
@@ -140,11 +179,15 @@ public:
             }
             return m_column;
         }
-        const QString reference = m_part.attribute(u"r");
+        const QByteArrayView utf8 = m_part.attributeUtf8("r");
         int row = 0;
         int column = 0;
-        if (!parseReference(reference, &row, &column)) {
-            m_part.fail(m_part.partName() + QStringLiteral(" 的单元格位置无效：") + quoted(reference));
+        const bool exact = parseReference(utf8, &row, &column);
+        const auto reference = [utf8] {
+            return QString::fromUtf8(utf8);
+        };
+        if (!exact) {
+            m_part.fail(m_part.partName() + QStringLiteral(" 的单元格位置无效：") + quoted(reference()));
             return -1;
         }
         if (!m_rowFixed) { // a row without a number takes its first cell's
@@ -157,11 +200,11 @@ public:
         }
         if (row != m_current.row) {
             m_part.fail(m_part.partName()
-                        + QStringLiteral(" 的单元格 %1 不在第%2行").arg(quoted(reference)).arg(m_current.row + 1));
+                        + QStringLiteral(" 的单元格 %1 不在第%2行").arg(quoted(reference())).arg(m_current.row + 1));
             return -1;
         }
         if (column <= m_column) {
-            m_part.fail(m_part.partName() + QStringLiteral(" 的单元格顺序错误：") + quoted(reference));
+            m_part.fail(m_part.partName() + QStringLiteral(" 的单元格顺序错误：") + quoted(reference()));
             return -1;
         }
         m_column = column;
@@ -204,8 +247,8 @@ private:
 // The <c> just started, up to its end.
 void readCell(XlsxPart &part, SheetCollector &sheet, const QStringList &sharedStrings)
 {
-    const QString type = part.attribute(u"t");
-    const int style = part.attribute(u"s").toInt();
+    const CellType type = cellType(part.attributeUtf8("t"));
+    const int style = styleIndex(part.attributeUtf8("s"));
     const int column = sheet.startCell();
     QString value;
     bool hasValue = false;
@@ -213,10 +256,10 @@ void readCell(XlsxPart &part, SheetCollector &sheet, const QStringList &sharedSt
     bool hasInline = false;
     const int outside = part.depth() - 1;
     while (part.next() && part.depth() > outside) {
-        if (part.isStartElement(u"v")) {
+        if (part.isStartElement("v")) {
             value = part.elementText();
             hasValue = true;
-        } else if (part.isStartElement(u"is")) {
+        } else if (part.isStartElement("is")) {
             inlineText = readXlsxRichText(part);
             hasInline = true;
         } else if (part.isStartElement()) {
@@ -233,7 +276,7 @@ void readRow(XlsxPart &part, SheetCollector &sheet, const QStringList &sharedStr
     sheet.startRow();
     const int outside = part.depth() - 1;
     while (part.next() && part.depth() > outside) {
-        if (part.isStartElement(u"c"))
+        if (part.isStartElement("c"))
             readCell(part, sheet, sharedStrings);
         else if (part.isStartElement())
             part.skipElement();
@@ -261,9 +304,9 @@ QString readXlsxRichText(XlsxPart &part)
     QString text;
     const int outside = part.depth() - 1;
     while (part.next() && part.depth() > outside) {
-        if (part.isStartElement(u"t"))
+        if (part.isStartElement("t"))
             text += part.elementText();
-        else if (part.isStartElement(u"rPh") || part.isStartElement(u"phoneticPr"))
+        else if (part.isStartElement("rPh") || part.isStartElement("phoneticPr"))
             part.skipElement();
     }
     return unescapeText(text);
@@ -289,11 +332,11 @@ bool scanXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int col
 {
     SheetCollector sheet(part, columnLimit, sink);
     while (!sheet.stopped() && part.next()) {
-        if (!part.isStartElement(u"sheetData"))
+        if (!part.isStartElement("sheetData"))
             continue;
         const int outsideData = part.depth() - 1;
         while (!sheet.stopped() && part.next() && part.depth() > outsideData) {
-            if (part.isStartElement(u"row"))
+            if (part.isStartElement("row"))
                 readRow(part, sheet, sharedStrings);
             else if (part.isStartElement())
                 part.skipElement();

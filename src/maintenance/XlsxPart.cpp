@@ -1,5 +1,7 @@
 #include "XlsxPart.h"
 
+#include "XmlPull.h"
+
 #include <QIODevice>
 
 #include <zip.h>
@@ -195,10 +197,7 @@ private:
 
 XlsxPart::XlsxPart() = default;
 
-XlsxPart::~XlsxPart()
-{
-    m_xml.setDevice(nullptr);
-}
+XlsxPart::~XlsxPart() = default;
 
 bool XlsxPart::open(zip *archive, const QString &name, qint64 *allowance, QString *why)
 {
@@ -226,24 +225,25 @@ bool XlsxPart::open(zip *archive, const QString &name, qint64 *allowance, QStrin
     *allowance -= qint64(stat.size);
     m_stream = std::make_unique<XlsxPartStream>(file, name, stat.size);
     m_stream->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    m_xml.setDevice(m_stream.get());
+    m_xml = std::make_unique<XmlPull>(m_stream.get());
     return true;
 }
 
 bool XlsxPart::next()
 {
-    if (m_xml.atEnd() || failed())
+    if (!m_xml || failed())
         return false;
-    switch (m_xml.readNext()) {
-    case QXmlStreamReader::StartDocument: {
-        const QStringView encoding = m_xml.documentEncoding();
-        if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0
-            && encoding.compare(u"UTF8", Qt::CaseInsensitive) != 0)
-            fail(m_name + QStringLiteral(" 格式错误：只能读取 UTF-8 编码"));
-        break;
-    }
-    case QXmlStreamReader::StartElement: {
-        const int declared = int(m_xml.namespaceDeclarations().size());
+    switch (m_xml->next()) {
+    case XmlPull::Token::StartElement: {
+        if (m_openElements.isEmpty()) {
+            const QByteArrayView encoding = m_xml->declaredEncoding();
+            if (!encoding.isEmpty() && encoding.compare("UTF-8", Qt::CaseInsensitive) != 0
+                && encoding.compare("UTF8", Qt::CaseInsensitive) != 0) {
+                fail(m_name + QStringLiteral(" 格式错误：只能读取 UTF-8 编码"));
+                return false;
+            }
+        }
+        const int declared = m_xml->namespaceDeclarations();
         m_openElements.append(declared);
         m_namespaces += declared;
         if (m_openElements.size() > XlsxLimits::Depth)
@@ -252,10 +252,12 @@ bool XlsxPart::next()
             fail(m_name + QStringLiteral(" 格式错误：命名空间声明超过 %1 个").arg(XlsxLimits::Namespaces));
         break;
     }
-    case QXmlStreamReader::EndElement:
+    case XmlPull::Token::EndElement:
         if (!m_openElements.isEmpty())
             m_namespaces -= m_openElements.takeLast();
         break;
+    case XmlPull::Token::EndDocument:
+        return false;
     default:
         break;
     }
@@ -264,24 +266,42 @@ bool XlsxPart::next()
 
 bool XlsxPart::failed() const
 {
-    return m_xml.hasError() || (m_stream && !m_stream->failure().isEmpty());
+    return !m_reason.isEmpty() || (m_xml && m_xml->hasError()) || (m_stream && !m_stream->failure().isEmpty());
 }
 
-bool XlsxPart::hasAttribute(QStringView qualifiedName) const
+bool XlsxPart::isStartElement() const
 {
-    const QXmlStreamAttributes attributes = m_xml.attributes();
-    return std::any_of(attributes.cbegin(), attributes.cend(),
-                       [qualifiedName](const QXmlStreamAttribute &a) { return a.qualifiedName() == qualifiedName; });
+    return m_xml && m_xml->token() == XmlPull::Token::StartElement;
 }
 
-QString XlsxPart::attribute(QStringView qualifiedName) const
+bool XlsxPart::isStartElement(QByteArrayView localName) const
 {
-    const QXmlStreamAttributes attributes = m_xml.attributes(); // const: iterating must not detach it
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.qualifiedName() == qualifiedName)
-            return a.value().toString();
-    }
-    return {};
+    return isStartElement() && m_xml->localName() == localName;
+}
+
+QByteArrayView XlsxPart::name() const
+{
+    return m_xml ? m_xml->localName() : QByteArrayView();
+}
+
+bool XlsxPart::hasAttribute(QByteArrayView qualifiedName) const
+{
+    return isStartElement() && m_xml->hasAttribute(qualifiedName);
+}
+
+QString XlsxPart::attribute(QByteArrayView qualifiedName) const
+{
+    return QString::fromUtf8(attributeUtf8(qualifiedName));
+}
+
+QByteArrayView XlsxPart::attributeUtf8(QByteArrayView qualifiedName) const
+{
+    return isStartElement() ? m_xml->attribute(qualifiedName) : QByteArrayView();
+}
+
+QString XlsxPart::prefixedAttribute(QByteArrayView localName) const
+{
+    return isStartElement() ? QString::fromUtf8(m_xml->prefixedAttribute(localName)) : QString();
 }
 
 void XlsxPart::skipElement()
@@ -292,21 +312,22 @@ void XlsxPart::skipElement()
 
 QString XlsxPart::elementText()
 {
-    QString text;
+    QByteArray text;
     const int outside = depth() - 1;
     while (next() && depth() > outside) {
-        if (m_xml.isCharacters())
-            text += m_xml.text();
+        if (m_xml->token() == XmlPull::Token::Characters)
+            text += m_xml->text();
     }
-    return text;
+    return QString::fromUtf8(text);
 }
 
 void XlsxPart::fail(const QString &reason)
 {
-    if (m_xml.hasError())
+    if (failed())
         return;
     m_reason = reason;
-    m_xml.raiseError(reason);
+    if (m_xml)
+        m_xml->raiseError(reason);
 }
 
 QString XlsxPart::failure() const
@@ -315,8 +336,8 @@ QString XlsxPart::failure() const
         return m_stream->failure();
     if (!m_reason.isEmpty())
         return m_reason;
-    if (!m_xml.hasError())
+    if (!m_xml || !m_xml->hasError())
         return {};
     return QStringLiteral("%1 格式错误（第%2行）：%3")
-        .arg(m_name, QString::number(m_xml.lineNumber()), m_xml.errorString());
+        .arg(m_name, QString::number(m_xml->lineNumber()), m_xml->errorString());
 }

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
-#include <QXmlStreamReader>
 
 #include <memory>
 
 struct zip;
 class XlsxPartStream;
+class XmlPull;
 
 // What a workbook is read under, far above any real client list (see XlsxReader). The XML limits
 // keep the XML reader's own memory and time linear in the input: left alone, it nests, compares
@@ -49,13 +50,18 @@ public:
     bool next();
     // How many elements are open: 1 directly inside the root element.
     int depth() const { return int(m_openElements.size()); }
-    bool isStartElement() const { return m_xml.isStartElement(); }
-    bool isStartElement(QStringView localName) const { return m_xml.isStartElement() && m_xml.name() == localName; }
-    QStringView name() const { return m_xml.name(); }
-    bool hasAttribute(QStringView qualifiedName) const;
+    bool isStartElement() const;
+    bool isStartElement(QByteArrayView localName) const;
+    // The local name of the element just started or ended.
+    QByteArrayView name() const;
+    // Attributes by qualified name ("r", "t"), as the element just started has them.
+    bool hasAttribute(QByteArrayView qualifiedName) const;
     // Empty when the element has no such attribute.
-    QString attribute(QStringView qualifiedName) const;
-    QXmlStreamAttributes attributes() const { return m_xml.attributes(); }
+    QString attribute(QByteArrayView qualifiedName) const;
+    // The same in UTF-8, valid until next(); null when there is no such attribute.
+    QByteArrayView attributeUtf8(QByteArrayView qualifiedName) const;
+    // The value of the attribute `localName` in a namespace ("r:id"), whatever its prefix.
+    QString prefixedAttribute(QByteArrayView localName) const;
 
     // Reads past the end of the element just started.
     void skipElement();
@@ -72,7 +78,7 @@ public:
 private:
     QString m_name;
     std::unique_ptr<XlsxPartStream> m_stream;
-    QXmlStreamReader m_xml;
+    std::unique_ptr<XmlPull> m_xml;
     QList<int> m_openElements; // the namespace declarations each open element made
     int m_namespaces = 0;
     QString m_reason;

@@ -197,15 +197,15 @@ bool XlsxReader::readRelationships(const QString &name, QHash<QString, QString> 
     owner.remove(QStringLiteral("_rels/"));
     owner.chop(5); // ".rels"
     while (part.next()) {
-        if (!part.isStartElement(u"Relationship") || part.attribute(u"TargetMode") == u"External")
+        if (!part.isStartElement("Relationship") || part.attribute("TargetMode") == u"External")
             continue;
         if (targets->size() >= XlsxLimits::Relationships) {
             part.fail(XlsxLimits::exceeded(QStringLiteral("部件关系"), XlsxLimits::Relationships));
             break;
         }
-        const QString id = part.attribute(u"Id");
-        targets->insert(id, resolveTarget(owner, part.attribute(u"Target")));
-        types->insert(id, part.attribute(u"Type"));
+        const QString id = part.attribute("Id");
+        targets->insert(id, resolveTarget(owner, part.attribute("Target")));
+        types->insert(id, part.attribute("Type"));
     }
     *why = part.failure();
     return why->isEmpty();
@@ -223,22 +223,17 @@ bool XlsxReader::readWorkbook(const QString &name, QString *why)
     if (!part.open(m_archive.get(), name, &m_allowance, why))
         return false;
     while (part.next()) {
-        if (part.isStartElement(u"workbookPr")) {
-            const QString value = part.attribute(u"date1904");
+        if (part.isStartElement("workbookPr")) {
+            const QString value = part.attribute("date1904");
             m_date1904 = value == u"1" || value.compare(u"true", Qt::CaseInsensitive) == 0;
-        } else if (part.isStartElement(u"sheet")) {
+        } else if (part.isStartElement("sheet")) {
             if (m_sheetNames.size() >= XlsxLimits::Sheets) {
                 part.fail(XlsxLimits::exceeded(QStringLiteral("工作表"), XlsxLimits::Sheets));
                 break;
             }
             // r:id, in whichever namespace the file's flavour of the format puts it.
-            QString id;
-            const QXmlStreamAttributes attributes = part.attributes();
-            for (const QXmlStreamAttribute &a : attributes) {
-                if (a.name() == u"id" && !a.namespaceUri().isEmpty())
-                    id = a.value().toString();
-            }
-            m_sheetNames.append(part.attribute(u"name"));
+            const QString id = part.prefixedAttribute("id");
+            m_sheetNames.append(part.attribute("name"));
             m_sheetParts.append(targets.value(id));
         }
     }
@@ -267,7 +262,7 @@ bool XlsxReader::readSharedStrings(const QString &name, QString *why)
     if (!part.open(m_archive.get(), name, &m_allowance, why))
         return false;
     while (part.next()) {
-        if (!part.isStartElement(u"si"))
+        if (!part.isStartElement("si"))
             continue;
         if (m_sharedStrings.size() >= XlsxLimits::SharedStrings) {
             part.fail(XlsxLimits::exceeded(QStringLiteral("共享字符串"), XlsxLimits::SharedStrings));
@@ -290,9 +285,9 @@ bool XlsxReader::readStyles(const QString &name, QString *why)
             cellXfs = -1;
         if (!part.isStartElement())
             continue;
-        const bool format = part.isStartElement(u"numFmt");
-        const bool cellStyle = part.isStartElement(u"xf") && cellXfs == part.depth() - 1;
-        if (part.isStartElement(u"cellXfs"))
+        const bool format = part.isStartElement("numFmt");
+        const bool cellStyle = part.isStartElement("xf") && cellXfs == part.depth() - 1;
+        if (part.isStartElement("cellXfs"))
             cellXfs = part.depth();
         if (!format && !cellStyle)
             continue;
@@ -301,9 +296,9 @@ bool XlsxReader::readStyles(const QString &name, QString *why)
             break;
         }
         if (format)
-            m_numFormats.insert(part.attribute(u"numFmtId").toInt(), part.attribute(u"formatCode"));
+            m_numFormats.insert(part.attribute("numFmtId").toInt(), part.attribute("formatCode"));
         else
-            m_styleFormats.append(part.attribute(u"numFmtId").toInt());
+            m_styleFormats.append(part.attribute("numFmtId").toInt());
     }
     *why = part.failure();
     return why->isEmpty();

@@ -232,6 +232,8 @@ private slots:
     void rejectsDamagedFiles();
     void referencesAreExact_data();
     void referencesAreExact();
+    void readsXmlAsWritersSpellIt_data();
+    void readsXmlAsWritersSpellIt();
     void hostileFilesStayContained_data();
     void hostileFilesStayContained();
     void dateFormats_data();
@@ -470,6 +472,61 @@ void TestXlsxReader::referencesAreExact()
     }
     QStringList cells;
     for (const XlsxRow &row : *sheet) {
+        for (const XlsxCell &cell : row.cells)
+            cells.append(describeCell(row, cell));
+    }
+    QCOMPARE(cells.join(u' '), outcome);
+}
+
+void TestXlsxReader::readsXmlAsWritersSpellIt_data()
+{
+    QTest::addColumn<QByteArray>("sheet"); // the whole sheet part
+    QTest::addColumn<QString>("outcome"); // the cells read, or the error after the part's name
+
+    const auto inlineText = [](const QByteArray &t) {
+        return sheetXml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + t + "</t></is></c></row>");
+    };
+    QTest::newRow("references") << inlineText("a&amp;b &lt;&#x4E2D;&#22269;&gt; &quot;&apos;")
+                                << QString::fromUtf8("A1=a&b <中国> \"'");
+    QTest::newRow("CDATA and a comment") << inlineText("<![CDATA[x<y&z]]><!-- 备注 -->!") << "A1=x<y&z!";
+    QTest::newRow("line ends") << inlineText("a&#13;&#10;b\r\nc\rd") << "A1=a\r\nb\nc\nd";
+    QTest::newRow("prefixed elements") << QByteArray(
+        XmlHead
+        + R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+          R"(<x:sheetData><x:row r="1"><x:c r="A1"><x:v>5</x:v></x:c></x:row></x:sheetData>)"
+          "</x:worksheet>") << "A1=5";
+    QTest::newRow("quotes and white space")
+        << sheetXml("<row r = '1' >\n  <c\tr='A1'  t='str' ><v>q</v></c>\n</row>\n") << "A1=q";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF"
+                                                   + sheetXml(R"(<row r="1"><c r="B1"><v>2</v></c></row>)"))
+                                     << "B1=2";
+
+    QTest::newRow("unknown entity") << inlineText("&nbsp;") << "格式错误（第1行）：无效的实体引用";
+    QTest::newRow("reference to no character") << inlineText("&#0;") << "格式错误（第1行）：无效的实体引用";
+    QTest::newRow("undeclared prefix") << sheetXml("\n\n<y:row/>") << "格式错误（第3行）：命名空间前缀未声明";
+    QTest::newRow("end tag of another element")
+        << sheetXml(R"(<row r="1"><c r="A1"><v>1</c></v></row>)") << "格式错误（第1行）：结束标记与开始标记不符";
+    QTest::newRow("ends early") << sheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)").chopped(20)
+                                << "格式错误（第1行）：文件意外结束";
+    QTest::newRow("second root") << QByteArray(sheetXml("") + "<worksheet/>") << "格式错误（第1行）：有多个根元素";
+    QTest::newRow("attribute twice") << sheetXml(R"(<row r="1" r="2"/>)") << "格式错误（第1行）：属性重复";
+}
+
+// The XML of a sheet as writers spell it, read alike; XML that breaks the rules refused.
+void TestXlsxReader::readsXmlAsWritersSpellIt()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, outcome);
+    XlsxReader reader;
+    QString error;
+    QVERIFY2(reader.openData(zipBytes(minimalWorkbook(sheet)), &error), qPrintable(error));
+    const auto rows = reader.readSheet(0, &error);
+    if (!rows) {
+        QCOMPARE(error, QStringLiteral("无法读取Excel文件：xl/worksheets/sheet1.xml ") + outcome);
+        return;
+    }
+    QStringList cells;
+    for (const XlsxRow &row : *rows) {
         for (const XlsxCell &cell : row.cells)
             cells.append(describeCell(row, cell));
     }
