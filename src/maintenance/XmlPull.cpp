@@ -140,6 +140,24 @@ bool XmlPull::available(qsizetype count)
     return m_buffer.size() - m_pos >= count || fill(count);
 }
 
+// Where `what` next starts, counted from m_pos, reading on as far as it takes; -1 when the
+// document ends first.
+qsizetype XmlPull::findAhead(QByteArrayView what)
+{
+    for (qsizetype from = 0;;) {
+        const QByteArrayView rest(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
+        if (what.size() == 1) {
+            if (const void *hit = std::memchr(rest.data() + from, what.front(), std::size_t(rest.size() - from)))
+                return static_cast<const char *>(hit) - rest.data();
+        } else if (const qsizetype hit = rest.indexOf(what, from); hit >= 0) {
+            return hit;
+        }
+        from = std::max<qsizetype>(0, rest.size() - what.size() + 1);
+        if (!fill(rest.size() + 1))
+            return -1;
+    }
+}
+
 bool XmlPull::hasAttribute(QByteArrayView localName) const
 {
     return std::any_of(m_attributes.cbegin(), m_attributes.cend(),
@@ -206,20 +224,9 @@ XmlPull::Token XmlPull::next()
 // Text up to the next markup: a token inside the root element, white space outside it.
 XmlPull::Token XmlPull::readText()
 {
-    qsizetype end = -1;
-    for (qsizetype from = 0;;) {
-        const char *start = m_buffer.constData() + m_pos;
-        const qsizetype size = m_buffer.size() - m_pos;
-        if (const void *hit = std::memchr(start + from, '<', std::size_t(size - from))) {
-            end = static_cast<const char *>(hit) - start;
-            break;
-        }
-        from = size;
-        if (!fill(size + 1)) {
-            end = m_buffer.size() - m_pos;
-            break;
-        }
-    }
+    qsizetype end = findAhead("<");
+    if (end < 0)
+        end = m_buffer.size() - m_pos;
     const QByteArrayView raw(m_buffer.constData() + m_pos, end);
     if (m_nameStarts.isEmpty()) {
         if (!std::all_of(raw.begin(), raw.end(), isSpace))
@@ -258,16 +265,9 @@ XmlPull::Token XmlPull::readMarkup()
         if (m_nameStarts.isEmpty())
             return fail(QStringLiteral("根元素之外有文字"));
         m_pos += 9;
-        qsizetype close = -1;
-        for (qsizetype from = 0;;) {
-            const QByteArrayView rest(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-            close = rest.indexOf("]]>", from);
-            if (close >= 0)
-                break;
-            from = std::max<qsizetype>(0, rest.size() - 2);
-            if (!fill(rest.size() + 1))
-                return fail(QStringLiteral("CDATA 段没有结束"));
-        }
+        const qsizetype close = findAhead("]]>");
+        if (close < 0)
+            return fail(QStringLiteral("CDATA 段没有结束"));
         m_text = QByteArray(m_buffer.constData() + m_pos, close);
         m_pos += close + 3;
         return Token::Characters;
@@ -282,48 +282,41 @@ XmlPull::Token XmlPull::readMarkup()
 // Moves past the next `end`; false when the document ends first.
 bool XmlPull::skipPast(QByteArrayView end)
 {
-    for (qsizetype from = 0;;) {
-        const QByteArrayView rest(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-        const qsizetype hit = rest.indexOf(end, from);
-        if (hit >= 0) {
-            m_pos += hit + end.size();
-            return true;
-        }
-        from = std::max<qsizetype>(0, rest.size() - end.size() + 1);
-        if (!fill(rest.size() + 1))
-            return false;
-    }
+    const qsizetype at = findAhead(end);
+    if (at < 0)
+        return false;
+    m_pos += at + end.size();
+    return true;
 }
 
 bool XmlPull::readDeclaration()
 {
-    qsizetype close = -1;
-    for (;;) {
-        const QByteArrayView rest(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-        close = rest.indexOf("?>");
-        if (close >= 0 || !fill(rest.size() + 1))
-            break;
+    const qsizetype close = findAhead("?>");
+    if (close < 0) {
+        fail(QStringLiteral("XML 声明没有结束"));
+        return false;
     }
-    if (close < 0)
-        return fail(QStringLiteral("XML 声明没有结束")), false;
+    // encoding = "name" or 'name', anywhere in the declaration.
     const QByteArrayView declaration(m_buffer.constData() + m_pos, close);
     const qsizetype at = declaration.indexOf("encoding");
     if (at < 0)
         return true;
     qsizetype i = at + 8;
-    while (i < declaration.size() && isSpace(declaration.at(i)))
-        ++i;
-    if (i >= declaration.size() || declaration.at(i) != '=')
-        return fail(QStringLiteral("XML 声明无效")), false;
+    const auto skipSpace = [&] {
+        while (i < declaration.size() && isSpace(declaration.at(i)))
+            ++i;
+    };
+    skipSpace();
+    const bool equals = i < declaration.size() && declaration.at(i) == '=';
     ++i;
-    while (i < declaration.size() && isSpace(declaration.at(i)))
-        ++i;
-    if (i >= declaration.size() || (declaration.at(i) != '"' && declaration.at(i) != '\''))
-        return fail(QStringLiteral("XML 声明无效")), false;
-    const qsizetype close2 = declaration.indexOf(declaration.at(i), i + 1);
-    if (close2 < 0)
-        return fail(QStringLiteral("XML 声明无效")), false;
-    m_encoding = declaration.sliced(i + 1, close2 - i - 1).toByteArray();
+    skipSpace();
+    const char quote = i < declaration.size() ? declaration.at(i) : 0;
+    const qsizetype end = quote == '"' || quote == '\'' ? declaration.indexOf(quote, i + 1) : -1;
+    if (!equals || end < 0) {
+        fail(QStringLiteral("XML 声明无效"));
+        return false;
+    }
+    m_encoding = declaration.sliced(i + 1, end - i - 1).toByteArray();
     return true;
 }
 
@@ -433,16 +426,9 @@ XmlPull::Token XmlPull::readStartTag()
 
 XmlPull::Token XmlPull::readEndTag()
 {
-    qsizetype end = -1;
-    for (qsizetype from = 0;;) {
-        const QByteArrayView rest(m_buffer.constData() + m_pos, m_buffer.size() - m_pos);
-        end = rest.indexOf('>', from);
-        if (end >= 0)
-            break;
-        from = rest.size();
-        if (!fill(rest.size() + 1))
-            return fail(QStringLiteral("文件意外结束"));
-    }
+    const qsizetype end = findAhead(">");
+    if (end < 0)
+        return fail(QStringLiteral("文件意外结束"));
     QByteArrayView name(m_buffer.constData() + m_pos + 2, end - 2);
     while (!name.isEmpty() && isSpace(name.back()))
         name.chop(1);
@@ -491,8 +477,10 @@ bool XmlPull::decodeInto(QByteArray &out, QByteArrayView raw, bool attribute)
             const qsizetype semicolon = raw.indexOf(';', i + 1);
             const char32_t character
                 = semicolon > i + 1 && semicolon - i <= 12 ? referenced(raw.sliced(i + 1, semicolon - i - 1)) : 0;
-            if (!character)
-                return fail(QStringLiteral("无效的实体引用")), false;
+            if (!character) {
+                fail(QStringLiteral("无效的实体引用"));
+                return false;
+            }
             appendUtf8(out, character);
             i = semicolon;
         } else if (c == '\r') {

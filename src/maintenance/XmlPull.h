@@ -60,6 +60,7 @@ private:
 
     bool fill(qsizetype wanted);
     bool available(qsizetype count);
+    qsizetype findAhead(QByteArrayView what);
     Token fail(const QString &reason);
     Token readMarkup();
     Token readStartTag();

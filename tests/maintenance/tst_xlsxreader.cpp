@@ -191,6 +191,25 @@ QString describeCell(const XlsxRow &row, const XlsxCell &cell)
     return columnName(cell.column) + QString::number(row.row + 1) + u'=' + cell.value.toString();
 }
 
+// The cells of a one-sheet workbook whose sheet part is `sheet`, or its error after the part's name.
+QString sheetOutcome(const QByteArray &sheet)
+{
+    XlsxReader reader;
+    QString error;
+    if (!reader.openData(zipBytes(minimalWorkbook(sheet)), &error))
+        return QStringLiteral("the workbook does not open: ") + error;
+    const auto rows = reader.readSheet(0, &error);
+    const QString refused = QStringLiteral("无法读取Excel文件：xl/worksheets/sheet1.xml ");
+    if (!rows)
+        return error.startsWith(refused) ? error.mid(refused.size()) : error;
+    QStringList cells;
+    for (const XlsxRow &row : *rows) {
+        for (const XlsxCell &cell : row.cells)
+            cells.append(describeCell(row, cell));
+    }
+    return cells.join(u' ');
+}
+
 // A sheet in short: its row count and its first and last cells.
 QString summary(const QList<XlsxRow> &rows)
 {
@@ -462,22 +481,10 @@ void TestXlsxReader::referencesAreExact()
 {
     QFETCH(QByteArray, rows);
     QFETCH(QString, outcome);
-    XlsxReader reader;
-    QString error;
-    QVERIFY2(reader.openData(zipBytes(minimalWorkbook(sheetXml(rows))), &error), qPrintable(error));
-    const auto sheet = reader.readSheet(0, &error);
-    if (!sheet) {
-        QCOMPARE(error, QStringLiteral("无法读取Excel文件：xl/worksheets/sheet1.xml ") + outcome);
-        return;
-    }
-    QStringList cells;
-    for (const XlsxRow &row : *sheet) {
-        for (const XlsxCell &cell : row.cells)
-            cells.append(describeCell(row, cell));
-    }
-    QCOMPARE(cells.join(u' '), outcome);
+    QCOMPARE(sheetOutcome(sheetXml(rows)), outcome);
 }
 
+// The XML of a sheet as writers spell it, read alike; XML that breaks the rules refused.
 void TestXlsxReader::readsXmlAsWritersSpellIt_data()
 {
     QTest::addColumn<QByteArray>("sheet"); // the whole sheet part
@@ -512,25 +519,11 @@ void TestXlsxReader::readsXmlAsWritersSpellIt_data()
     QTest::newRow("attribute twice") << sheetXml(R"(<row r="1" r="2"/>)") << "格式错误（第1行）：属性重复";
 }
 
-// The XML of a sheet as writers spell it, read alike; XML that breaks the rules refused.
 void TestXlsxReader::readsXmlAsWritersSpellIt()
 {
     QFETCH(QByteArray, sheet);
     QFETCH(QString, outcome);
-    XlsxReader reader;
-    QString error;
-    QVERIFY2(reader.openData(zipBytes(minimalWorkbook(sheet)), &error), qPrintable(error));
-    const auto rows = reader.readSheet(0, &error);
-    if (!rows) {
-        QCOMPARE(error, QStringLiteral("无法读取Excel文件：xl/worksheets/sheet1.xml ") + outcome);
-        return;
-    }
-    QStringList cells;
-    for (const XlsxRow &row : *rows) {
-        for (const XlsxCell &cell : row.cells)
-            cells.append(describeCell(row, cell));
-    }
-    QCOMPARE(cells.join(u' '), outcome);
+    QCOMPARE(sheetOutcome(sheet), outcome);
 }
 
 void TestXlsxReader::hostileFilesStayContained_data()
