@@ -192,7 +192,7 @@ int main(int argc, char *argv[])
     }
     writer.readLine();
 
-    std::vector<double> cpTimes, backupTimes, earlierTimes;
+    std::vector<double> cpTimes, cpSyncedTimes, backupTimes, earlierTimes;
     QFile::remove(dir.filePath(QStringLiteral("cp.db")));
     double backupCpu = 0;
     for (int round = 0; round < Rounds; ++round) {
@@ -200,6 +200,10 @@ int main(int argc, char *argv[])
         const QString copy = dir.filePath(QStringLiteral("cp%1.db").arg(round));
         ::sync();
         cpTimes.push_back(elapsedMs([&] { QProcess::execute(QStringLiteral("cp"), {file, copy}); }));
+        // What the copy still owes the disk before it would survive a power cut, as the backup's does.
+        cpSyncedTimes.push_back(cpTimes.back() + elapsedMs([&] {
+                                    QProcess::execute(QStringLiteral("sync"), {QStringLiteral("-d"), copy});
+                                }));
         QFile::remove(copy);
         ::sync();
         const QString target = dir.filePath(QStringLiteral("dp%1.back").arg(round));
@@ -248,6 +252,7 @@ int main(int argc, char *argv[])
     std::printf(
         "|------------------------------------------|---------|---------|---------|---------|-------|--------|\n");
     row("cp of the database file", cp, cp.median);
+    row("  cp, then its data on disk (sync -d)", spreadOf(cpSyncedTimes), cp.median);
     row("verified backup (writer busy)", spreadOf(backupTimes), cp.median);
     row("  the same, copy first, then its check", spreadOf(earlierTimes), cp.median);
     if (!quickTimes.empty()) {
