@@ -32,18 +32,25 @@ QString unescapeText(QString text)
     return result;
 }
 
-// "1" to "1048576" exactly (no sign, space or leading zero): the row counted from 0, else -1.
-int parseRow(QByteArrayView text)
+// Plain decimal digits, at most `most` of them: their value, else -1.
+int plainNumber(QByteArrayView text, qsizetype most)
 {
-    if (text.isEmpty() || text.size() > 7 || text.front() < '1' || text.front() > '9')
+    if (text.isEmpty() || text.size() > most)
         return -1;
-    int row = 0;
+    int value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
             return -1;
-        row = row * 10 + (c - '0');
+        value = value * 10 + (c - '0');
     }
-    return row <= XlsxReader::MaxRows ? row - 1 : -1;
+    return value;
+}
+
+// "1" to "1048576" exactly (no sign, space or leading zero): the row counted from 0, else -1.
+int parseRow(QByteArrayView text)
+{
+    const int row = text.startsWith('0') ? -1 : plainNumber(text, 7);
+    return row > 0 && row <= XlsxReader::MaxRows ? row - 1 : -1;
 }
 
 // "A1" to "XFD1048576" exactly: capital letters, then a row as parseRow() takes it.
@@ -84,15 +91,7 @@ CellType cellType(QByteArrayView t)
 // A style index in plain digits, 0 for anything else.
 int styleIndex(QByteArrayView s)
 {
-    if (s.isEmpty() || s.size() > 9)
-        return 0;
-    int index = 0;
-    for (const char c : s) {
-        if (c < '0' || c > '9')
-            return 0;
-        index = index * 10 + (c - '0');
-    }
-    return index;
+    return std::max(plainNumber(s, 9), 0);
 }
 
 // A cell's value from its type and the text of its <v> or <is>.
