@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -73,18 +74,14 @@ enum class CellType { Number, Shared, Inline, Formula, Error, Bool, Date };
 
 CellType cellType(QByteArrayView t)
 {
-    if (t == "s")
-        return CellType::Shared;
-    if (t == "inlineStr")
-        return CellType::Inline;
-    if (t == "str")
-        return CellType::Formula;
-    if (t == "e")
-        return CellType::Error;
-    if (t == "b")
-        return CellType::Bool;
-    if (t == "d")
-        return CellType::Date;
+    static constexpr std::pair<const char *, CellType> Types[] = {
+        {"s", CellType::Shared}, {"inlineStr", CellType::Inline}, {"str", CellType::Formula},
+        {"e", CellType::Error},  {"b", CellType::Bool},           {"d", CellType::Date},
+    };
+    for (const auto &[name, type] : Types) {
+        if (t == name)
+            return type;
+    }
     return CellType::Number;
 }
 
