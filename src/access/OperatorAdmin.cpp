@@ -14,8 +14,8 @@ namespace {
 
 SaveOutcome failed(const Transaction &transaction)
 {
-    return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage() : OperatorAdmin::saveFailedMessage(),
-                                {}, MessageKind::Error);
+    return SaveOutcome::refused(DataServices::writeFailedMessage(transaction, OperatorAdmin::saveFailedMessage()), {},
+                                MessageKind::Error);
 }
 
 // A text longer than its column is refused before anything is written.

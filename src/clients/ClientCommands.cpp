@@ -21,8 +21,7 @@ QString failedMessage()
 
 void reportFailure(AppContext &context, const Transaction &transaction)
 {
-    context.prompter().ShowMess(transaction.isBusy() ? DataServices::busyMessage() : failedMessage(),
-                                MessageKind::Error);
+    context.prompter().ShowMess(DataServices::writeFailedMessage(transaction, failedMessage()), MessageKind::Error);
 }
 
 // Values bound per statement; well under every engine's limit.

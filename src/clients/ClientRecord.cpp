@@ -201,7 +201,7 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     Transaction transaction(m_database);
     // Another copy holding the database past the wait is said as such, not as a lost connection.
     const auto failedOrBusy = [&] {
-        return failed(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage());
+        return failed(DataServices::writeFailedMessage(transaction, saveFailedMessage()));
     };
     if (!transaction.isActive())
         return failedOrBusy();

@@ -27,9 +27,9 @@ bool deleteSalesDocument(AppContext &context, const QString &code)
     if (!ok) {
         qWarning().noquote() << "sales document not deleted:" << code << error << transaction.error();
         transaction.rollback();
-        context.prompter().ShowMess(transaction.isBusy() ? DataServices::busyMessage()
-                                                         : QStringLiteral("操作失败，请检查连接..."),
-                                    MessageKind::Error);
+        context.prompter().ShowMess(
+            DataServices::writeFailedMessage(transaction, QStringLiteral("操作失败，请检查连接...")),
+            MessageKind::Error);
     }
     return ok;
 }

@@ -106,12 +106,22 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
     if (!outcome.ok())
         return refuse(migrationFailure(m_database, outcome));
     rememberRestoreStamp();
+    m_database.setWriteCheck([this]() -> QString {
+        // Read under the transaction, which holds a restore off until it ends: what this copy
+        // writes lands on the data it read, or nowhere.
+        const auto stamp = RestoreStamp::currentHeld(m_database);
+        if (!stamp)
+            return {}; // a failed read is no sign of a restore; the write fails on its own
+        if (!m_restoreStamp)
+            m_restoreStamp = stamp;
+        return *stamp == *m_restoreStamp ? QString() : RestoreStamp::restartMessage();
+    });
     return true;
 }
 
 void AppContext::rememberRestoreStamp()
 {
-    m_restoreStamp = RestoreStamp::current(m_database).value_or(QString());
+    m_restoreStamp = RestoreStamp::current(m_database);
 }
 
 bool AppContext::dataStillCurrent()
@@ -120,7 +130,7 @@ bool AppContext::dataStillCurrent()
         return false;
     // A read that fails (a server gone for a moment) is no sign of a restore.
     const auto stamp = RestoreStamp::current(m_database);
-    if (!stamp || *stamp == m_restoreStamp)
+    if (!stamp || !m_restoreStamp || *stamp == *m_restoreStamp)
         return true;
     m_database.refuseWrites(RestoreStamp::restartMessage());
     m_prompter.ShowMess(RestoreStamp::restartMessage(), MessageKind::Warning);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/Clock.h"
 #include "core/DataServices.h"
@@ -45,6 +46,8 @@ public:
     static QString upgradeStatus(int percent, bool waitingForOther);
 
     // The stamp of the newest restore, read at connect() and again after this copy's own restore.
+    // Every write transaction compares it with the stamp in the database and is refused, with
+    // "数据已被恢复，请重新启动程序", once another copy restored a backup.
     void rememberRestoreStamp();
     // Whether the data is still the one this copy connected to. Once another copy restored a
     // backup over it, says "数据已被恢复，请重新启动程序" (once) and refuses every write from then on.
@@ -60,5 +63,5 @@ private:
     Clock &m_clock;
     Desktop *m_desktop;
     Session m_session;
-    QString m_restoreStamp;
+    std::optional<QString> m_restoreStamp; // nothing while it could not be read
 };

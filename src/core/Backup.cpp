@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -23,13 +25,18 @@ namespace Backup {
 namespace {
 
 const QString Suffix = QStringLiteral(".back");
+// The copy's size, on a comment line of its checksum file (sha256sum -c passes over it).
+constexpr char SizeMark[] = "# size ";
 
 // The checksum of `file` beside it, naming the file as it will be called.
 bool writeChecksum(const QString &file, const QByteArray &hash, const QString &finalName, QString *error)
 {
     QSaveFile out(checksumFileOf(file));
     if (hash.isEmpty() || !out.open(QIODevice::WriteOnly)
-        || out.write(QByteArray(hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n')) < 0 || !out.commit()) {
+        || out.write(QByteArray(hash + "  " + QFileInfo(finalName).fileName().toUtf8() + '\n' + SizeMark
+                                + QByteArray::number(QFileInfo(file).size()) + '\n'))
+            < 0
+        || !out.commit()) {
         if (error)
             *error = QStringLiteral("无法写入校验文件 %1").arg(checksumFileOf(file));
         return false;
@@ -41,6 +48,64 @@ void removeWithChecksum(const QString &file)
 {
     QFile::remove(file);
     QFile::remove(checksumFileOf(file));
+}
+
+// A copy proved when it was written carries the stamp: its checksum file has the copy's own
+// modification time and names its size. Any later change to the copy moves one or the other, and
+// the copy is read again.
+void stampVerified(const QString &file)
+{
+    QFile sums(checksumFileOf(file));
+    const QDateTime written = QFileInfo(file).lastModified();
+    if (sums.open(QIODevice::ReadWrite))
+        sums.setFileTime(written, QFileDevice::FileModificationTime);
+}
+
+bool stampHolds(const QFileInfo &info, const QFileInfo &sums)
+{
+    if (sums.lastModified() != info.lastModified())
+        return false;
+    QFile text(sums.absoluteFilePath());
+    if (!text.open(QIODevice::ReadOnly))
+        return false;
+    for (int line = 0; line < 4 && !text.atEnd(); ++line) {
+        const QByteArray read = text.readLine(200).trimmed();
+        if (read.startsWith(SizeMark))
+            return read.mid(qstrlen(SizeMark)).toLongLong() == info.size();
+    }
+    return false;
+}
+
+// Whether the copy is the one its checksum was written for: by the stamp while it holds, else by
+// reading it (once per size and time in a run).
+bool verified(const QFileInfo &info)
+{
+    const QFileInfo sums(checksumFileOf(info.absoluteFilePath()));
+    if (!sums.isFile() || info.size() == 0)
+        return false;
+    if (stampHolds(info, sums))
+        return true;
+    struct Known
+    {
+        qint64 size;
+        QDateTime modified;
+        QDateTime sumsModified;
+        bool matches;
+    };
+    static QHash<QString, Known> known;
+    static QMutex guard;
+    const QString path = info.absoluteFilePath();
+    {
+        QMutexLocker lock(&guard);
+        const auto it = known.constFind(path);
+        if (it != known.cend() && it->size == info.size() && it->modified == info.lastModified()
+            && it->sumsModified == sums.lastModified())
+            return it->matches;
+    }
+    const bool matches = checksumMatches(path).value_or(false);
+    QMutexLocker lock(&guard);
+    known.insert(path, {info.size(), info.lastModified(), sums.lastModified(), matches});
+    return matches;
 }
 
 } // namespace
@@ -116,23 +181,15 @@ std::optional<bool> checksumMatches(const QString &file)
     return actual && *actual == expected;
 }
 
-bool writeCopy(Database &database, const QString &target, QString *error)
+bool writeCopyWith(const Dump &dump, const QString &target, QString *error)
 {
     // The temporary name is one no other backup has, so a copy that fails half way never shows
     // up under the day's name nor in the list of backups.
     const QString temporary = target + QStringLiteral(".part");
     QFile::remove(temporary);
     QByteArray hash;
-    bool written = false;
-    if (database.engine() == Engine::Sqlite) {
-        written = SqliteBackup::dump(database, temporary, &hash, error);
-    } else if (PostgresBackup::dump(database.settings(), temporary, error)) {
-        hash = FileChecksum::sha256Hex(temporary).value_or(QByteArray());
-        written = true;
-    }
-    if (!written || !writeChecksum(temporary, hash, target, error)) {
-        QFile::remove(temporary);
-        QFile::remove(checksumFileOf(temporary));
+    if (!dump(temporary, &hash, error) || !writeChecksum(temporary, hash, target, error)) {
+        removeWithChecksum(temporary);
         return false;
     }
     // rename() replaces an older copy of that name in one step: there is always one whole file.
@@ -140,13 +197,27 @@ bool writeCopy(Database &database, const QString &target, QString *error)
         || std::rename(QFile::encodeName(checksumFileOf(temporary)).constData(),
                        QFile::encodeName(checksumFileOf(target)).constData())
             != 0) {
-        QFile::remove(temporary);
-        QFile::remove(checksumFileOf(temporary));
+        removeWithChecksum(temporary);
         if (error)
             *error = QStringLiteral("无法写入 %1").arg(target);
         return false;
     }
+    stampVerified(target);
     return true;
+}
+
+bool writeCopy(Database &database, const QString &target, QString *error)
+{
+    return writeCopyWith(
+        [&database](const QString &file, QByteArray *sha256, QString *why) {
+            if (database.engine() == Engine::Sqlite)
+                return SqliteBackup::dump(database, file, sha256, why);
+            if (!PostgresBackup::dump(database.settings(), file, why))
+                return false;
+            *sha256 = FileChecksum::sha256Hex(file).value_or(QByteArray());
+            return true;
+        },
+        target, error);
 }
 
 QList<Entry> list(const QString &folder)
@@ -155,8 +226,7 @@ QList<Entry> list(const QString &folder)
     const QDir dir(QDir::fromNativeSeparators(folder.trimmed()));
     const auto files = dir.entryInfoList({QStringLiteral("*") + Suffix}, QDir::Files);
     for (const QFileInfo &info : files)
-        entries.append({info.absoluteFilePath(), info.lastModified(), info.size(),
-                        QFileInfo::exists(checksumFileOf(info.absoluteFilePath()))});
+        entries.append({info.absoluteFilePath(), info.lastModified(), info.size(), verified(info)});
     std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) {
         return a.written != b.written ? a.written > b.written : a.file > b.file;
     });
@@ -183,13 +253,13 @@ QStringList applyRetention(const QString &folder, int keep)
     QStringList removed;
     if (daily.size() <= keep)
         return removed;
-    const auto verified = [](const QString &file) {
-        return QFileInfo::exists(checksumFileOf(file));
+    const auto isVerified = [](const QString &file) {
+        return verified(QFileInfo(file));
     };
-    const bool keptOneVerified = std::any_of(daily.cbegin(), daily.cbegin() + keep, verified);
+    const bool keptOneVerified = std::any_of(daily.cbegin(), daily.cbegin() + keep, isVerified);
     bool spareVerified = !keptOneVerified;
     for (qsizetype i = keep; i < daily.size(); ++i) {
-        if (spareVerified && verified(daily.at(i))) {
+        if (spareVerified && isVerified(daily.at(i))) {
             spareVerified = false; // the newest verified copy stays when the kept ones are not
             continue;
         }

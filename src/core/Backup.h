@@ -3,11 +3,13 @@
 #include "core/ConfigKeys.h"
 #include "core/Prompter.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Clock;
@@ -39,6 +41,9 @@ QString folderOf(DataServices &data, const ProgramHome &home);
 // A consistent, verified copy of the open database at `target`, which is replaced only once the
 // new copy has proved itself. A failure leaves no file under that name (an older one stays).
 bool writeCopy(Database &database, const QString &target, QString *error);
+// The same for a copy that `dump` writes into the file it is given, with its SHA-256.
+using Dump = std::function<bool(const QString &file, QByteArray *sha256, QString *error)>;
+bool writeCopyWith(const Dump &dump, const QString &target, QString *error);
 
 // <file>.sha256, in the form sha256sum reads.
 QString checksumFileOf(const QString &file);
@@ -50,7 +55,7 @@ struct Entry
     QString file;
     QDateTime written;
     qint64 size = 0;
-    bool verified = false; // its checksum file is there (proved when it was written)
+    bool verified = false; // it still has the checksum written when it was made
 };
 // The *.back files of the folder, newest first.
 QList<Entry> list(const QString &folder);

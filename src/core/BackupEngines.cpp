@@ -8,7 +8,6 @@
 #include "db/SchemaCheck.h"
 #include "db/SqlExec.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,7 +15,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -273,38 +271,48 @@ bool dump(Database &database, const QString &file, QByteArray *sha256, QString *
     return true;
 }
 
-bool replaceContents(Database &database, Database &source, QString *error, bool *busy)
+bool dumpHeld(Database &database, const QString &file, QByteArray *sha256, QString *error)
 {
-    if (busy)
-        *busy = false;
-    // The program's own reader would hold a snapshot of the old pages.
-    database.closeBackground();
+    sqlite3 *held = handleOf(database.connection());
+    if (!held)
+        return failedOn(held, error);
+    const auto pages = pageCount(held);
+    if (!pages)
+        return failedOn(held, error);
+    const bool copied
+        = copyPages(held, file, error) && markRollbackJournal(file, error) && copyComplete(file, *pages, true, error);
+    if (!copied)
+        return false;
+    const auto hash = hashAndSync(file);
+    if (!hash) {
+        if (error)
+            *error = QStringLiteral("无法读取或写入 %1").arg(file);
+        return false;
+    }
+    if (sha256)
+        *sha256 = *hash;
+    return true;
+}
+
+bool replaceHeld(Database &database, Database &source, QString *error)
+{
     sqlite3 *target = handleOf(database.connection());
     sqlite3 *from = handleOf(source.connection());
-    if (!target || !from) {
-        if (error)
-            *error = QStringLiteral("no SQLite handle");
+    if (!target || !from)
+        return failedOn(nullptr, error);
+    // The pages carry their file's journal mode in the header. WAL's marks would take the held file
+    // into WAL while it is held exclusively, without shared memory, keeping every other copy out
+    // for as long as this one runs.
+    if (!run(from, "PRAGMA journal_mode=DELETE", error))
         return false;
-    }
     sqlite3_backup *backup = sqlite3_backup_init(target, "main", from, "main");
-    if (!backup) {
-        if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(target));
-        return false;
-    }
-    const QDeadlineTimer deadline(database.writePatience());
-    int step = SQLITE_OK;
-    for (;;) {
-        step = sqlite3_backup_step(backup, -1);
-        if ((step != SQLITE_BUSY && step != SQLITE_LOCKED) || deadline.hasExpired())
-            break;
-        QThread::msleep(20);
-    }
+    if (!backup)
+        return failedOn(target, error);
+    // Out of WAL the pages may differ in size from the file's: the file takes the backup's.
+    const int step = sqlite3_backup_step(backup, -1);
     const int finished = sqlite3_backup_finish(backup);
     if (step == SQLITE_DONE && finished == SQLITE_OK)
         return true;
-    if (busy)
-        *busy = step == SQLITE_BUSY || step == SQLITE_LOCKED;
     if (error)
         *error = QString::fromUtf8(sqlite3_errstr(step != SQLITE_DONE ? step : finished));
     return false;
@@ -313,8 +321,6 @@ bool replaceContents(Database &database, Database &source, QString *error, bool 
 } // namespace SqliteBackup
 
 namespace PostgresBackup {
-
-namespace {
 
 QStringList connectionArguments(const ConnectionSettings &settings)
 {
@@ -331,7 +337,7 @@ QStringList connectionArguments(const ConnectionSettings &settings)
     return arguments << QStringLiteral("--no-password");
 }
 
-bool run(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error)
+bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
@@ -357,20 +363,21 @@ bool run(const QString &tool, const QStringList &arguments, QByteArray *output, 
     return true;
 }
 
-} // namespace
-
 bool toolsInstalled()
 {
     return !QStandardPaths::findExecutable(QStringLiteral("pg_dump")).isEmpty()
-        && !QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty();
+        && !QStandardPaths::findExecutable(QStringLiteral("pg_restore")).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("psql")).isEmpty();
 }
 
-bool dump(const ConnectionSettings &settings, const QString &file, QString *error)
+bool dump(const ConnectionSettings &settings, const QString &file, QString *error, const QString &snapshot)
 {
     // pg_dump reads every table in one snapshot, so writers meanwhile never tear the copy.
-    if (!run(QStringLiteral("pg_dump"),
-             connectionArguments(settings) << QStringLiteral("--format=custom") << QStringLiteral("--file=") + file,
-             nullptr, error))
+    QStringList arguments = connectionArguments(settings)
+        << QStringLiteral("--format=custom") << QStringLiteral("--file=") + file;
+    if (!snapshot.isEmpty())
+        arguments << QStringLiteral("--snapshot=") + snapshot;
+    if (!runTool(QStringLiteral("pg_dump"), arguments, nullptr, error))
         return false;
     const auto listed = tables(file, error);
     if (!listed)
@@ -386,7 +393,7 @@ bool dump(const ConnectionSettings &settings, const QString &file, QString *erro
 std::optional<QStringList> tables(const QString &file, QString *error)
 {
     QByteArray listing;
-    if (!run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &listing, error))
+    if (!runTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, &listing, error))
         return std::nullopt;
     // "215; 1259 16390 TABLE public t_client owner"
     static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ TABLE \\S+ (\\S+)(?: |$)"),
@@ -400,9 +407,10 @@ std::optional<QStringList> tables(const QString &file, QString *error)
 std::optional<int> schemaVersion(const QString &file, QString *error)
 {
     QByteArray data;
-    if (!run(QStringLiteral("pg_restore"),
-             {QStringLiteral("--data-only"), QStringLiteral("--table=schemainfo"), QStringLiteral("--file=-"), file},
-             &data, error))
+    if (!runTool(
+            QStringLiteral("pg_restore"),
+            {QStringLiteral("--data-only"), QStringLiteral("--table=schemainfo"), QStringLiteral("--file=-"), file},
+            &data, error))
         return std::nullopt;
     std::optional<int> version;
     bool inCopy = false;
@@ -421,16 +429,6 @@ std::optional<int> schemaVersion(const QString &file, QString *error)
     if (!version && error)
         *error = QStringLiteral("the archive's SchemaInfo is empty");
     return version;
-}
-
-bool restore(const ConnectionSettings &settings, const QString &file, QString *error)
-{
-    return run(QStringLiteral("pg_restore"),
-               connectionArguments(settings)
-                   << QStringLiteral("--clean") << QStringLiteral("--if-exists")
-                   << QStringLiteral("--single-transaction") << QStringLiteral("--exit-on-error")
-                   << QStringLiteral("--no-owner") << QStringLiteral("--no-privileges") << file,
-               nullptr, error);
 }
 
 } // namespace PostgresBackup

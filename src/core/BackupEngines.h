@@ -23,23 +23,29 @@ bool dump(Database &database, const QString &file, QByteArray *sha256, QString *
 bool integrityOk(Database &database, QString *error);
 // PRAGMA quick_check: the same but for the indexes' agreement with their tables; linear in the size.
 bool quickCheckOk(Database &database, QString *error);
-// Replaces every page of the open database with those of `source` (another open database) through
-// SQLite's online backup: one write transaction, so other connections see either the old or the
-// new data. Waits for other writers as a write does; *busy when it gave up for that reason.
-bool replaceContents(Database &database, Database &source, QString *error, bool *busy);
+// A copy of the open database, which this connection holds alone (Database::holdFileAlone), at
+// `file`: synced, opened again whole and through quick_check. *sha256 gets its checksum.
+bool dumpHeld(Database &database, const QString &file, QByteArray *sha256, QString *error);
+// Replaces every page of the open database, held alone, with those of `source` (another open
+// database) in one transaction; the file takes the source's page size.
+bool replaceHeld(Database &database, Database &source, QString *error);
 
 } // namespace SqliteBackup
 
 namespace PostgresBackup {
 
 bool toolsInstalled();
-// pg_dump of the database in its custom format into `file`, then read back with pg_restore --list.
-bool dump(const ConnectionSettings &settings, const QString &file, QString *error);
+// pg_dump of the database in its custom format into `file`, then read back with pg_restore --list;
+// of an exported `snapshot` when one is given.
+bool dump(const ConnectionSettings &settings, const QString &file, QString *error, const QString &snapshot = {});
 // The tables an archive holds (lower case); nothing when pg_restore cannot read it.
 std::optional<QStringList> tables(const QString &file, QString *error);
 // The highest step in the archive's SchemaInfo; nothing when it has none or it cannot be read.
 std::optional<int> schemaVersion(const QString &file, QString *error);
-// Replaces the database's tables with the archive's in one transaction.
-bool restore(const ConnectionSettings &settings, const QString &file, QString *error);
+// The arguments that connect a client tool to the database (host, port, user, database, never a
+// password prompt).
+QStringList connectionArguments(const ConnectionSettings &settings);
+// Runs a client tool to its end; its output in *output, its complaint in *error.
+bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error);
 
 } // namespace PostgresBackup

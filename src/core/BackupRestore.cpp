@@ -2,8 +2,10 @@
 
 #include "Backup.h"
 #include "BackupEngines.h"
+#include "PostgresRestore.h"
 #include "RestoreStamp.h"
 #include "core/DataServices.h"
+#include "core/FileChecksum.h"
 #include "db/Database.h"
 #include "db/Migrations.h"
 #include "db/Schema.h"
@@ -13,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace Backup {
@@ -55,17 +60,6 @@ RestoreResult incomplete(const QString &file, const QStringList &missing)
                        .arg(QDir::toNativeSeparators(file), missing.join(QStringLiteral("、"))));
 }
 
-// The copy of the current data before it is replaced; empty text when it was made.
-QString takeSafetyCopy(Database &database, const QString &folder, const QDateTime &now, QString *copy)
-{
-    QString error;
-    if (!QDir().mkpath(folder))
-        error = QStringLiteral("无法创建目录 %1").arg(folder);
-    else if (*copy = safetyFileName(folder, now); !writeCopy(database, *copy, &error))
-        copy->clear();
-    return error;
-}
-
 RestoreResult restored(const QString &safetyCopy)
 {
     return {Kind::Restored,
@@ -73,17 +67,18 @@ RestoreResult restored(const QString &safetyCopy)
             safetyCopy};
 }
 
-// After the data came back: the schema steps the backup lacked were run on the copy already;
-// this switches a SQLite file back to WAL and checks what is now there. The restore's stamp tells
-// other copies of the program that what they show is gone.
-RestoreResult finish(Database &database, const QString &file, const QDateTime &now, const QString &safetyCopy)
+RestoreResult inUse()
+{
+    return {Kind::InUse, QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！") + Unchanged, {}};
+}
+
+// After the data came back with its stamp: the schema steps the backup lacked were run on the copy
+// already; this switches a SQLite file back to WAL and checks what is now there.
+RestoreResult finish(Database &database, const QString &safetyCopy)
 {
     const Migrations::Outcome outcome = Migrations::migrate(database);
     if (!outcome.ok())
         qWarning().noquote() << "after restore:" << outcome.text();
-    QString error;
-    if (!RestoreStamp::write(database, file, now, &error))
-        qWarning().noquote() << "restore stamp not written:" << error;
     return restored(safetyCopy);
 }
 
@@ -120,18 +115,38 @@ RestoreResult restoreSqlite(Database &database, const QString &file, const QStri
         return incomplete(file, outcome.details);
     if (!outcome.ok())
         return notABackup(file, outcome.text());
+    // The stamp goes in with the data, so no copy of the program ever sees the one without the other.
+    if (!RestoreStamp::write(copy, file, now, &why))
+        return notABackup(file, why);
 
-    QString safetyCopy;
-    if (const QString error = takeSafetyCopy(database, safetyFolder, now, &safetyCopy); !error.isEmpty())
-        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：%1").arg(error));
+    if (!QDir().mkpath(safetyFolder))
+        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：无法创建目录 %1").arg(safetyFolder));
+    // The safety copy and the replacement are one step: from the moment this copy holds the file
+    // alone until it lets go, no other copy of the program reads or writes it.
     bool busy = false;
-    if (!SqliteBackup::replaceContents(database, copy, &why, &busy)) {
+    if (!database.holdFileAlone(&why, &busy)) {
+        qWarning().noquote() << "restore not begun:" << why;
+        return busy ? inUse() : RestoreResult {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, {}};
+    }
+    const QString safetyCopy = safetyFileName(safetyFolder, now);
+    QString error;
+    const bool saved = writeCopyWith(
+        [&database](const QString &target, QByteArray *sha256, QString *failure) {
+            return SqliteBackup::dumpHeld(database, target, sha256, failure);
+        },
+        safetyCopy, &error);
+    const bool replaced = saved && SqliteBackup::replaceHeld(database, copy, &why);
+    QString releaseError;
+    if (!database.releaseFile(&releaseError))
+        qWarning().noquote() << "after restore, WAL not resumed:" << releaseError;
+    if (!saved)
+        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：%1").arg(error));
+    if (!replaced) {
         qWarning().noquote() << "restore failed:" << why;
-        return busy ? RestoreResult {Kind::Busy, DataServices::busyMessage() + Unchanged, safetyCopy}
-                    : RestoreResult {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, safetyCopy};
+        return {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, safetyCopy};
     }
     copy.close();
-    return finish(database, file, now, safetyCopy);
+    return finish(database, safetyCopy);
 }
 
 RestoreResult restorePostgres(Database &database, const QString &file, const QString &safetyFolder,
@@ -159,15 +174,46 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
             return incomplete(file, missing);
     }
 
-    QString safetyCopy;
-    if (const QString error = takeSafetyCopy(database, safetyFolder, now, &safetyCopy); !error.isEmpty())
-        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：%1").arg(error));
+    if (!QDir().mkpath(safetyFolder))
+        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：无法创建目录 %1").arg(safetyFolder));
     database.closeBackground();
-    if (!PostgresBackup::restore(database.settings(), file, &why)) {
-        qWarning().noquote() << "restore failed:" << why;
-        return {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged, safetyCopy};
+    QSqlQuery own(database.connection());
+    if (!own.exec(QStringLiteral("SELECT pg_backend_pid()")) || !own.next())
+        return {Kind::Failed, QStringLiteral("恢复失败：%1").arg(own.lastError().text()) + Unchanged, {}};
+    PostgresBackup::Replacement replacement;
+    replacement.archive = file;
+    replacement.ownSession = own.value(0).toLongLong();
+    own.finish();
+    replacement.stamp = RestoreStamp::fresh();
+    replacement.restoredAt = RestoreStamp::timeText(now);
+    const QString safetyCopy = safetyFileName(safetyFolder, now);
+    QString saveError;
+    replacement.saveCurrent = [&database, &safetyCopy, &saveError](const QString &snapshot, QString *error) {
+        const bool saved = writeCopyWith(
+            [&database, &snapshot](const QString &target, QByteArray *sha256, QString *why) {
+                if (!PostgresBackup::dump(database.settings(), target, why, snapshot))
+                    return false;
+                *sha256 = FileChecksum::sha256Hex(target).value_or(QByteArray());
+                return true;
+            },
+            safetyCopy, &saveError);
+        *error = saveError;
+        return saved;
+    };
+    switch (PostgresBackup::replace(database.settings(), replacement, &why)) {
+    case PostgresBackup::Replaced::Done:
+        return finish(database, safetyCopy);
+    case PostgresBackup::Replaced::InUse:
+        qWarning().noquote() << "restore refused:" << why;
+        return inUse();
+    case PostgresBackup::Replaced::Failed:
+        break;
     }
-    return finish(database, file, now, safetyCopy);
+    qWarning().noquote() << "restore failed:" << why;
+    if (!saveError.isEmpty())
+        return refused(QStringLiteral("恢复前自动备份失败，没有恢复数据：%1").arg(saveError));
+    return {Kind::Failed, QStringLiteral("恢复失败：%1").arg(why) + Unchanged,
+            QFileInfo::exists(safetyCopy) ? safetyCopy : QString()};
 }
 
 } // namespace
@@ -176,11 +222,21 @@ RestoreResult restore(Database &database, const QString &file, const QString &sa
 {
     if (!database.writesRefused().isEmpty())
         return refused(database.writesRefused());
-    if (!QFileInfo(file).isFile())
+    const QFileInfo chosen(file);
+    if (!chosen.exists())
         return refused(QStringLiteral("备份文件 %1 不存在！").arg(QDir::toNativeSeparators(file)));
+    if (chosen.isDir())
+        return refused(QStringLiteral("%1 是一个文件夹，请选择其中的备份文件。").arg(QDir::toNativeSeparators(file)));
+    // A pipe or a device would be read without end, or not the same twice.
+    if (!chosen.isFile())
+        return refused(QStringLiteral("%1 不是普通文件，不能用它恢复。").arg(QDir::toNativeSeparators(file)));
     if (checksumMatches(file) == false)
         return refused(QStringLiteral("备份文件 %1 已损坏：它与备份时记下的校验值（.sha256）不符，不能用它恢复。")
                            .arg(QDir::toNativeSeparators(file)));
+    // The restore's own writes carry the new stamp; the caller takes it as its own afterwards.
+    const Database::WriteCheck check = database.writeCheck();
+    database.setWriteCheck({});
+    const auto resume = qScopeGuard([&database, &check] { database.setWriteCheck(check); });
     return database.engine() == Engine::Sqlite ? restoreSqlite(database, file, safetyFolder, now)
                                                : restorePostgres(database, file, safetyFolder, now);
 }

@@ -1,5 +1,7 @@
 #include "DataServices.h"
 
+#include "db/Transaction.h"
+
 #include "Prompter.h"
 #include "db/Database.h"
 #include "db/Schema.h"
@@ -33,6 +35,13 @@ QString DataServices::deleteFailedMessage()
 QString DataServices::busyMessage()
 {
     return QStringLiteral("数据库正忙，请稍后再试");
+}
+
+QString DataServices::writeFailedMessage(const Transaction &transaction, const QString &otherwise)
+{
+    if (transaction.isRefused())
+        return transaction.error();
+    return transaction.isBusy() ? busyMessage() : otherwise;
 }
 
 void DataServices::report(const QString &message, const QString &sql, const QString &error)
@@ -81,22 +90,7 @@ std::optional<double> DataServices::GetFloatValue(const QString &sql, const QVar
 
 bool DataServices::RunSQL(const QString &sql, const QVariantList &params)
 {
-    if (!m_database.writesRefused().isEmpty()) {
-        report(m_database.writesRefused(), sql, {});
-        return false;
-    }
-    QSqlQuery query(m_database.connection());
-    query.setForwardOnly(true);
-    QString error;
-    bool busy = false;
-    // A write of its own waits for other copies as a transaction does.
-    if (!m_database.retryWhileBusy(
-            query, [&] { return execBound(query, sql, params, &error); }, &busy)) {
-        report(busy ? busyMessage() : readFailedMessage(), sql, error);
-        return false;
-    }
-    m_lastError.clear();
-    return true;
+    return write(sql, params, readFailedMessage());
 }
 
 bool DataServices::DeleteRecord(const QString &table, qint64 id)
@@ -107,13 +101,35 @@ bool DataServices::DeleteRecord(const QString &table, qint64 id)
         report(deleteFailedMessage(), sql, QStringLiteral("unknown table %1").arg(table));
         return false;
     }
+    return write(sql, {id}, deleteFailedMessage());
+}
+
+bool DataServices::write(const QString &sql, const QVariantList &params, const QString &failedMessage)
+{
+    if (!m_database.writesRefused().isEmpty()) {
+        report(m_database.writesRefused(), sql, {});
+        return false;
+    }
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     QString error;
-    bool busy = false;
-    if (!m_database.retryWhileBusy(
-            query, [&] { return execBound(query, sql, {id}, &error); }, &busy)) {
-        report(busy ? busyMessage() : deleteFailedMessage(), sql, error);
+    // A statement of its own is a transaction of its own, so it is checked against a restore as
+    // every write is; inside the caller's transaction it is already.
+    std::optional<Transaction> transaction;
+    if (!m_database.inWriteTransaction()) {
+        transaction.emplace(m_database);
+        if (!transaction->isActive()) {
+            report(writeFailedMessage(*transaction, failedMessage), sql, transaction->error());
+            return false;
+        }
+    }
+    if (!execBound(query, sql, params, &error)) {
+        report(failedMessage, sql, error);
+        return false;
+    }
+    query.finish();
+    if (transaction && !transaction->commit()) {
+        report(writeFailedMessage(*transaction, failedMessage), sql, transaction->error());
         return false;
     }
     m_lastError.clear();

@@ -7,6 +7,7 @@
 #include <optional>
 
 class Database;
+class Transaction;
 class Prompter;
 
 // The shared reads and writes every window uses. Each takes its values bound, reports its own
@@ -39,12 +40,17 @@ public:
     static QString deleteFailedMessage(); // "删除操作失败，请检查数据连接... "
     // Other copies of the program held the database for all of the write patience.
     static QString busyMessage(); // "数据库正忙，请稍后再试"
+    // What the user is told of a write transaction that did not begin or commit: why writes are
+    // refused (the data was restored under this copy), that the database stayed busy, or `otherwise`.
+    static QString writeFailedMessage(const Transaction &transaction, const QString &otherwise);
 
     const QString &lastError() const { return m_lastError; }
 
 private:
     std::optional<QVariant> firstValue(const QString &sql, const QVariantList &params);
     void report(const QString &message, const QString &sql, const QString &error);
+    // One statement that writes, said as `failedMessage` when it fails.
+    bool write(const QString &sql, const QVariantList &params, const QString &failedMessage);
 
     Database &m_database;
     Prompter &m_prompter;

@@ -8,30 +8,54 @@
 
 namespace RestoreStamp {
 
-std::optional<QString> current(Database &database)
+namespace {
+
+std::optional<QString> read(Database &database, const QString &suffix)
 {
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
-    if (!execBound(query, QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID DESC LIMIT 1")))
+    if (!execBound(query, QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID DESC LIMIT 1") + suffix))
         return std::nullopt;
     return query.next() ? query.value(0).toString() : QString();
 }
 
+} // namespace
+
+std::optional<QString> current(Database &database)
+{
+    return read(database, {});
+}
+
+std::optional<QString> currentHeld(Database &database)
+{
+    return read(database, database.dialect().holdRowsRead());
+}
+
 std::optional<QString> write(Database &database, const QString &file, const QDateTime &now, QString *error)
 {
-    const QString stamp = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString stamp = fresh();
     Transaction transaction(database);
     QSqlQuery query(database.connection());
     if (!transaction.isActive()
         || !execBound(query,
                       QStringLiteral("INSERT INTO t_restorelog (F_Stamp, F_RestoredAt, F_File) VALUES (?, ?, ?)"),
-                      {stamp, now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), file.left(255)}, error)
+                      {stamp, timeText(now), file.left(255)}, error)
         || !transaction.commit()) {
         if (error && error->isEmpty())
             *error = transaction.error();
         return std::nullopt;
     }
     return stamp;
+}
+
+QString fresh()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString timeText(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString restartMessage()

@@ -235,6 +235,82 @@ bool Database::retryWhileBusy(QSqlQuery &query, const std::function<bool()> &att
     }
 }
 
+bool Database::leaveWriteAheadLog(QString *error, bool *busy)
+{
+    const std::chrono::milliseconds patience = m_writePatience;
+    const auto restorePatience = qScopeGuard([this, patience] { m_writePatience = patience; });
+    m_writePatience = std::min(patience, CompactPatience);
+    QSqlQuery query(connection());
+    bool locked = false;
+    const bool ran = execWhileBusy(query, QStringLiteral("PRAGMA journal_mode=DELETE"), &locked);
+    const QString now = ran && query.next() ? query.value(0).toString().toLower() : QString();
+    query.finish();
+    // Refused as locked, or answered by staying WAL: other connections hold the file.
+    if (locked || now == QLatin1String("wal")) {
+        if (busy)
+            *busy = true;
+        if (error)
+            *error = QStringLiteral("the database is open in other connections");
+        return false;
+    }
+    if (!ran || now.isEmpty()) {
+        if (error)
+            *error
+                = query.lastError().isValid() ? query.lastError().text() : QStringLiteral("journal mode not changed");
+        return false;
+    }
+    return true;
+}
+
+bool Database::holdFileAlone(QString *error, bool *busy)
+{
+    if (busy)
+        *busy = false;
+    if (engine() != Engine::Sqlite) {
+        if (error)
+            *error = QStringLiteral("only a SQLite file can be held");
+        return false;
+    }
+    closeBackground();
+    if (!leaveWriteAheadLog(error, busy))
+        return false;
+    // In the exclusive locking mode the lock of the first write is kept after its commit: from
+    // then on no other connection reads or writes the file until releaseFile().
+    const std::chrono::milliseconds patience = m_writePatience;
+    const auto restorePatience = qScopeGuard([this, patience] { m_writePatience = patience; });
+    m_writePatience = std::min(patience, CompactPatience);
+    QSqlQuery query(connection());
+    bool locked = false;
+    const bool held = query.exec(QStringLiteral("PRAGMA locking_mode=EXCLUSIVE"))
+        && execWhileBusy(query, QStringLiteral("BEGIN EXCLUSIVE"), &locked) && query.exec(QStringLiteral("COMMIT"))
+        && query.exec(QStringLiteral("PRAGMA journal_mode")) && query.next();
+    // A copy that opened the file between leaving WAL and the lock may have gone back to WAL.
+    const bool stillRollback
+        = held && query.value(0).toString().compare(QStringLiteral("delete"), Qt::CaseInsensitive) == 0;
+    const QString failure = query.lastError().isValid() ? query.lastError().text() : QString();
+    query.finish();
+    if (held && stillRollback)
+        return true;
+    m_writePatience = patience;
+    releaseFile();
+    if (busy)
+        *busy = locked || (held && !stillRollback);
+    if (error)
+        *error = failure.isEmpty() ? QStringLiteral("the database is open in other connections") : failure;
+    return false;
+}
+
+bool Database::releaseFile(QString *error)
+{
+    QSqlQuery query(connection());
+    query.exec(QStringLiteral("ROLLBACK")); // whatever a failure left open
+    // The lock goes with the next read once the mode is normal again.
+    query.exec(QStringLiteral("PRAGMA locking_mode=NORMAL"));
+    query.exec(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    query.finish();
+    return enableWriteAheadLog(error);
+}
+
 bool Database::compact(QString *error, bool *busy)
 {
     if (busy)
@@ -260,22 +336,8 @@ bool Database::compact(QString *error, bool *busy)
     const auto restorePatience = qScopeGuard([this, patience] { m_writePatience = patience; });
     m_writePatience = std::min(patience, CompactPatience);
     const bool wal = mode == QLatin1String("wal");
-    if (wal) {
-        bool locked = false;
-        const bool ran = execWhileBusy(query, QStringLiteral("PRAGMA journal_mode=DELETE"), &locked);
-        const QString now = ran && query.next() ? query.value(0).toString().toLower() : QString();
-        query.finish();
-        // Refused as locked, or answered by staying WAL: other connections hold the file.
-        if (locked || now == QLatin1String("wal")) {
-            if (busy)
-                *busy = true;
-            if (error)
-                *error = QStringLiteral("the database is open in other connections");
-            return false;
-        }
-        if (!ran || now.isEmpty())
-            return failed(query, QStringLiteral("journal mode not changed"));
-    }
+    if (wal && !leaveWriteAheadLog(error, busy))
+        return false;
 
     // The copy VACUUM builds goes to a temporary file, not into memory: it is as large as the
     // database.

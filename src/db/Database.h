@@ -69,6 +69,16 @@ public:
     void refuseWrites(const QString &reason);
     const QString &writesRefused() const { return m_writesRefused; }
 
+    // Asked inside every write transaction, once it has begun: the data may have been replaced
+    // (restored) since this copy read what it is about to write over. A non-empty answer rolls the
+    // transaction back and refuses every write from then on with that answer as the reason. The
+    // check should also keep a replacement out until the transaction ends.
+    using WriteCheck = std::function<QString()>;
+    // Whether a Transaction of this connection is open now.
+    bool inWriteTransaction() const { return m_inWriteTransaction; }
+    void setWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
+    const WriteCheck &writeCheck() const { return m_writeCheck; }
+
     std::chrono::milliseconds writePatience() const { return m_writePatience; }
     void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
 
@@ -97,10 +107,19 @@ public:
     // reader is closed first, as it would count as another copy. False on PostgreSQL.
     bool compact(QString *error = nullptr, bool *busy = nullptr);
 
+    // Takes the SQLite file for this connection alone: it leaves WAL, which tells at once that other
+    // connections have the file open (*busy, nothing changed), and keeps an exclusive lock, so no
+    // other connection reads or writes until releaseFile() puts the file back in WAL. False on
+    // PostgreSQL.
+    bool holdFileAlone(QString *error = nullptr, bool *busy = nullptr);
+    bool releaseFile(QString *error = nullptr);
+
 private:
     bool fail(Failure failure, const QString &message);
     bool openConnection(const ConnectionSettings &settings, Missing missing, bool readOnly);
     void setBusyTimeout(int milliseconds);
+    // PRAGMA journal_mode=DELETE, which needs the file to itself: *busy when others have it open.
+    bool leaveWriteAheadLog(QString *error, bool *busy);
 
     QString m_connectionName;
     ConnectionSettings m_settings;
@@ -109,6 +128,9 @@ private:
     Failure m_failure = Failure::None;
     std::chrono::milliseconds m_writePatience = DefaultWritePatience;
     QString m_writesRefused;
+    WriteCheck m_writeCheck;
+    bool m_inWriteTransaction = false;
+    friend class Transaction;
     int m_busyTimeout = BusyTimeoutMs;
     WaitObserver m_waitObserver;
     std::unique_ptr<BackgroundReader> m_background;

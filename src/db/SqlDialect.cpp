@@ -302,6 +302,12 @@ QString SqlDialect::beginWriteTransaction() const
     return m_engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
 }
 
+QString SqlDialect::holdRowsRead() const
+{
+    // FOR SHARE takes ROW SHARE on the table, which a restore's exclusive lock waits for.
+    return m_engine == Engine::Sqlite ? QString() : QStringLiteral(" FOR SHARE");
+}
+
 QString SqlDialect::lockSeriesStatement() const
 {
     return m_engine == Engine::Sqlite ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))");

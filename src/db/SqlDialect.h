@@ -82,6 +82,9 @@ public:
     // Statement that serialises writers of one numbered series until the transaction ends; empty
     // where the write transaction already does (SQLite takes the database's write lock at BEGIN).
     QString lockSeriesStatement() const;
+    // Added to a SELECT inside a write transaction: the rows read (and their table) stay as they are
+    // until the transaction ends, where the write transaction alone does not hold them (PostgreSQL).
+    QString holdRowsRead() const;
 
     QString compactStatement() const;
 

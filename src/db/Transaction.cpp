@@ -10,12 +10,25 @@ Transaction::Transaction(Database &database)
 {
     if (!database.writesRefused().isEmpty()) {
         m_error = database.writesRefused();
+        m_refused = true;
         return;
     }
     QSqlQuery query(database.connection());
     m_active = database.execWhileBusy(query, database.dialect().beginWriteTransaction(), &m_busy);
-    if (!m_active)
+    if (!m_active) {
         m_error = query.lastError().text();
+        return;
+    }
+    query.finish();
+    database.m_inWriteTransaction = true;
+    if (const Database::WriteCheck &check = database.writeCheck()) {
+        if (const QString refusal = check(); !refusal.isEmpty()) {
+            rollback();
+            database.refuseWrites(refusal);
+            m_error = refusal;
+            m_refused = true;
+        }
+    }
 }
 
 Transaction::~Transaction()
@@ -36,6 +49,7 @@ bool Transaction::commit()
         return false;
     }
     m_active = false;
+    m_database.m_inWriteTransaction = false;
     return true;
 }
 
@@ -46,4 +60,5 @@ void Transaction::rollback()
     QSqlQuery query(m_database.connection());
     query.exec(QStringLiteral("ROLLBACK"));
     m_active = false;
+    m_database.m_inWriteTransaction = false;
 }

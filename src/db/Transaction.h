@@ -21,6 +21,9 @@ public:
     // The begin or the commit gave up because the database stayed busy; the caller says so and
     // keeps the user's input for another try.
     bool isBusy() const { return m_busy; }
+    // Writes are refused on this connection (the data was replaced under it); error() says why,
+    // in words for the user.
+    bool isRefused() const { return m_refused; }
     const QString &error() const { return m_error; }
     Database &database() const { return m_database; }
 
@@ -31,5 +34,6 @@ private:
     Database &m_database;
     bool m_active = false;
     bool m_busy = false;
+    bool m_refused = false;
     QString m_error;
 };

@@ -108,7 +108,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     BulkLoad bulk(m_database, QStringLiteral("t_client")); // outlives the transaction
     Transaction transaction(m_database);
     if (!transaction.isActive()) {
-        summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
+        summary.error = DataServices::writeFailedMessage(transaction, failedMessage());
         return summary;
     }
     QSqlQuery query(m_database.connection());
@@ -396,7 +396,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     if (bulk.isDeferring() && !bulk.restore(&why))
         return fail(why);
     if (!transaction.commit()) {
-        summary.error = transaction.isBusy() ? DataServices::busyMessage() : failedMessage();
+        summary.error = DataServices::writeFailedMessage(transaction, failedMessage());
         return summary;
     }
     summary.written = true;

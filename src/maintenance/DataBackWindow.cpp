@@ -267,8 +267,10 @@ void DataBackWindow::restore()
         emit backedUp(result.safetyCopy);
     prompter.ShowMess(result.message,
                       result.ok() ? MessageKind::Information
-                                  : (result.kind == Backup::RestoreResult::Kind::Refused ? MessageKind::Warning
-                                                                                         : MessageKind::Error));
+                                  : (result.kind == Backup::RestoreResult::Kind::Refused
+                                             || result.kind == Backup::RestoreResult::Kind::InUse
+                                         ? MessageKind::Warning
+                                         : MessageKind::Error));
     m_restore->setEnabled(true);
     setWindowTitle(Caption);
     listBackups();

@@ -66,7 +66,7 @@ UndoOutcome undo(Database &database, qint64 importId)
     UndoOutcome outcome;
     Transaction transaction(database);
     if (!transaction.isActive()) {
-        outcome.error = transaction.isBusy() ? DataServices::busyMessage() : QStringLiteral("撤销导入失败！");
+        outcome.error = DataServices::writeFailedMessage(transaction, QStringLiteral("撤销导入失败！"));
         return outcome;
     }
     QString why;

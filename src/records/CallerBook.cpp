@@ -60,8 +60,7 @@ CallerBook::Saved CallerBook::save(EditMode mode, qint64 id, const CallerRecord 
 
     Transaction transaction(m_database);
     const auto failed = [&] {
-        return refused(transaction.isBusy() ? DataServices::busyMessage()
-                                            : QStringLiteral("保存失败，请检测数据库连接！"),
+        return refused(DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！")),
                        {}, MessageKind::Error);
     };
     if (!transaction.isActive())

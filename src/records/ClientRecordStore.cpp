@@ -138,7 +138,7 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
 
     Transaction transaction(m_database);
     if (!transaction.isActive())
-        return refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), MessageKind::Error);
+        return refused(DataServices::writeFailedMessage(transaction, saveFailedMessage()), MessageKind::Error);
     const auto failed = [&refused] {
         return refused(saveFailedMessage(), MessageKind::Error);
     };
@@ -212,6 +212,6 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
         return failed();
     query.finish();
     if (!transaction.commit())
-        return refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), MessageKind::Error);
+        return refused(DataServices::writeFailedMessage(transaction, saveFailedMessage()), MessageKind::Error);
     return {SaveOutcome::saved(), id, number};
 }

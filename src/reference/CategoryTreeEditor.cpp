@@ -124,7 +124,7 @@ CategoryTreeEditor::Outcome CategoryTreeEditor::insert(TreeNode *parent, const Q
     if (!next.ok()) {
         // A full level is the user's to know; a failed read is the connection's.
         const bool connection = !transaction.isActive() || next.error.contains(QStringLiteral("数据连接"));
-        return refused(connection ? (transaction.isBusy() ? DataServices::busyMessage() : writeFailed()) : next.error,
+        return refused(connection ? (DataServices::writeFailedMessage(transaction, writeFailed())) : next.error,
                        connection ? MessageKind::Error : MessageKind::Information);
     }
     QSqlQuery query(m_data.database().connection());
@@ -132,7 +132,7 @@ CategoryTreeEditor::Outcome CategoryTreeEditor::insert(TreeNode *parent, const Q
                    QStringLiteral("INSERT INTO t_treecode (F_code, F_name, F_likecode, F_flag) VALUES (?, ?, ?, ?)"),
                    {next.code, name, path, m_flag})
         || !transaction.commit())
-        return refused(transaction.isBusy() ? DataServices::busyMessage() : writeFailed(), MessageKind::Error);
+        return refused(DataServices::writeFailedMessage(transaction, writeFailed()), MessageKind::Error);
     TreeNode *node = parent->addChild({int(next.code.size()), next.code, name, path});
     return {node, {}, MessageKind::Information};
 }
@@ -205,7 +205,7 @@ CategoryTreeEditor::Outcome CategoryTreeEditor::rename(TreeNode *node, const QSt
                        {newPath, qint64(characters(oldPath) + 1), oldPath, qint64(characters(oldHead)), oldHead});
     }
     if (!ok || !transaction.commit())
-        return refused(transaction.isBusy() ? DataServices::busyMessage() : writeFailed(), MessageKind::Error);
+        return refused(DataServices::writeFailedMessage(transaction, writeFailed()), MessageKind::Error);
 
     node->data.Name = name;
     for (TreeNode *below : std::as_const(nodes))

@@ -77,9 +77,9 @@ SaveOutcome CompanyInfoStore::save(const CompanyInfo &info)
 
     Transaction transaction(m_context.database());
     if (!transaction.isActive())
-        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage()
-                                                         : QStringLiteral("保存失败，请检测数据库连接！"),
-                                    {}, MessageKind::Error);
+        return SaveOutcome::refused(
+            DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！")), {},
+            MessageKind::Error);
     QSqlQuery query(m_context.database().connection());
     QString error;
     QStringList assignments;
@@ -99,9 +99,9 @@ SaveOutcome CompanyInfoStore::save(const CompanyInfo &info)
     }
     if (!written || !transaction.commit()) {
         qWarning().noquote() << "company information not saved:" << error << transaction.error();
-        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage()
-                                                         : QStringLiteral("保存失败，请检测数据库连接！"),
-                                    {}, MessageKind::Error);
+        return SaveOutcome::refused(
+            DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！")), {},
+            MessageKind::Error);
     }
     // Reports print the name as stored.
     if (const auto company = m_context.data().GetFieldValue(QStringLiteral("SELECT F_Code FROM SysInfo ORDER BY F_ID")))

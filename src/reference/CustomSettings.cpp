@@ -29,7 +29,7 @@ constexpr DecimalsSetting Decimals[] = {
 
 QString failedMessage(const Transaction &transaction)
 {
-    return transaction.isBusy() ? DataServices::busyMessage() : QStringLiteral("保存失败，请检测数据库连接！");
+    return DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "EmployeeFile.h"
 
+#include "core/DataServices.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
 #include "db/RecordValues.h"
@@ -132,8 +133,7 @@ EmployeeRecord::Saved EmployeeRecord::save(EditMode mode, qint64 id, const Emplo
             return refused(label + QStringLiteral("不能超过%1个字！").arg(size), column);
     }
     const auto failed = [&refused](const Transaction &transaction) {
-        return refused(transaction.isBusy() ? QStringLiteral("数据库正忙，请稍后再试")
-                                            : QStringLiteral("保存失败，请检测数据库连接！"),
+        return refused(DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！")),
                        {}, MessageKind::Error);
     };
 

@@ -233,7 +233,7 @@ SaveOutcome SalesDocument::save(const QDate &day)
     Transaction transaction(m_database);
     // Another copy holding the database past our patience is told as the record editors tell it.
     const auto failed = [&transaction] {
-        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), {},
+        return SaveOutcome::refused(DataServices::writeFailedMessage(transaction, saveFailedMessage()), {},
                                     MessageKind::Error);
     };
     if (!transaction.isActive())
@@ -337,7 +337,7 @@ SaveOutcome SalesDocument::remove()
         return SaveOutcome::refused(QStringLiteral("此表为空，没有记录需要删除！"));
     Transaction transaction(m_database);
     const auto failed = [&transaction] {
-        return SaveOutcome::refused(transaction.isBusy() ? DataServices::busyMessage() : saveFailedMessage(), {},
+        return SaveOutcome::refused(DataServices::writeFailedMessage(transaction, saveFailedMessage()), {},
                                     MessageKind::Error);
     };
     if (!transaction.isActive())

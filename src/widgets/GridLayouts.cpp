@@ -69,7 +69,7 @@ bool SaveGridLayout(DataServices &data, const QString &name, const QList<GridCol
     if (!ok) {
         qWarning().noquote() << "grid layout not saved:" << name << error << transaction.error();
         data.prompterForErrors().ShowMess(
-            transaction.isBusy() ? DataServices::busyMessage() : DataServices::readFailedMessage(), MessageKind::Error);
+            DataServices::writeFailedMessage(transaction, DataServices::readFailedMessage()), MessageKind::Error);
         return false;
     }
     if (saved)

@@ -2,6 +2,9 @@
 #include "clients/ClientListPanel.h"
 #include "clients/ClientRecord.h"
 #include "clients/MainWindow.h"
+#include "core/Backup.h"
+#include "core/BackupRestore.h"
+#include "core/RestoreStamp.h"
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
@@ -25,6 +28,7 @@
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -102,6 +106,7 @@ private slots:
     void linksOpenOnlyAddresses();
     void linkButtons();
     void twoCopiesSaveAtOnce();
+    void editorOpenedBeforeARestoreSavesNothingAfterIt();
     void mainWindowCommands();
     void secondCtrlSDeletesNothing();
     void savedClientIsCurrentAndSelected_data();
@@ -767,6 +772,53 @@ void TestClientEditor::twoCopiesSaveAtOnce()
                                   "WHERE l.F_cltID = c.F_cltID AND l.F_name = substr(c.F_name, 1, 1) || "
                                   "substr(c.F_name, 4))")),
              2 * Clients);
+}
+
+// A client shown before another copy restored a backup is not written over the row that now holds
+// a different client: the save is refused with what the user typed still there.
+void TestClientEditor::editorOpenedBeforeARestoreSavesNothingAfterIt()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // In the backup, the row the editor will show holds another client.
+    const qint64 id = addClient(db, 13, QStringLiteral("P13"), QStringLiteral("P-客户13"));
+    QTemporaryDir folder;
+    const QString backup = folder.filePath(QStringLiteral("dp20261211.back"));
+    QString error;
+    QVERIFY2(Backup::writeCopy(db.database(), backup, &error), qPrintable(error));
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_cltID = 21, F_code = 'L21', F_name = ? WHERE F_ID = ?"),
+                         {QStringLiteral("L-客户21"), id}));
+
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, clientRow(db, id)));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *phone = child<QLineEdit>(editor, "edtPhone");
+    phone->setFocus();
+    QTest::keyClicks(phone, QStringLiteral("8888"));
+
+    // This copy's link drops for a while; meanwhile another copy restores the backup.
+    const ConnectionSettings settings = db.database().settings();
+    db.database().close();
+    {
+        ScriptedPrompter otherPrompter;
+        AppContext other(db.homeFolder(), otherPrompter, db.clock());
+        QVERIFY2(other.connect(&error), qPrintable(error));
+        const Backup::RestoreResult restored
+            = Backup::restore(other.database(), backup, folder.path(), db.clock().now());
+        QVERIFY2(restored.ok(), qPrintable(restored.message));
+    }
+    QVERIFY(db.database().open(settings));
+
+    QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {RestoreStamp::restartMessage()});
+    QVERIFY(editor.isVisible());
+    QCOMPARE(phone->text(), QStringLiteral("8888"));
+    const QVariantMap row = clientRow(db, id);
+    QCOMPARE(row.value(QStringLiteral("f_name")).toString(), QStringLiteral("P-客户13"));
+    QVERIFY(row.value(QStringLiteral("f_phone")).toString() != QStringLiteral("8888"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
 }
 
 void TestClientEditor::mainWindowCommands()

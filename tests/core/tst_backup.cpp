@@ -1,4 +1,5 @@
 #include "core/Backup.h"
+#include "core/BackupEngines.h"
 #include "core/BackupRestore.h"
 #include "core/RestoreStamp.h"
 #include "db/BackgroundReader.h"
@@ -19,6 +20,10 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <optional>
@@ -199,6 +204,87 @@ private:
     std::thread m_thread;
 };
 
+// Saves clients named "<prefix><n>" one transaction each, connecting for each save as a copy of the
+// program that starts, saves and ends would; remembers every save it was told succeeded. A save
+// that fails (the database held by a restore) is simply not counted.
+class ReconnectingWriter
+{
+public:
+    ReconnectingWriter(const ConnectionSettings &settings, const QString &prefix)
+        : m_thread([this, settings, prefix] { work(settings, prefix); })
+    {
+    }
+    ~ReconnectingWriter() { stop(); }
+    QStringList stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_saved;
+    }
+    int saved() const { return m_count; }
+
+private:
+    void work(const ConnectionSettings &settings, const QString &prefix)
+    {
+        for (int i = 1; !m_stop; ++i) {
+            {
+                Database database;
+                database.setWritePatience(std::chrono::milliseconds(200));
+                if (database.open(settings)) {
+                    const QString name = prefix + QString::number(i);
+                    Transaction transaction(database);
+                    QSqlQuery query(database.connection());
+                    if (transaction.isActive()
+                        && execBound(query, QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (?, ?)"),
+                                     {100000 + i, name})
+                        && transaction.commit()) {
+                        m_saved.append(name);
+                        ++m_count;
+                    }
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5 + i % 7));
+        }
+    }
+
+    std::atomic<bool> m_stop {false};
+    std::atomic<int> m_count {0};
+    QStringList m_saved;
+    std::thread m_thread;
+};
+
+// The client names of a backup of either engine: a SQLite copy read directly, a pg_dump archive
+// restored into a fresh database first.
+QStringList namesInBackup(const QString &file, Engine engine)
+{
+    if (engine == Engine::Sqlite)
+        return namesIn(file);
+    TestDatabase scratch;
+    if (!scratch.isReady())
+        return {};
+    const Backup::RestoreResult result
+        = Backup::restore(scratch.database(), file, scratch.homeFolder(), scratch.clock().now());
+    if (!result.ok())
+        return {QStringLiteral("restore failed: ") + result.message};
+    QStringList names;
+    QSqlQuery query(scratch.database().connection());
+    if (query.exec(QStringLiteral("SELECT F_name FROM t_client")))
+        while (query.next())
+            names.append(query.value(0).toString());
+    return names;
+}
+
+QStringList restoreStamps(Database &database)
+{
+    QStringList stamps;
+    QSqlQuery query(database.connection());
+    if (query.exec(QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID")))
+        while (query.next())
+            stamps.append(query.value(0).toString());
+    return stamps;
+}
+
 } // namespace
 
 class TestBackup : public QObject
@@ -215,6 +301,13 @@ private slots:
     void badFilesAreRefusedAndChangeNothing();
     void retentionKeepsTheNewestAndAVerifiedCopy();
     void anotherCopyIsToldToRestartAfterARestore();
+    void restoreRefusedWhileAnotherCopyIsConnected();
+    void restoreAmongWritersLosesNoSave();
+    void killedRestoreIsAllOrNothingWithItsStamp();
+    void otherPageSizeRestores();
+    void notARegularFileIsSaidAsSuch_data();
+    void notARegularFileIsSaidAsSuch();
+    void damagedBackupIsNotVerified();
     void damagedDatabaseGivesNoBackup_data();
     void damagedDatabaseGivesNoBackup();
 
@@ -396,6 +489,7 @@ void TestBackup::backupWhileAnotherCopyWritesRestoresEveryCommittedRow()
 
     const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
     QVERIFY2(result.ok(), qPrintable(result.message));
+    db.context().rememberRestoreStamp();
     // Each transaction whole: as many contacts as clients, numbered 1..n without a gap.
     const qint64 clients = count(db.data(), QStringLiteral("SELECT count(*) FROM t_client"));
     QVERIFY2(clients >= before && clients <= total,
@@ -488,9 +582,16 @@ void TestBackup::retentionKeepsTheNewestAndAVerifiedCopy()
     QTemporaryDir folder;
     auto make = [&folder](const QString &day, bool verified) {
         const QString file = folder.filePath(QStringLiteral("dp%1.back").arg(day));
-        QFile(file).open(QIODevice::WriteOnly);
-        if (verified)
-            QFile(Backup::checksumFileOf(file)).open(QIODevice::WriteOnly);
+        const QByteArray contents = day.toUtf8();
+        QFile copy(file);
+        copy.open(QIODevice::WriteOnly);
+        copy.write(contents);
+        if (!verified)
+            return;
+        QFile sums(Backup::checksumFileOf(file));
+        sums.open(QIODevice::WriteOnly);
+        sums.write(QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex() + "  "
+                   + QFileInfo(file).fileName().toUtf8() + '\n');
     };
     make(QStringLiteral("20261201"), true);
     make(QStringLiteral("20261202"), true);
@@ -530,8 +631,12 @@ void TestBackup::anotherCopyIsToldToRestartAfterARestore()
     QVERIFY(
         other.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复前")}));
 
+    // While connected it keeps the restore out; its link drops meanwhile and comes back after.
+    const ConnectionSettings settings = other.database().settings();
+    other.database().close();
     const Backup::RestoreResult result = Backup::restore(db.database(), file, folder.path(), db.clock().now());
     QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY2(other.database().open(settings), qPrintable(other.database().lastError()));
     // The copy that restored goes on working.
     db.context().rememberRestoreStamp();
     QVERIFY(db.context().dataStillCurrent());
@@ -560,6 +665,275 @@ void TestBackup::anotherCopyIsToldToRestartAfterARestore()
     QVERIFY(
         later.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("重启后")}));
     QVERIFY(laterPrompter.messages.isEmpty());
+}
+
+void TestBackup::restoreRefusedWhileAnotherCopyIsConnected()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份里")}));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QString error;
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份后")}));
+
+    // Another copy of the program, connected and doing nothing.
+    ScriptedPrompter otherPrompter;
+    AppContext other(db.homeFolder(), otherPrompter, db.clock());
+    QVERIFY2(other.connect(&error), qPrintable(error));
+    QCOMPARE(other.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(-1), 2);
+
+    const QByteArray data = dataDigest(db.database());
+    const QString safety = folder.filePath(QStringLiteral("safety"));
+    const Backup::RestoreResult refused = Backup::restore(db.database(), file, safety, db.clock().now());
+    QCOMPARE(refused.kind, Backup::RestoreResult::Kind::InUse);
+    QVERIFY2(refused.message.startsWith(QStringLiteral("数据库正在被使用！请确定已关闭其它使用该数据库程序！")),
+             qPrintable(refused.message));
+    QVERIFY(refused.message.contains(QStringLiteral("当前数据没有任何改动")));
+    QCOMPARE(dataDigest(db.database()), data);
+    QVERIFY(QDir(safety).entryList(QDir::Files).isEmpty());
+    // Both copies go on as before, the other one writing too.
+    QVERIFY(other.dataStillCurrent());
+    QVERIFY(
+        other.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("另一个")}));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("这一个")}));
+
+    // Once it has closed, the restore goes ahead.
+    other.database().close();
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(namesInBackup(result.safetyCopy, db.database().engine()).size(), 4);
+}
+
+// Copies of the program that start, save a client and end, all the time: a restore finds a moment
+// when none is connected, and from then on none gets in until the data is replaced. Every save a
+// copy was told succeeded is either in the copy taken before the restore or in the data after it.
+void TestBackup::restoreAmongWritersLosesNoSave()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份里")}));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QString error;
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+
+    const ConnectionSettings settings = db.database().settings();
+    std::vector<std::unique_ptr<ReconnectingWriter>> writers;
+    for (const QString &prefix : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
+        writers.push_back(std::make_unique<ReconnectingWriter>(settings, prefix));
+    QVERIFY(QTest::qWaitFor([&writers] { return writers.front()->saved() >= 10; }, 20000));
+
+    Backup::RestoreResult result;
+    int inUse = 0;
+    for (int attempt = 0; attempt < 200 && !result.ok(); ++attempt) {
+        result = Backup::restore(db.database(), file, folder.filePath(QStringLiteral("safety")), db.clock().now());
+        if (result.kind == Backup::RestoreResult::Kind::InUse)
+            ++inUse;
+        else
+            QVERIFY2(result.ok(), qPrintable(result.message));
+    }
+    QVERIFY2(result.ok(), qPrintable(QStringLiteral("never a moment free after %1 tries").arg(inUse)));
+    // The writers go on after the restore, on the restored data.
+    const int afterRestore = writers.front()->saved();
+    QVERIFY(QTest::qWaitFor([&] { return writers.front()->saved() >= afterRestore + 5; }, 20000));
+    QStringList saved;
+    for (auto &writer : writers)
+        saved += writer->stop();
+
+    QStringList live;
+    QSqlQuery query(db.database().connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT F_name FROM t_client")));
+    while (query.next())
+        live.append(query.value(0).toString());
+    query.finish();
+    const QStringList before = namesInBackup(result.safetyCopy, db.database().engine());
+    QVERIFY2(before.contains(QStringLiteral("备份里")), qPrintable(before.join(u',')));
+    QStringList lost;
+    for (const QString &name : std::as_const(saved))
+        if (!live.contains(name) && !before.contains(name))
+            lost.append(name);
+    QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("saves lost: %1 of %2").arg(lost.join(u',')).arg(saved.size())));
+}
+
+// The restore runs in a process of its own that is killed at some moment after it has saved the
+// current data: afterwards the database holds either the old data without the restore's stamp or
+// the backup's data with it, never the one without the other, and nothing stays locked.
+void TestBackup::killedRestoreIsAllOrNothingWithItsStamp()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), 20000, &error), qPrintable(error));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
+    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_ID > 5")));
+    const QByteArray old = dataDigest(db.database());
+    const QString safety = QDir(db.homeFolder()).filePath(QStringLiteral("backup"));
+
+    int interrupted = 0;
+    for (const int delay : {0, 150, 400}) {
+        QDir(safety).removeRecursively();
+        db.database().close(); // the restore refuses while this copy is connected
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(RESTORE_CHILD), {db.homeFolder(), file});
+        QVERIFY(child.waitForStarted());
+        // Once the safety copy is there, the data is being replaced.
+        const bool saving = QTest::qWaitFor(
+            [&] {
+                return !QDir(safety).entryList({QStringLiteral("恢复前自动备份*")}, QDir::Files).isEmpty()
+                    || child.state() == QProcess::NotRunning;
+            },
+            60000);
+        QVERIFY(saving);
+        QThread::msleep(delay);
+        const bool killed = child.state() == QProcess::Running;
+        if (killed) {
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        QVERIFY(child.waitForFinished(10000));
+
+        // What a killed program leaves behind ends with it, however long that takes the server.
+        QString reopenError;
+        QVERIFY(QTest::qWaitFor([&] { return db.context().connect(&reopenError); }, 30000));
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")).value_or(-1)
+                             >= 0;
+                     },
+                     30000),
+                 qPrintable(reopenError));
+        const QStringList stamps = restoreStamps(db.database());
+        const qint64 clients = count(db.data(), QStringLiteral("SELECT count(*) FROM t_client"));
+        if (clients == 5) {
+            QVERIFY2(stamps.isEmpty(), qPrintable(stamps.join(u',')));
+            QCOMPARE(dataDigest(db.database()), old);
+            ++interrupted;
+        } else {
+            // Replaced before the kill came: with its stamp; put the old data back for the next round.
+            QCOMPARE(clients, 20000);
+            QCOMPARE(stamps.size(), 1);
+            QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_client WHERE F_ID > 5")));
+            QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM t_restorelog")));
+        }
+    }
+    qInfo("%d of 3 restores were killed before they ended", interrupted);
+    // Nothing is left holding the database: a restore in this copy goes through.
+    db.context().rememberRestoreStamp();
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), 20000);
+    QCOMPARE(restoreStamps(db.database()).size(), 1);
+}
+
+// A backup whose pages are smaller than this program's: put back all the same.
+void TestBackup::otherPageSizeRestores()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    if (db.database().engine() != Engine::Sqlite)
+        QSKIP("pages are a SQLite file's");
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("小页")}));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("small-pages.back"));
+    QSqlQuery query(db.database().connection());
+    QVERIFY(query.exec(QStringLiteral("VACUUM INTO '%1'").arg(folder.filePath(QStringLiteral("plain.db")))));
+    query.finish();
+    {
+        Database small;
+        QVERIFY(small.open(ConnectionSettings::sqlite(folder.filePath(QStringLiteral("plain.db")))));
+        QSqlQuery pages(small.connection());
+        QVERIFY(pages.exec(QStringLiteral("PRAGMA journal_mode=DELETE")));
+        QVERIFY(pages.exec(QStringLiteral("PRAGMA page_size=1024")));
+        QVERIFY(pages.exec(QStringLiteral("VACUUM")));
+        QVERIFY(pages.exec(QStringLiteral("PRAGMA page_size")) && pages.next());
+        QCOMPARE(pages.value(0).toInt(), 1024);
+    }
+    QVERIFY(QFile::rename(folder.filePath(QStringLiteral("plain.db")), file));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("之后")}));
+
+    const Backup::RestoreResult result = Backup::restore(db.database(), file, folder.path(), db.clock().now());
+    QVERIFY2(result.ok(), qPrintable(result.message));
+    db.context().rememberRestoreStamp();
+    QCOMPARE(count(db.data(), QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(journalMode(db.database()), QStringLiteral("wal"));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复后")}));
+    QString why;
+    QVERIFY2(SqliteBackup::integrityOk(db.database(), &why), qPrintable(why));
+}
+
+void TestBackup::notARegularFileIsSaidAsSuch_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing" << QStringLiteral("不存在");
+    QTest::newRow("folder") << "folder" << QStringLiteral("是一个文件夹");
+    QTest::newRow("pipe") << "fifo" << QStringLiteral("不是普通文件");
+    QTest::newRow("device") << "device" << QStringLiteral("不是普通文件");
+}
+
+void TestBackup::notARegularFileIsSaidAsSuch()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    QString chosen = folder.filePath(QStringLiteral("chosen.back"));
+    if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(chosen));
+    else if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        chosen = QStringLiteral("/dev/zero");
+    const Backup::RestoreResult result
+        = Backup::restore(db.database(), chosen, folder.filePath(QStringLiteral("safety")), db.clock().now());
+    QCOMPARE(result.kind, Backup::RestoreResult::Kind::Refused);
+    QVERIFY2(result.message.contains(reason), qPrintable(result.message));
+    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("safety"))));
+}
+
+// Listed as verified only while the copy still has the checksum it was written with.
+void TestBackup::damagedBackupIsNotVerified()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QString error;
+    QVERIFY2(generatePlainClients(db.database(), 500, &error), qPrintable(error));
+    QTemporaryDir folder;
+    const auto make = [&](const QString &day) {
+        const QString file = folder.filePath(QStringLiteral("dp%1.back").arg(day));
+        return Backup::writeCopy(db.database(), file, &error) ? file : QString();
+    };
+    const QString good = make(QStringLiteral("20261208"));
+    const QString half = make(QStringLiteral("20261209"));
+    const QString empty = make(QStringLiteral("20261210"));
+    QVERIFY(!good.isEmpty() && !half.isEmpty() && !empty.isEmpty());
+    QVERIFY(QFile::resize(half, QFileInfo(half).size() / 2));
+    QVERIFY(QFile::resize(empty, 0));
+
+    QHash<QString, bool> verified;
+    for (const Backup::Entry &entry : Backup::list(folder.path()))
+        verified.insert(QFileInfo(entry.file).fileName(), entry.verified);
+    QCOMPARE(verified.value(QStringLiteral("dp20261208.back")), true);
+    QCOMPARE(verified.value(QStringLiteral("dp20261209.back")), false);
+    QCOMPARE(verified.value(QStringLiteral("dp20261210.back")), false);
+    const auto newest = Backup::lastVerified(folder.path());
+    QVERIFY(newest);
+    QCOMPARE(newest->file, QFileInfo(good).absoluteFilePath());
+
+    // A half copy given the time of its checksum file still reads as damaged.
+    QFile damaged(half);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    QVERIFY(
+        damaged.setFileTime(QFileInfo(Backup::checksumFileOf(half)).lastModified(), QFileDevice::FileModificationTime));
+    damaged.close();
+    QVERIFY(QFile::resize(good, QFileInfo(good).size() - 1));
+    QCOMPARE(Backup::lastVerified(folder.path()), std::nullopt);
 }
 
 void TestBackup::damagedDatabaseGivesNoBackup_data()

@@ -519,8 +519,12 @@ void TestMaintenanceWindows::anotherCopysRestoreIsSaidOnActivation()
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
     QVERIFY2(Backup::writeCopy(other.database(), file, &error), qPrintable(error));
+    // Connected, this copy would keep the restore out: its link is down while the other restores.
+    const ConnectionSettings settings = f.db.database().settings();
+    f.db.database().close();
     const Backup::RestoreResult result = Backup::restore(other.database(), file, folder.path(), f.db.clock().now());
     QVERIFY2(result.ok(), qPrintable(result.message));
+    QVERIFY(f.db.database().open(settings));
     QVERIFY(f.db.prompter().messages.isEmpty());
 
     // The next window this copy opens tells the user, and nothing can be saved any more.
