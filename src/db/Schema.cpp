@@ -1,5 +1,9 @@
 #include "Schema.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace {
 
 QList<TableDef> buildTables()
@@ -615,6 +619,23 @@ int textSize(const QString &tableName, const QString &columnName)
     const TableDef *t = table(tableName);
     const ColumnDef *c = t ? t->column(columnName) : nullptr;
     return c && c->type == ColumnType::Text ? c->size : 0;
+}
+
+double roundedToColumn(const ColumnDef &column, double value)
+{
+    if ((column.type != ColumnType::Double && column.type != ColumnType::Currency) || !std::isfinite(value))
+        return value;
+    const QString shown = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = shown.indexOf(u'.');
+    if (point < 0 || shown.size() - point - 1 <= column.decimals)
+        return value;
+    const qsizetype cut = point + 1 + column.decimals;
+    double rounded = QLocale::c().toDouble(shown.left(column.decimals > 0 ? cut : point));
+    if (shown.at(cut) >= u'5')
+        rounded += std::copysign(std::pow(10.0, -column.decimals), value);
+    // The nearest double to the decimal, and no negative zero for a tiny negative.
+    rounded = QLocale::c().toDouble(QString::number(rounded, 'f', column.decimals));
+    return rounded == 0 ? 0.0 : rounded;
 }
 
 } // namespace Schema
