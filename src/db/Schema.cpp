@@ -630,8 +630,13 @@ double roundedToColumn(const ColumnDef &column, double value)
     if (point < 0 || shown.size() - point - 1 <= column.decimals)
         return value;
     const qsizetype cut = point + 1 + column.decimals;
-    double rounded = QLocale::c().toDouble(shown.left(column.decimals > 0 ? cut : point));
-    if (shown.at(cut) >= u'5')
+    const QString kept = shown.left(column.decimals > 0 ? cut : point);
+    const QChar first = shown.at(cut);
+    const bool beyondHalf = first > u'5' || (first == u'5' && shown.size() > cut + 1); // shortest: no trailing 0
+    // A tie goes to the even last digit, as amounts are rounded.
+    const bool up = beyondHalf || (first == u'5' && (kept.back().digitValue() % 2) != 0);
+    double rounded = QLocale::c().toDouble(kept);
+    if (up)
         rounded += std::copysign(std::pow(10.0, -column.decimals), value);
     // The nearest double to the decimal, and no negative zero for a tiny negative.
     rounded = QLocale::c().toDouble(QString::number(rounded, 'f', column.decimals));

@@ -104,8 +104,8 @@ QVariantMap spelledAsSchema(const QString &tableName, const QVariantMap &row);
 // Size of a text column, so editors can limit input; 0 for columns without a limit.
 int textSize(const QString &tableName, const QString &columnName);
 
-// `value` rounded to the column's decimals, half away from zero, taken as the decimal it shows
-// (0.00005 is a half, not the binary fraction beside it); values of other columns as they are.
+// `value` rounded to the column's decimals as amounts are, ties to even, taken as the decimal it
+// shows (0.00015 is a tie, not the binary fraction beside it); values of other columns as they are.
 // Both engines then hold the same number: numeric(19,4) would round on PostgreSQL what SQLite
 // keeps whole.
 double roundedToColumn(const ColumnDef &column, double value);
