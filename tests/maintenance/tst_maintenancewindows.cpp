@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -454,8 +455,8 @@ void TestMaintenanceWindows::emailExportKeepsToTheOperatorsClients()
     QVERIFY(db.prompter().messages.isEmpty());
 }
 
-// 导出 pressed while the list under the window still has rows to read: the list reads them on the
-// same connection, which must not cut the export short on PostgreSQL.
+// 导出 pressed while the list under the window is about to read again (its search timer has run
+// out): the list reads on the same connection, which must not cut the export short on PostgreSQL.
 void TestMaintenanceWindows::emailExportAtOnceUnderAChangedList()
 {
     MainWindowFixture f;
@@ -466,7 +467,7 @@ void TestMaintenanceWindows::emailExportAtOnceUnderAChangedList()
     QVERIFY(f.open());
     bool exported = false;
     onModal(f.window.get(), [&](QWidget *dialog) {
-        f.window->clients()->RefreshClientList();
+        QTimer::singleShot(0, f.window.get(), [&f] { f.window->clients()->RefreshClientList(); });
         click(dialog->findChild<QPushButton *>(QStringLiteral("btnExport")));
         exported = true;
         click(dialog->findChild<QPushButton *>(QStringLiteral("btnClose")));
