@@ -68,7 +68,7 @@ bool PreparedInsert::exec(const QVariantList &values, QString *error)
         return false;
     }
     for (int i = 0; i < int(values.size()); ++i)
-        d->query->bindValue(i, values.at(i));
+        d->query->bindValue(i, storableValue(values.at(i)));
     if (d->query->exec())
         return true;
     if (error)

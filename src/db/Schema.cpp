@@ -1,5 +1,9 @@
 #include "Schema.h"
 
+#include <QLocale>
+
+#include <cmath>
+
 namespace {
 
 QList<TableDef> buildTables()
@@ -615,6 +619,28 @@ int textSize(const QString &tableName, const QString &columnName)
     const TableDef *t = table(tableName);
     const ColumnDef *c = t ? t->column(columnName) : nullptr;
     return c && c->type == ColumnType::Text ? c->size : 0;
+}
+
+double roundedToColumn(const ColumnDef &column, double value)
+{
+    if ((column.type != ColumnType::Double && column.type != ColumnType::Currency) || !std::isfinite(value))
+        return value;
+    const QString shown = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = shown.indexOf(u'.');
+    if (point < 0 || shown.size() - point - 1 <= column.decimals)
+        return value;
+    const qsizetype cut = point + 1 + column.decimals;
+    const QString kept = shown.left(column.decimals > 0 ? cut : point);
+    const QChar first = shown.at(cut);
+    const bool beyondHalf = first > u'5' || (first == u'5' && shown.size() > cut + 1); // shortest: no trailing 0
+    // A tie goes to the even last digit, as amounts are rounded.
+    const bool up = beyondHalf || (first == u'5' && (kept.back().digitValue() % 2) != 0);
+    double rounded = QLocale::c().toDouble(kept);
+    if (up)
+        rounded += std::copysign(std::pow(10.0, -column.decimals), value);
+    // The nearest double to the decimal, and no negative zero for a tiny negative.
+    rounded = QLocale::c().toDouble(QString::number(rounded, 'f', column.decimals));
+    return rounded == 0 ? 0.0 : rounded;
 }
 
 } // namespace Schema

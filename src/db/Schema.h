@@ -14,6 +14,7 @@ struct ColumnDef
         : name(std::move(columnName))
         , type(columnType)
         , size(textSize)
+        , decimals(columnType == ColumnType::Double || columnType == ColumnType::Currency ? 4 : 0)
         , ignoreCase(caseless)
     {
     }
@@ -21,6 +22,9 @@ struct ColumnDef
     QString name;
     ColumnType type = ColumnType::Text;
     int size = 0; // characters, for Text
+    // Decimal places a number column keeps: four, as money is held in ten-thousandths and every
+    // number box of the program takes four.
+    int decimals = 0;
     bool ignoreCase = false; // compared without regard to letter case
     // The migration step that adds it to a table made before; 0: made with its table.
     int version = 0;
@@ -99,5 +103,11 @@ QVariantMap spelledAsSchema(const QString &tableName, const QVariantMap &row);
 
 // Size of a text column, so editors can limit input; 0 for columns without a limit.
 int textSize(const QString &tableName, const QString &columnName);
+
+// `value` rounded to the column's decimals as amounts are, ties to even, taken as the decimal it
+// shows (0.00015 is a tie, not the binary fraction beside it); values of other columns as they are.
+// Both engines then hold the same number: numeric(19,4) would round on PostgreSQL what SQLite
+// keeps whole.
+double roundedToColumn(const ColumnDef &column, double value);
 
 } // namespace Schema

@@ -4,13 +4,59 @@
 #include <QSqlRecord>
 #include <QStringList>
 
+namespace {
+
+// The index of the first UTF-16 unit that is half of a pair without its other half; -1 for none.
+qsizetype firstLoneSurrogate(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool hasLoneSurrogate(QStringView text)
+{
+    return firstLoneSurrogate(text) >= 0;
+}
+
+QString withoutLoneSurrogates(const QString &text)
+{
+    qsizetype at = firstLoneSurrogate(text);
+    if (at < 0)
+        return text;
+    QString mended = text;
+    while (at >= 0) {
+        mended[at] = QChar(QChar::ReplacementCharacter);
+        const qsizetype next = firstLoneSurrogate(QStringView(mended).mid(at + 1));
+        at = next < 0 ? -1 : at + 1 + next;
+    }
+    return mended;
+}
+
+QVariant storableValue(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return value;
+    const auto *text = static_cast<const QString *>(value.constData());
+    if (!hasLoneSurrogate(*text))
+        return value;
+    return QVariant(withoutLoneSurrogates(*text));
+}
+
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params, QString *error)
 {
     // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
     bool ok = params.isEmpty() ? query.exec(sql) : query.prepare(sql);
     if (ok && !params.isEmpty()) {
         for (const QVariant &value : params)
-            query.addBindValue(value);
+            query.addBindValue(storableValue(value));
         ok = query.exec();
     }
     if (!ok && error)

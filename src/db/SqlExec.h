@@ -6,6 +6,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+// The value as both engines store it: half of a UTF-16 pair without its other half becomes U+FFFD.
+// SQLite's own conversion would take the next character into the broken pair and lose it; every
+// bound value passes here so the rule is one on both engines.
+QVariant storableValue(const QVariant &value);
+QString withoutLoneSurrogates(const QString &text);
+bool hasLoneSurrogate(QStringView text);
+
 // Prepares `sql` (with ? placeholders), binds `params` in order and runs it. On failure the
 // driver's text goes into *error.
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);

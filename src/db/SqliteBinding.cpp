@@ -1,5 +1,7 @@
 #include "SqliteBinding.h"
 
+#include "SqlExec.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -45,15 +47,16 @@ int bind(sqlite3_stmt *statement, int index, const QVariant &value, bool keep)
     if (isNullValue(value))
         return sqlite3_bind_null(statement, index);
     auto bindText = [&](const QString &text) {
-        return sqlite3_bind_text16(statement, index, text.utf16(), int(text.size() * sizeof(char16_t)),
+        const QString stored = withoutLoneSurrogates(text);
+        return sqlite3_bind_text16(statement, index, stored.utf16(), int(stored.size() * sizeof(char16_t)),
                                    SQLITE_TRANSIENT);
     };
     switch (value.metaType().id()) {
     case QMetaType::QString: {
-        if (!keep)
-            return bindText(value.toString());
-        // The variant holds the text until the step: no copy.
         const auto *text = static_cast<const QString *>(value.constData());
+        if (!keep || hasLoneSurrogate(*text))
+            return bindText(*text);
+        // The variant holds the text until the step: no copy.
         return sqlite3_bind_text16(statement, index, text->utf16(), int(text->size() * sizeof(char16_t)),
                                    SQLITE_STATIC);
     }

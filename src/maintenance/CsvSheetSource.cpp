@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <optional>
+
 namespace {
 
 constexpr qint64 Piece = 1 << 20;
@@ -12,6 +14,30 @@ constexpr qsizetype MaxField = 16 << 20; // characters in one field: a broken qu
 bool hasUtf8Mark(const QByteArray &bytes)
 {
     return bytes.startsWith("\xEF\xBB\xBF");
+}
+
+// UTF-16 by its byte-order mark; nothing without one.
+std::optional<SheetSource::Encoding> utf16ByMark(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return SheetSource::Encoding::Utf16Le;
+    if (bytes.startsWith("\xFE\xFF"))
+        return SheetSource::Encoding::Utf16Be;
+    return std::nullopt;
+}
+
+// The bytes of the mark that begins a file in `encoding`, left out before decoding.
+qsizetype markSize(const QByteArray &bytes, SheetSource::Encoding encoding)
+{
+    switch (encoding) {
+    case SheetSource::Encoding::Utf8:
+        return hasUtf8Mark(bytes) ? 3 : 0;
+    case SheetSource::Encoding::Utf16Le:
+    case SheetSource::Encoding::Utf16Be:
+        return utf16ByMark(bytes) == encoding ? 2 : 0;
+    default:
+        return 0;
+    }
 }
 
 // The rows of decoded text, fed in pieces; quoted fields may span pieces and lines.
@@ -106,15 +132,24 @@ private:
 
 QStringDecoder decoderFor(SheetSource::Encoding encoding)
 {
-    if (encoding == SheetSource::Encoding::Gb18030)
+    switch (encoding) {
+    case SheetSource::Encoding::Gb18030:
         return QStringDecoder("GB18030");
-    return QStringDecoder(QStringDecoder::Utf8);
+    case SheetSource::Encoding::Utf16Le:
+        return QStringDecoder(QStringDecoder::Utf16LE);
+    case SheetSource::Encoding::Utf16Be:
+        return QStringDecoder(QStringDecoder::Utf16BE);
+    default:
+        return QStringDecoder(QStringDecoder::Utf8);
+    }
 }
 
 } // namespace
 
 SheetSource::Encoding CsvSheetSource::detect(const QByteArray &head)
 {
+    if (const auto utf16 = utf16ByMark(head))
+        return *utf16;
     if (hasUtf8Mark(head))
         return Encoding::Utf8;
     QStringDecoder utf8(QStringDecoder::Utf8);
@@ -135,9 +170,10 @@ std::unique_ptr<CsvSheetSource> CsvSheetSource::open(const QString &file, Encodi
     auto source = std::make_unique<CsvSheetSource>();
     source->m_file = file;
     source->m_sheetName = QFileInfo(file).completeBaseName();
-    source->m_encoding = encoding == Encoding::Automatic ? detect(head) : encoding;
+    // A UTF-16 mark cannot begin text in any other encoding: it decides, whatever was chosen.
+    source->m_encoding = utf16ByMark(head).value_or(encoding == Encoding::Automatic ? detect(head) : encoding);
     QStringDecoder decoder = decoderFor(source->m_encoding);
-    const QString text = decoder(head);
+    const QString text = decoder(head.mid(markSize(head, source->m_encoding)));
     const QStringView firstLine = QStringView(text).left(text.indexOf(u'\n') < 0 ? text.size() : text.indexOf(u'\n'));
     if (firstLine.contains(u'\t') && !firstLine.contains(u','))
         source->m_separator = u'\t';
@@ -167,15 +203,17 @@ bool CsvSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *erro
                 *error = QStringLiteral("读取文件失败：") + in.errorString();
             return false;
         }
-        if (first && hasUtf8Mark(bytes) && m_encoding == Encoding::Utf8)
-            bytes.remove(0, 3);
+        if (first)
+            bytes.remove(0, markSize(bytes, m_encoding));
         first = false;
         const QString text = decoder(bytes);
         if (decoder.hasError()) {
             if (error)
                 *error = m_encoding == Encoding::Utf8
                     ? QStringLiteral("文件含有不是UTF-8编码的文字，请选择GB18030（GBK）编码后再读取")
-                    : QStringLiteral("文件含有不是GB18030（GBK）编码的文字，请选择UTF-8编码后再读取");
+                    : m_encoding == Encoding::Gb18030
+                    ? QStringLiteral("文件含有不是GB18030（GBK）编码的文字，请选择UTF-8编码后再读取")
+                    : QStringLiteral("文件含有不是UTF-16编码的文字，可能已经损坏");
             return false;
         }
         if (!parser.feed(text)) {

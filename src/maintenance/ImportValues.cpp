@@ -36,6 +36,10 @@ std::optional<QVariant> convert(const ColumnDef &column, const QString &text, QS
             *reason = why;
         return std::nullopt;
     };
+    // PostgreSQL cannot store a NUL character and SQLite would: the row is refused on both, so the
+    // user sees it and mends the file, rather than a character vanishing unnoticed.
+    if ((column.type == ColumnType::Text || column.type == ColumnType::Memo) && text.contains(QChar(0)))
+        return refuse(QStringLiteral("含有空字符"));
     switch (column.type) {
     case ColumnType::Text: {
         const QString value = text.trimmed();
@@ -66,7 +70,7 @@ std::optional<QVariant> convert(const ColumnDef &column, const QString &text, QS
         const double value = number.toDouble(&ok);
         if (!ok || !std::isfinite(value))
             return refuse(QStringLiteral("不是数字"));
-        return value;
+        return Schema::roundedToColumn(column, value);
     }
     case ColumnType::YesNo: {
         const QString value = text.trimmed().toLower();

@@ -82,7 +82,7 @@ int exportEmails(AppContext &context, const QString &name)
     const QString file = EmailExport::targetFile(context.home(), base);
     int lines = 0;
     QString error;
-    if (!EmailExport::write(context.database(), EmailExport::allClients(), file, {}, &lines, &error))
+    if (!EmailExport::write(context.database(), context.session(), EmailExport::allClients(), file, {}, &lines, &error))
         return fail(QStringLiteral("导出失败：%1").arg(error));
     say(QStringLiteral("已导出 %1 个电子信箱到 %2").arg(lines).arg(QDir::toNativeSeparators(file)));
     return 0;

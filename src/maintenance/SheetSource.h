@@ -26,7 +26,7 @@ using SheetRowSink = std::function<bool(const SheetRow &row)>;
 class SheetSource
 {
 public:
-    enum class Encoding { Automatic, Utf8, Gb18030 };
+    enum class Encoding { Automatic, Utf8, Gb18030, Utf16Le, Utf16Be };
 
     virtual ~SheetSource() = default;
 

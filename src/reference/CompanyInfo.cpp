@@ -70,6 +70,8 @@ SaveOutcome CompanyInfoStore::save(const CompanyInfo &info)
         const int size = Schema::textSize(QStringLiteral("SysInfo"), columnName(column));
         if (size > 0 && text.size() > size)
             return SaveOutcome::refused(textTooLongMessage(QString::fromUtf16(column.label), size), columnName(column));
+        if (text.contains(QChar(0)))
+            return SaveOutcome::refused(textWithNulMessage(QString::fromUtf16(column.label)), columnName(column));
         names.append(columnName(column));
         // A null text would be stored as NULL.
         values.append(text.isNull() ? QStringLiteral("") : text);

@@ -196,6 +196,25 @@ SaveOutcome SalesDocument::validate() const
         if (m_header.shipper.trimmed().isEmpty())
             return SaveOutcome::refused(QStringLiteral("发货人不能为空！"), QStringLiteral("F_FHemp"));
     }
+    // PostgreSQL cannot store a NUL character and SQLite would: refused on both, naming the field.
+    struct Text
+    {
+        const QString &text;
+        const char *column;
+        const char16_t *label;
+    };
+    const Text texts[] = {{m_header.oldCode, "F_oldcode", u"原始单号"},
+                          {m_header.shipper, "F_FHemp", u"发货人"},
+                          {m_header.receiver, "F_SHemp", u"收货人"},
+                          {m_header.phone, "F_SHphone", u"收货电话"},
+                          {m_header.address, "F_SHaddress", u"收货地址"},
+                          {m_header.filePath, "F_FHfilePath", u"文件路径"},
+                          {m_header.memo, "F_memo1", u"备注"}};
+    for (const Text &t : texts) {
+        if (t.text.contains(QChar(0)))
+            return SaveOutcome::refused(QStringLiteral("%1不能含有空字符！").arg(QString::fromUtf16(t.label)),
+                                        QString::fromLatin1(t.column));
+    }
     for (int row = 0; row < m_lines.rowCount(); ++row) {
         if (!SalesAmount::toUnits(m_lines.value(row, QStringLiteral("F_totalPrice")).toDouble()))
             return SaveOutcome::refused(QStringLiteral("第%1行的金额超出范围，请检查数量和单价！").arg(row + 1));

@@ -2,6 +2,7 @@
 
 #include "ClosingKeyGuard.h"
 #include "EnterAsTab.h"
+#include "TextLimit.h"
 #include "core/AppContext.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -223,6 +225,8 @@ bool RecordEditor::confirm()
     for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
         box->interpretText();
     const QVariantMap current = values();
+    if (!refuseNulText(current))
+        return false;
     const SaveOutcome outcome = saveRecord(current);
     if (!outcome.ok) {
         if (!outcome.message.isEmpty())
@@ -239,6 +243,28 @@ bool RecordEditor::confirm()
     }
     markUnmodified();
     accept();
+    return true;
+}
+
+bool RecordEditor::refuseNulText(const QVariantMap &current)
+{
+    // PostgreSQL cannot store a NUL character and SQLite would: a pasted one is refused on both,
+    // naming the field, before anything is written.
+    for (const FieldBinding &binding : std::as_const(m_bindings)) {
+        const QVariant value = current.value(binding.field);
+        if (value.metaType().id() != QMetaType::QString || !value.toString().contains(QChar(0)))
+            continue;
+        QString label = fieldLabel(binding.control);
+        for (QWidget *holder = binding.control; label.isEmpty() && holder && holder != this;
+             holder = holder->parentWidget()) {
+            if (auto *group = qobject_cast<QGroupBox *>(holder))
+                label = group->title();
+        }
+        m_context.prompter().ShowMess(textWithNulMessage(label.isEmpty() ? binding.field : label),
+                                      MessageKind::Information);
+        binding.control->setFocus();
+        return false;
+    }
     return true;
 }
 

@@ -105,6 +105,8 @@ public:
     bool navigate(int where);
 
 private:
+    // False, with the field named and focused, when a text holds a NUL character.
+    bool refuseNulText(const QVariantMap &current);
     void updateNavigator();
     QVariant controlValue(QWidget *control) const;
     void setControlValue(QWidget *control, const QVariant &value);

@@ -39,8 +39,9 @@ bool isIntegral(const QVariant &value)
 }
 
 // The value as the column holds it, so that a row read from either engine and a value typed by the
-// user compare equal; nullopt when it does not convert. With `limitSize`, text longer than the
-// column is refused: PostgreSQL would fail the whole save on it, SQLite would keep it.
+// user compare equal, numbers rounded to the column's decimals; nullopt when it does not convert.
+// With `limitSize`, text longer than the column or holding a NUL character is refused: PostgreSQL
+// would fail the whole save on it, SQLite would keep it.
 std::optional<QVariant> toColumnValue(const ColumnDef *column, const QVariant &value, bool limitSize)
 {
     if (!column)
@@ -70,17 +71,24 @@ std::optional<QVariant> toColumnValue(const ColumnDef *column, const QVariant &v
         const double number = value.toDouble(&ok);
         if (!ok || !std::isfinite(number))
             return std::nullopt;
-        return QVariant(number);
+        return QVariant(Schema::roundedToColumn(*column, number));
     }
     case ColumnType::Text: {
         const QString text = value.toString();
         // varchar(n) counts characters, not UTF-16 units: an emoji is one.
         if (limitSize && column->size > 0 && QStringView(text).toUcs4().size() > column->size)
             return std::nullopt;
+        // PostgreSQL cannot store a NUL character; SQLite would.
+        if (limitSize && text.contains(QChar(0)))
+            return std::nullopt;
         return QVariant(text);
     }
-    case ColumnType::Memo:
-        return QVariant(value.toString());
+    case ColumnType::Memo: {
+        const QString text = value.toString();
+        if (limitSize && text.contains(QChar(0)))
+            return std::nullopt;
+        return QVariant(text);
+    }
     case ColumnType::Date: {
         QDate date;
         if (value.metaType().id() == QMetaType::QDate)
@@ -365,7 +373,7 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
             preparedInsert = sql;
         }
         for (const QVariant &value : std::as_const(params))
-            insert.addBindValue(value);
+            insert.addBindValue(storableValue(value));
         if (!insert.exec())
             return fail(error, insert.lastError().text());
         row.insertedId = insert.next() ? insert.value(0).toLongLong() : 0;

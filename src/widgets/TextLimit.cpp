@@ -20,18 +20,6 @@ QString plainLabel(QString label)
     return label;
 }
 
-// The label naming the box: the one whose buddy is the box or a widget holding it.
-QString buddyLabel(QLineEdit *edit)
-{
-    QWidget *window = edit->window();
-    for (QLabel *label : window->findChildren<QLabel *>()) {
-        QWidget *buddy = label->buddy();
-        if (buddy && (buddy == edit || buddy->isAncestorOf(edit)))
-            return plainLabel(label->text());
-    }
-    return {};
-}
-
 class LengthValidator : public QValidator
 {
 public:
@@ -67,9 +55,8 @@ private:
         m_telling = true;
         // Not from inside the box's edit: the refused text is undone first.
         QTimer::singleShot(0, m_edit, [this, nul] {
-            const QString label = m_label.isEmpty() ? buddyLabel(m_edit) : m_label;
-            m_prompter.ShowMess(nul ? QStringLiteral("%1不能含有空字符！").arg(label)
-                                    : textTooLongMessage(label, m_size),
+            const QString label = m_label.isEmpty() ? fieldLabel(m_edit) : m_label;
+            m_prompter.ShowMess(nul ? textWithNulMessage(label) : textTooLongMessage(label, m_size),
                                 MessageKind::Information);
             m_telling = false;
         });
@@ -88,6 +75,23 @@ private:
 QString textTooLongMessage(const QString &label, int size)
 {
     return QStringLiteral("%1不能超过%2个字！").arg(plainLabel(label)).arg(size);
+}
+
+QString textWithNulMessage(const QString &label)
+{
+    return QStringLiteral("%1不能含有空字符！").arg(plainLabel(label));
+}
+
+QString fieldLabel(QWidget *control)
+{
+    if (!control)
+        return {};
+    for (QLabel *label : control->window()->findChildren<QLabel *>()) {
+        QWidget *buddy = label->buddy();
+        if (buddy && (buddy == control || buddy->isAncestorOf(control)))
+            return plainLabel(label->text());
+    }
+    return {};
 }
 
 void limitText(QLineEdit *edit, int size, Prompter &prompter, const QString &label)

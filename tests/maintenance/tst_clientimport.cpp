@@ -91,6 +91,7 @@ private slots:
     void fixturesImportFieldByField();
     void refusedValuesWriteNothing();
     void unknownPairingFailsTheFeed();
+    void nulRefusesTheRowAndNumbersKeepFourDecimals();
     void dryRunCountsWhatARunWouldDo();
     void matchedRowsAreSkippedFilledOrOverwritten_data();
     void matchedRowsAreSkippedFilledOrOverwritten();
@@ -211,6 +212,36 @@ void TestClientImport::unknownPairingFailsTheFeed()
     const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options());
     QCOMPARE(summary.error, QStringLiteral("字段“公司全称”出错，导入失败！"));
     QCOMPARE(count(db.database(), "t_client"), 0);
+}
+
+// A NUL character refuses its row on both engines (PostgreSQL cannot store it); numbers arrive
+// rounded to the column's four decimals as amounts round (ties to even), never as 6e-05.
+void TestClientImport::nulRefusesTheRowAndNumbersKeepFourDecimals()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ClientImport import(db.database(), fieldsOf({"F_name", "F_mem", "F_SZ1", "F_SZ2"}));
+    const QString nul(QChar(0));
+    const ImportSummary refused
+        = import.run(feedOf({{"甲" + nul + "乙", "", "1", "1"}, {"丙", "备注" + nul, "1", "1"}}), options());
+    QCOMPARE(refused.refusedRows, 2);
+    QStringList reasons;
+    for (const ImportRefusal &r : refused.refusals)
+        reasons.append(QStringLiteral("%1 %2 %3").arg(r.row).arg(r.field, r.reason));
+    QVERIFY2(reasons.contains(QStringLiteral("2 F_name 含有空字符")), qPrintable(reasons.join(u';')));
+    QVERIFY2(reasons.contains(QStringLiteral("3 F_mem 含有空字符")), qPrintable(reasons.join(u';')));
+    QCOMPARE(count(db.database(), "t_client"), 0);
+
+    const ImportSummary numbers
+        = import.run(feedOf({{"丁", "", "0.00006", "-2.00015"}, {"戊", "", "0.00005", "6e-05"}}), options());
+    QVERIFY2(numbers.error.isEmpty(), qPrintable(numbers.error));
+    QVERIFY(numbers.refusals.isEmpty());
+    QSqlQuery stored(db.database().connection());
+    QVERIFY(execBound(stored, QStringLiteral("SELECT F_SZ1, F_SZ2 FROM t_client ORDER BY F_ID")));
+    QList<double> values;
+    while (stored.next())
+        values << stored.value(0).toDouble() << stored.value(1).toDouble();
+    QCOMPARE(values, (QList<double> {0.0001, -2.0002, 0.0, 0.0001}));
 }
 
 void TestClientImport::dryRunCountsWhatARunWouldDo()

@@ -2,6 +2,7 @@
 #include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
 #include "core/Passwords.h"
+#include "core/Session.h"
 #include "maintenance/BackupViewWindow.h"
 #include "maintenance/DataBackWindow.h"
 #include "maintenance/DataClearWindow.h"
@@ -23,6 +24,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -92,6 +94,9 @@ private slots:
     void clearingBoxes();
     void duplicatesAskWithTheCount();
     void emailExport();
+    void emailExportKeepsToTheOperatorsClients_data();
+    void emailExportKeepsToTheOperatorsClients();
+    void emailExportAtOnceUnderAChangedList();
     void commandsFromTheMainWindow();
     void lastBackupFollowsABackupIntoATypedFolder();
     void anotherCopysRestoreIsSaidOnActivation();
@@ -399,6 +404,82 @@ void TestMaintenanceWindows::emailExport()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QStringLiteral("a@example.com\r\n 王@例子.中国 \r\nb@example.com\r\n").toUtf8());
     QCOMPARE(QDir(db.context().home().exportsFolder()).entryList(QDir::Files), QStringList {"名单.txt"});
+}
+
+void TestMaintenanceWindows::emailExportKeepsToTheOperatorsClients_data()
+{
+    QTest::addColumn<int>("scope");
+    QTest::addColumn<QStringList>("salesmen");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("own clients") << 1 << QStringList() << QByteArray("zhang@example.com\r\n");
+    QTest::newRow("listed salesmen") << 2 << QStringList {"李四", "O'Neil"}
+                                     << QByteArray("li@example.com\r\noneil@example.com\r\n");
+    QTest::newRow("no salesman listed") << 2 << QStringList() << QByteArray();
+}
+
+// Whichever range is chosen, the file holds only the clients the operator's own list may show.
+void TestMaintenanceWindows::emailExportKeepsToTheOperatorsClients()
+{
+    QFETCH(int, scope);
+    QFETCH(QStringList, salesmen);
+    QFETCH(QByteArray, expected);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QList<std::pair<QString, QString>> clients {{QStringLiteral("张三"), QStringLiteral("zhang@example.com")},
+                                                      {QStringLiteral("李四"), QStringLiteral("li@example.com")},
+                                                      {QStringLiteral("王五"), QStringLiteral("wang@example.com")},
+                                                      {QStringLiteral("O'Neil"), QStringLiteral("oneil@example.com")},
+                                                      {QStringLiteral(""), QStringLiteral("nobody@example.com")}};
+    for (const auto &[salesman, mail] : clients)
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_empName, F_email) VALUES (?, ?)"),
+                                 {salesman, mail}));
+    Session &session = db.context().session();
+    session.CurOperName = QStringLiteral("张三");
+    session.CurEmpFlag = scope;
+    session.CurEmpNames = salesmen;
+
+    // A list handed over without the restriction still exports only the operator's clients.
+    const EmailExport::Source listed {QStringLiteral("SELECT * FROM t_client ORDER BY F_ID"), {}};
+    EmailExportWindow window(db.context(), listed);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString file = db.context().home().exportsFolder() + QStringLiteral("/2026121109.txt");
+    for (const char *range : {"rbCurrent", "rbAll"}) {
+        click(child(window, QString::fromLatin1(range)));
+        QFile::remove(file);
+        click(child(window, QStringLiteral("btnExport")));
+        QFile written(file);
+        QVERIFY2(written.open(QIODevice::ReadOnly), range);
+        QCOMPARE(written.readAll(), expected);
+    }
+    QVERIFY(db.prompter().messages.isEmpty());
+}
+
+// 导出 pressed while the list under the window is about to read again (its search timer has run
+// out): the list reads on the same connection, which must not cut the export short on PostgreSQL.
+void TestMaintenanceWindows::emailExportAtOnceUnderAChangedList()
+{
+    MainWindowFixture f;
+    QVERIFY(f.db.isReady());
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(f.db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email) VALUES (?, ?)"),
+                                   {QStringLiteral("客户%1").arg(i), QStringLiteral("c%1@example.com").arg(i)}));
+    QVERIFY(f.open());
+    bool exported = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        QTimer::singleShot(0, f.window.get(), [&f] { f.window->clients()->RefreshClientList(); });
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnExport")));
+        exported = true;
+        click(dialog->findChild<QPushButton *>(QStringLiteral("btnClose")));
+    });
+    f.window->action(QStringLiteral("Action313"))->trigger();
+    QVERIFY(exported);
+    QCOMPARE(f.db.prompter().messageTexts(), QStringList());
+    QCOMPARE(f.db.desktop().files.size(), 1);
+    QFile written(f.db.desktop().files.front());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count("@example.com\r\n"), 30);
+    f.close();
 }
 
 void TestMaintenanceWindows::commandsFromTheMainWindow()

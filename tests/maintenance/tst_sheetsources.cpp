@@ -84,6 +84,8 @@ private slots:
     void numbersShowUnderTheirFormat();
     void csvDetectsItsEncoding();
     void csvChosenEncodingWrongIsSaid();
+    void csvInUtf16IsReadByItsMark_data();
+    void csvInUtf16IsReadByItsMark();
     void csvPiecesSplitAnywhere();
     void readingStopsWhenAsked();
     void readAheadHandsOverWhatReadingDoes_data();
@@ -221,6 +223,50 @@ void TestSheetSources::csvChosenEncodingWrongIsSaid()
     QString readError;
     rowsOf(*source, 0, &readError);
     QVERIFY2(readError.contains(QStringLiteral("GB18030")), qPrintable(readError));
+}
+
+void TestSheetSources::csvInUtf16IsReadByItsMark_data()
+{
+    QTest::addColumn<bool>("bigEndian");
+    QTest::addColumn<SheetSource::Encoding>("chosen");
+    QTest::newRow("little end, detected") << false << SheetSource::Encoding::Automatic;
+    QTest::newRow("big end, detected") << true << SheetSource::Encoding::Automatic;
+    QTest::newRow("little end, UTF-8 chosen") << false << SheetSource::Encoding::Utf8;
+    QTest::newRow("big end, GB18030 chosen") << true << SheetSource::Encoding::Gb18030;
+}
+
+// Excel's "Unicode text" is UTF-16 with its byte-order mark and tabs between the cells.
+void TestSheetSources::csvInUtf16IsReadByItsMark()
+{
+    QFETCH(bool, bigEndian);
+    QFETCH(SheetSource::Encoding, chosen);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("unicode.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A character outside the basic plane, so a pair of units, and a row longer than one piece, so
+    // pairs and units cross the pieces read.
+    const QString text = QStringLiteral("名称\t备注\r\n北京𠀀公司\t\"多行\n备注\"\r\n") + QStringLiteral("长")
+        + QStringLiteral("𠀀").repeated(300000) + QStringLiteral("\tA\r\n");
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    file.write(bytes);
+    file.close();
+    QString error;
+    auto source = SheetSource::open(path, &error, chosen);
+    QVERIFY2(source, qPrintable(error));
+    QCOMPARE(source->encoding(), bigEndian ? SheetSource::Encoding::Utf16Be : SheetSource::Encoding::Utf16Le);
+    const QStringList rows = rowsOf(*source, 0, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows.size(), 3);
+    QCOMPARE(rows.at(0), QStringLiteral("1:名称|备注"));
+    QCOMPARE(rows.at(1), QStringLiteral("2:北京𠀀公司|多行\n备注"));
+    QCOMPARE(rows.at(2), QStringLiteral("3:长") + QStringLiteral("𠀀").repeated(300000) + QStringLiteral("|A"));
 }
 
 void TestSheetSources::csvPiecesSplitAnywhere()

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -110,6 +111,7 @@ private slots:
     void changeMakesClient();
     void failedSaveWritesNeither();
     void emptyNameIsRefused();
+    void pastedTextIsStoredAlikeOnBothEngines();
     void deleteAsks();
     void quickCallFromMainWindow();
 };
@@ -467,6 +469,48 @@ void TestCallers::emptyNameIsRefused()
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtCLTname"));
     QVERIFY(editor.isVisible());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LdCltRec")), 0);
+}
+
+// A pasted NUL is refused, naming the field, before anything is written (PostgreSQL cannot hold
+// it); half of a UTF-16 pair becomes U+FFFD and the character after it stays (SQLite took it).
+void TestCallers::pastedTextIsStoredAlikeOnBothEngines()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    signIn(db);
+    CallerEditor editor(db.context(), CallerEditor::Opening::Quick);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QTRY_COMPARE(QApplication::activeWindow(), &editor);
+    typeIntoFocus(QStringLiteral("询问"));
+    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("edtCLTname"));
+    auto *memo = editor.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    const auto paste = [](QWidget *box, const QString &text) {
+        QApplication::clipboard()->setText(text);
+        box->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    };
+    paste(name, QStringLiteral("张三"));
+    paste(memo, QStringLiteral("甲") + QChar(0) + QStringLiteral("乙"));
+    QVERIFY(memo->toPlainText().contains(QChar(0)));
+    QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"备注不能含有空字符！"});
+    QCOMPARE(QApplication::focusWidget(), memo);
+    QVERIFY(editor.isVisible());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LdCltRec")), 0);
+
+    const QString high = QStringLiteral("李") + QChar(0xD800) + QStringLiteral("四");
+    const QString low = QStringLiteral("甲") + QChar(0xDC00) + QStringLiteral("乙");
+    paste(name, high);
+    paste(memo, low);
+    QCOMPARE(name->text(), high);
+    QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+    QVERIFY(!editor.isVisible());
+    const QVariantMap saved = row(db, QStringLiteral("SELECT * FROM LdCltRec"));
+    QCOMPARE(text(saved, "F_CLTname"), QStringLiteral("李\uFFFD四"));
+    QCOMPARE(text(saved, "F_mem"), QStringLiteral("甲\uFFFD乙"));
+    QCOMPARE(text(saved, "F_LDmem"), QStringLiteral("询问"));
 }
 
 void TestCallers::deleteAsks()

@@ -238,6 +238,17 @@ void TestSalesDocument::requiredFields()
     QCOMPARE(outcome.message, QStringLiteral("发货人不能为空！"));
     QCOMPARE(outcome.focusField, QStringLiteral("F_FHemp"));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 0);
+
+    // A NUL character, which PostgreSQL cannot store, is refused on both engines, naming the field.
+    QVERIFY(addClient(db));
+    SalesDocument nul(db.database(), db.context().session(), SalesDocument::Form::DocumentWindow);
+    QVERIFY(nul.startNew(db.clock().today()));
+    fillDocument(nul, {1.0});
+    nul.header().memo = QStringLiteral("备注") + QChar(0);
+    const SaveOutcome refused = nul.save(db.clock().today());
+    QCOMPARE(refused.message, QStringLiteral("备注不能含有空字符！"));
+    QCOMPARE(refused.focusField, QStringLiteral("F_memo1"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec")), 0);
 }
 
 void TestSalesDocument::entryForAClientWithoutNumberOrDeleted()

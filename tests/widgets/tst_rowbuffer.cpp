@@ -302,6 +302,22 @@ void TestRowBuffer::valuesTakeTheColumnType_data()
         << "F_name" << QVariant(QStringLiteral("😀").repeated(50)) << QVariant(QStringLiteral("😀").repeated(50));
     QTest::newRow("text longer than its column") << "t_linkman"
                                                  << "F_name" << QVariant(QStringLiteral("字").repeated(51)) << refused;
+    // Numbers keep the column's four decimals, as amounts round: the decimal shown, ties to even.
+    QTest::newRow("beyond the decimals") << "t_XSdetail"
+                                         << "F_price" << QVariant(QStringLiteral("0.00006")) << QVariant(0.0001);
+    QTest::newRow("negative beyond the decimals") << "t_XSdetail"
+                                                  << "F_totalPrice" << QVariant(-0.00006) << QVariant(-0.0001);
+    QTest::newRow("tie to even, up") << "t_XSdetail"
+                                     << "F_amount" << QVariant(1.00015) << QVariant(1.0002);
+    QTest::newRow("tie to even, down") << "t_XSdetail"
+                                       << "F_amount" << QVariant(QStringLiteral("0.00005")) << QVariant(0.0);
+    QTest::newRow("below a half") << "t_XSdetail"
+                                  << "F_rate" << QVariant(2.000049) << QVariant(2.0);
+    QTest::newRow("NUL in a text") << "t_linkman"
+                                   << "F_name" << QVariant(QStringLiteral("张") + QChar(0) + QStringLiteral("三"))
+                                   << refused;
+    QTest::newRow("NUL in a memo") << "t_XSdetail"
+                                   << "F_memo1" << QVariant(QStringLiteral("备") + QChar(0)) << refused;
     QTest::newRow("memo without limit") << "t_XSdetail"
                                         << "F_memo1" << QVariant(QStringLiteral("字").repeated(5000))
                                         << QVariant(QStringLiteral("字").repeated(5000));
