@@ -1,6 +1,7 @@
 #include "EmailExport.h"
 
 #include "core/ProgramHome.h"
+#include "core/SalesmanRestriction.h"
 #include "db/Database.h"
 #include "db/SqlExec.h"
 
@@ -14,7 +15,15 @@ namespace EmailExport {
 
 Source allClients()
 {
-    return {QStringLiteral("SELECT F_email FROM t_client ORDER BY F_ID"), {}};
+    return {QStringLiteral("SELECT F_email, F_empName FROM t_client ORDER BY F_ID"), {}};
+}
+
+Source restricted(const Source &source, const Session &session)
+{
+    // Whatever the window was handed, only the clients the operator's list may show.
+    const SqlCondition restriction = salesmanRestriction(session, QStringLiteral("listed.F_empName"));
+    return {QStringLiteral("SELECT listed.F_email FROM (%1) listed WHERE (1=1) %2").arg(source.sql, restriction.sql),
+            source.params + restriction.params};
 }
 
 QString proposedName(const QDateTime &now)
@@ -45,11 +54,12 @@ QString targetFile(const ProgramHome &home, const QString &name)
     return QDir(home.exportsFolder()).filePath(name.trimmed() + QStringLiteral(".txt"));
 }
 
-bool write(Database &database, const Source &source, const QString &file,
+bool write(Database &database, const Session &session, const Source &listed, const QString &file,
            const std::function<void(int row, int total)> &progress, int *lines, QString *error)
 {
     if (lines)
         *lines = 0;
+    const Source source = restricted(listed, session);
     QSqlQuery query(database.connection());
     const QString counting = QStringLiteral("SELECT count(*) FROM (%1) listed").arg(source.sql);
     if (!execBound(query, counting, source.params, error) || !query.next()) {

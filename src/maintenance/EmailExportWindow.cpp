@@ -107,15 +107,18 @@ void EmailExportWindow::exportAddresses()
         if (row != total && shown.elapsed() < 50)
             return;
         shown.restart();
+        // The bar repaints itself at once. No events are handled meanwhile: the list under this
+        // window would read its rows on the same connection, and PostgreSQL drops the rows of the
+        // export still to come when another statement runs.
         m_progress->setMaximum(std::max(total, 1));
         m_progress->setValue(row);
         setWindowTitle(Caption + QStringLiteral("( %1 )").arg(row));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     int lines = 0;
     QString error;
-    const bool written = EmailExport::write(m_context.database(), source, file, progress, &lines, &error);
+    const bool written
+        = EmailExport::write(m_context.database(), m_context.session(), source, file, progress, &lines, &error);
     QGuiApplication::restoreOverrideCursor();
     if (!written) {
         qWarning().noquote() << "e-mail export failed:" << error;

@@ -7,7 +7,6 @@
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
 #include "core/OperatorLog.h"
-#include "core/SalesmanRestriction.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -85,14 +84,6 @@ int restore(AppContext &context, const QString &file, bool yes)
     return 0;
 }
 
-// The clients the operator's client list shows, as the window exports them.
-EmailExport::Source clientsOf(const Session &session)
-{
-    const SqlCondition restriction = salesmanRestriction(session);
-    return {QStringLiteral("SELECT F_email, F_empName FROM t_client WHERE (1=1) %1ORDER BY F_ID").arg(restriction.sql),
-            restriction.params};
-}
-
 int exportEmails(AppContext &context, const QString &name)
 {
     QString base = name.trimmed();
@@ -103,7 +94,7 @@ int exportEmails(AppContext &context, const QString &name)
     const QString file = EmailExport::targetFile(context.home(), base);
     int lines = 0;
     QString error;
-    if (!EmailExport::write(context.database(), clientsOf(context.session()), file, {}, &lines, &error))
+    if (!EmailExport::write(context.database(), context.session(), EmailExport::allClients(), file, {}, &lines, &error))
         return fail(QStringLiteral("导出失败：%1").arg(error));
     WriteLog(context.database(), context.session(), context.clock(),
              QStringLiteral("命令行导出客户电子信箱：%1").arg(QDir::toNativeSeparators(file)));
