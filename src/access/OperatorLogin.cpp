@@ -48,6 +48,50 @@ std::optional<OperatorLogin::StoredOperator> OperatorLogin::readOperator(const Q
     return StoredOperator {query.value(0).toString(), query.value(1).toBool(), roleMissing || query.value(3).toBool()};
 }
 
+OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &password)
+{
+    const auto stored = readOperator(code);
+    if (!stored) {
+        logRefusal(code, QStringLiteral("操作员不存在"));
+        return {Verdict::UnknownOperator, 0, {}};
+    }
+    // An operator who may not sign in is told so whatever the password, before it is looked at:
+    // the answer gives a guesser nothing, and the operator asks the administrator instead of typing
+    // on into the wait.
+    if (stored->disabled) {
+        logRefusal(code, QStringLiteral("操作员已禁用"));
+        return {Verdict::OperatorDisabled, 0, {}};
+    }
+    // Without a usable role an operator would see no command but every client; the built-in
+    // operator is let in whatever its role, so an administrator can always mend the roles.
+    if (stored->roleUnusable && code.trimmed() != QStringLiteral("000")) {
+        logRefusal(code, QStringLiteral("角色已禁用或不存在"));
+        return {Verdict::RoleUnusable, 0, {}};
+    }
+    // The try is counted before the password is checked, so copies started together cannot each
+    // get a check; while the code must wait, its password is not even checked.
+    SignInGuard guard(m_context.database(), m_context.clock());
+    const SignInGuard::Attempt attempt = guard.reserve(code);
+    switch (attempt.result) {
+    case SignInGuard::Attempt::Result::MustWait:
+        return {Verdict::MustWait, attempt.secondsToWait, {}};
+    case SignInGuard::Attempt::Result::Unavailable:
+        // Without the try counted the password is not checked, or a busy database would open the way.
+        return {Verdict::Unavailable, 0,
+                attempt.busy ? DataServices::busyMessage()
+                             : QStringLiteral("暂时无法登录，请检查数据库连接！%1").arg(attempt.error)};
+    case SignInGuard::Attempt::Result::Granted:
+        break;
+    }
+    if (Passwords::VerifyPass(stored->password, password)) {
+        guard.recordSuccess(code);
+        return {Verdict::Accepted, 0, {}};
+    }
+    if (attempt.newBurst)
+        logBurst(code, QStringLiteral("密码错误"));
+    return {Verdict::WrongPassword, SignInGuard::waitAfter(attempt.failures), {}};
+}
+
 OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString &name, const QString &password)
 {
     Prompter &prompter = m_context.prompter();
@@ -57,49 +101,37 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         return Outcome::Stay;
     }
     if (name.trimmed().isEmpty()) {
-        logFailedAttempt(code, QStringLiteral("操作员不存在"));
+        logRefusal(code, QStringLiteral("操作员不存在"));
         prompter.ShowMess(QStringLiteral("此操作员并不存在，请重新选择操作员！"), MessageKind::Information);
         m_focus = Focus::Code;
         return Outcome::Stay;
     }
-    // While the code must wait, its password is not even checked: a guesser learns nothing.
-    SignInGuard guard(m_context.database(), m_context.clock());
-    if (const int wait = guard.secondsToWait(code); wait > 0) {
-        prompter.ShowMess(SignInGuard::waitMessage(wait), MessageKind::Warning);
+    const Check result = check(code, password);
+    switch (result.verdict) {
+    case Verdict::Accepted:
+        return LoadOperatorState(m_context, code, name) ? Outcome::SignedIn : Outcome::Stay;
+    case Verdict::OperatorDisabled:
+    case Verdict::RoleUnusable:
+        prompter.ShowMess(refusalText(result.verdict), MessageKind::Warning);
+        m_focus = Focus::Code;
+        return Outcome::Stay;
+    case Verdict::MustWait:
+        prompter.ShowMess(SignInGuard::waitMessage(result.seconds), MessageKind::Warning);
         m_focus = Focus::Password;
         return Outcome::Stay;
-    }
-    const auto stored = readOperator(code);
-    if (stored && Passwords::VerifyPass(stored->password, password)) {
-        if (stored->disabled) {
-            logFailedAttempt(code, QStringLiteral("操作员已禁用"));
-            prompter.ShowMess(QStringLiteral("此操作员已被禁用，请与系统管理员联系！"), MessageKind::Warning);
-            m_focus = Focus::Code;
-            return Outcome::Stay;
-        }
-        // Without a usable role an operator would see no command but every client; the built-in
-        // operator is let in whatever its role, so an administrator can always mend the roles.
-        if (stored->roleUnusable && code.trimmed() != QStringLiteral("000")) {
-            logFailedAttempt(code, QStringLiteral("角色已禁用或不存在"));
-            prompter.ShowMess(QStringLiteral("此操作员所属的角色已被禁用或不存在，请与系统管理员联系！"),
-                              MessageKind::Warning);
-            m_focus = Focus::Code;
-            return Outcome::Stay;
-        }
-        if (!LoadOperatorState(m_context, code, name))
-            return Outcome::Stay;
-        guard.recordSuccess(code);
-        return Outcome::SignedIn;
+    case Verdict::Unavailable:
+        prompter.ShowMess(result.error, MessageKind::Warning);
+        m_focus = Focus::Password;
+        return Outcome::Stay;
+    case Verdict::UnknownOperator: // removed since its name was shown
+    case Verdict::WrongPassword:
+        break;
     }
 
     ++m_failCount;
     m_focus = Focus::Password;
-    logFailedAttempt(code, stored ? QStringLiteral("密码错误") : QStringLiteral("操作员不存在"), bool(stored));
     if (m_failCount <= MaxFailures) {
-        const int wait = SignInGuard::waitAfter(guard.failures(code));
-        prompter.ShowMess(wait > 0 ? QStringLiteral("用户名或密码不正确，请等待 %1 秒后再试！").arg(wait)
-                                   : QStringLiteral("用户名或密码不正确，请重新输入！"),
-                          MessageKind::Information);
+        prompter.ShowMess(wrongPasswordText(result.seconds), MessageKind::Information);
         return Outcome::Stay;
     }
     // Giving up is logged only for a dialog that began a burst, so restarting the program to guess
@@ -115,10 +147,39 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     return Outcome::Cancelled;
 }
 
-void OperatorLogin::logFailedAttempt(const QString &code, const QString &reason, bool wrongPassword)
+QString OperatorLogin::refusalText(Verdict verdict)
 {
-    if (!SignInGuard(m_context.database(), m_context.clock()).recordFailure(code, wrongPassword))
-        return;
+    switch (verdict) {
+    case Verdict::OperatorDisabled:
+        return QStringLiteral("此操作员已被禁用，请与系统管理员联系！");
+    case Verdict::RoleUnusable:
+        return QStringLiteral("此操作员所属的角色已被禁用或不存在，请与系统管理员联系！");
+    case Verdict::UnknownOperator:
+        return QStringLiteral("此操作员并不存在，请重新选择操作员！");
+    case Verdict::WrongPassword:
+        return wrongPasswordText(0);
+    case Verdict::Accepted:
+    case Verdict::MustWait:
+    case Verdict::Unavailable:
+        break;
+    }
+    return {};
+}
+
+QString OperatorLogin::wrongPasswordText(int wait)
+{
+    return wait > 0 ? QStringLiteral("用户名或密码不正确，请等待 %1 秒后再试！").arg(wait)
+                    : QStringLiteral("用户名或密码不正确，请重新输入！");
+}
+
+void OperatorLogin::logRefusal(const QString &code, const QString &reason)
+{
+    if (SignInGuard(m_context.database(), m_context.clock()).recordFailure(code, false))
+        logBurst(code, reason);
+}
+
+void OperatorLogin::logBurst(const QString &code, const QString &reason)
+{
     m_loggedBurst = true;
     const QString what = m_reLogin ? QStringLiteral("更换操作员失败") : QStringLiteral("登录失败");
     WriteLog(m_context.database(), code.trimmed(), m_context.clock(), what + QStringLiteral("：") + reason);
@@ -129,7 +190,7 @@ OperatorLogin::Outcome OperatorLogin::cancel() const
     return m_reLogin ? Outcome::Cancelled : Outcome::EndProgram;
 }
 
-bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name)
+bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name, Place place)
 {
     DataServices &data = context.data();
     Session next;
@@ -173,6 +234,9 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
     next.iPrintNum = config.intValue(PrintRows.sectionName(), PrintRows.keyName(), DefaultPrintRows);
 
     context.session() = next;
+    // A run of the command line records its work itself and leaves the window's proposal alone.
+    if (place == Place::CommandLine)
+        return true;
     // The next start offers this operator; a config.ini that cannot be written is said once.
     if (!config.setValue(LastOperatorCode.sectionName(), LastOperatorCode.keyName(), typedCode)
         && config.takeUnreportedFailure())

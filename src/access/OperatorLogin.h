@@ -20,6 +20,24 @@ public:
         EndProgram, // first login given up or refused
     };
     enum class Focus { Code, Password };
+    // What a password check came to.
+    enum class Verdict {
+        Accepted, // the password is right and the operator may sign in; the count starts again
+        UnknownOperator,
+        OperatorDisabled, // said whatever the password, which is not checked
+        RoleUnusable, // the same
+        MustWait, // the code must wait: the password was not checked
+        WrongPassword,
+        Unavailable, // the try could not be counted (the database busy or failing): nothing checked
+    };
+    struct Check
+    {
+        Verdict verdict = Verdict::Unavailable;
+        int seconds = 0; // MustWait: seconds left; WrongPassword: the wait before the next try
+        QString error; // Unavailable: the message for the user
+    };
+    // Where the operator signs in.
+    enum class Place { LoginDialog, CommandLine };
 
     OperatorLogin(AppContext &context, bool reLogin);
 
@@ -32,11 +50,21 @@ public:
     // The operator's name for a code (blanks around it do not count); empty when there is none.
     QString lookupName(const QString &code);
 
+    // The check of a code and password that the dialog and the command line share: the waits
+    // after wrong passwords, their count, the log rows of failed sign-ins. Shows nothing.
+    Check check(const QString &code, const QString &password);
     Outcome confirm(const QString &code, const QString &name, const QString &password);
     Outcome cancel() const;
 
-    // Fills the session for the operator as LoadOperatorState does; false leaves it untouched.
-    static bool LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name);
+    // The message for a refused operator (disabled, role unusable, unknown, wrong password).
+    static QString refusalText(Verdict verdict);
+    // "用户名或密码不正确…", with the wait before the next try when there is one.
+    static QString wrongPasswordText(int wait);
+
+    // Fills the session for the operator as LoadOperatorState does; false leaves it untouched. In
+    // the login dialog it also remembers the code in config.ini and logs the sign-in.
+    static bool LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name,
+                                  Place place = Place::LoginDialog);
 
     static constexpr int MaxFailures = 3;
 
@@ -50,8 +78,9 @@ private:
     std::optional<StoredOperator> readOperator(const QString &code);
     // A failed attempt goes into the operator log with the code that was tried (never the
     // password), so an administrator can see guessing; the first of a burst only, so guessing
-    // cannot flood the log.
-    void logFailedAttempt(const QString &code, const QString &reason, bool wrongPassword = false);
+    // cannot flood the log. logRefusal counts a refusal that checked no password towards the burst.
+    void logRefusal(const QString &code, const QString &reason);
+    void logBurst(const QString &code, const QString &reason);
 
     AppContext &m_context;
     bool m_reLogin;

@@ -40,16 +40,18 @@ QString SignInGuard::waitMessage(int seconds)
     return QStringLiteral("密码错误次数过多，请等待 %1 秒后再试！").arg(seconds);
 }
 
-SignInGuard::State SignInGuard::read(const QString &code, bool *ok)
+SignInGuard::State SignInGuard::read(const QString &code, bool *ok, QString *error)
 {
     State state;
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
-    QString error;
+    QString failure;
     *ok = execBound(query, QStringLiteral("SELECT F_Failures, F_LastFailure FROM t_loginguard WHERE F_OperCode = ?"),
-                    {key(code)}, &error);
+                    {key(code)}, &failure);
     if (!*ok) {
-        qWarning().noquote() << "sign-in guard not read:" << error;
+        qWarning().noquote() << "sign-in guard not read:" << failure;
+        if (error)
+            *error = failure;
         return state;
     }
     if (query.next()) {
@@ -59,17 +61,28 @@ SignInGuard::State SignInGuard::read(const QString &code, bool *ok)
     return state;
 }
 
+int SignInGuard::secondsLeft(const State &state, const QDateTime &now)
+{
+    const int wait = waitAfter(state.failures);
+    if (wait == 0 || !state.lastFailure.isValid())
+        return 0;
+    const qint64 passedMs = state.lastFailure.msecsTo(now);
+    // A clock set back never makes the wait longer than the rule gives.
+    const qint64 leftMs = std::clamp<qint64>(qint64(wait) * 1000 - passedMs, 0, qint64(wait) * 1000);
+    return int(std::ceil(double(leftMs) / 1000.0));
+}
+
+bool SignInGuard::beginsBurst(const State &state, const QDateTime &now)
+{
+    return !state.lastFailure.isValid() || state.lastFailure.secsTo(now) >= qint64(BurstPauseMinutes) * 60
+        || state.lastFailure > now;
+}
+
 int SignInGuard::secondsToWait(const QString &code)
 {
     bool ok = false;
     const State state = read(code, &ok);
-    const int wait = waitAfter(state.failures);
-    if (!ok || wait == 0 || !state.lastFailure.isValid())
-        return 0;
-    const qint64 passedMs = state.lastFailure.msecsTo(m_clock.now());
-    // A clock set back never makes the wait longer than the rule gives.
-    const qint64 leftMs = std::clamp<qint64>(qint64(wait) * 1000 - passedMs, 0, qint64(wait) * 1000);
-    return int(std::ceil(double(leftMs) / 1000.0));
+    return ok ? secondsLeft(state, m_clock.now()) : 0;
 }
 
 int SignInGuard::failures(const QString &code)
@@ -78,35 +91,80 @@ int SignInGuard::failures(const QString &code)
     return read(code, &ok).failures;
 }
 
+bool SignInGuard::lockAndRead(const QString &code, State *state, QString *error)
+{
+    // SQLite's write transaction already holds the whole database; PostgreSQL needs the code's own
+    // lock, which also covers a code that has no row yet.
+    const QString lock = m_database.dialect().lockSeriesStatement();
+    if (!lock.isEmpty()) {
+        QSqlQuery query(m_database.connection());
+        if (!execBound(query, lock, {QString(QStringLiteral("t_loginguard/") + key(code))}, error))
+            return false;
+    }
+    bool ok = false;
+    *state = read(code, &ok, error);
+    return ok;
+}
+
+bool SignInGuard::write(const QString &code, int failures, const QDateTime &lastFailure, QString *error)
+{
+    QSqlQuery query(m_database.connection());
+    const QString when = lastFailure.toString(TimeFormat);
+    if (!execBound(query,
+                   QStringLiteral("UPDATE t_loginguard SET F_Failures = ?, F_LastFailure = ? WHERE F_OperCode = ?"),
+                   {failures, when, key(code)}, error))
+        return false;
+    if (query.numRowsAffected() > 0)
+        return true;
+    return execBound(
+        query, QStringLiteral("INSERT INTO t_loginguard (F_OperCode, F_Failures, F_LastFailure) VALUES (?, ?, ?)"),
+        {key(code), failures, when}, error);
+}
+
+SignInGuard::Attempt SignInGuard::reserve(const QString &code)
+{
+    Attempt attempt;
+    Transaction transaction(m_database);
+    if (!transaction.isActive()) {
+        attempt.busy = transaction.isBusy();
+        attempt.error = transaction.error();
+        return attempt;
+    }
+    const QDateTime now = m_clock.now();
+    State state;
+    QString error;
+    if (!lockAndRead(code, &state, &error)) {
+        attempt.error = error;
+        return attempt;
+    }
+    if (const int left = secondsLeft(state, now); left > 0) {
+        attempt.result = Attempt::Result::MustWait;
+        attempt.secondsToWait = left;
+        return attempt;
+    }
+    if (!write(code, state.failures + 1, now, &error) || !transaction.commit()) {
+        attempt.busy = transaction.isBusy();
+        attempt.error = error + transaction.error();
+        return attempt;
+    }
+    attempt.result = Attempt::Result::Granted;
+    attempt.failures = state.failures + 1;
+    attempt.newBurst = beginsBurst(state, now);
+    return attempt;
+}
+
 bool SignInGuard::recordFailure(const QString &code, bool wrongPassword)
 {
     const QDateTime now = m_clock.now();
     Transaction transaction(m_database);
-    if (!transaction.isActive()) {
-        qWarning().noquote() << "sign-in guard not written:" << transaction.error();
+    State state;
+    QString error;
+    if (!transaction.isActive() || !lockAndRead(code, &state, &error)
+        || !write(code, state.failures + (wrongPassword ? 1 : 0), now, &error) || !transaction.commit()) {
+        qWarning().noquote() << "sign-in guard not written:" << error << transaction.error();
         return true; // the attempt is logged on its own rather than lost
     }
-    bool ok = false;
-    const State state = read(code, &ok);
-    if (!ok)
-        return true;
-    const bool newBurst = !state.lastFailure.isValid()
-        || state.lastFailure.secsTo(now) >= qint64(BurstPauseMinutes) * 60 || state.lastFailure > now;
-    const int failures = state.failures + (wrongPassword ? 1 : 0);
-    QSqlQuery query(m_database.connection());
-    QString error;
-    bool written = execBound(
-        query, QStringLiteral("UPDATE t_loginguard SET F_Failures = ?, F_LastFailure = ? WHERE F_OperCode = ?"),
-        {failures, now.toString(TimeFormat), key(code)}, &error);
-    if (written && query.numRowsAffected() < 1)
-        written = execBound(
-            query, QStringLiteral("INSERT INTO t_loginguard (F_OperCode, F_Failures, F_LastFailure) VALUES (?, ?, ?)"),
-            {key(code), failures, now.toString(TimeFormat)}, &error);
-    if (!written || !transaction.commit()) {
-        qWarning().noquote() << "sign-in guard not written:" << error << transaction.error();
-        return true;
-    }
-    return newBurst;
+    return beginsBurst(state, now);
 }
 
 void SignInGuard::recordSuccess(const QString &code)

@@ -11,6 +11,10 @@ class Database;
 // count lives in the database (t_loginguard), so restarting the program does not reset it, and a
 // correct password does. Refusals of one code that follow each other within BurstPauseMinutes form
 // one burst; only the first of a burst goes into the operator log.
+//
+// A password is checked only after reserve() has counted the try in a write transaction that
+// serialises the code's tries, so copies of the program started together cannot each get a check
+// the wait would refuse, and no count is lost.
 class SignInGuard
 {
 public:
@@ -24,6 +28,22 @@ public:
     static int waitAfter(int failures);
     // "密码错误次数过多，请等待 N 秒后再试！"
     static QString waitMessage(int seconds);
+
+    // The answer to reserve(): whether the password may be checked now.
+    struct Attempt
+    {
+        enum class Result { Granted, MustWait, Unavailable };
+        Result result = Result::Unavailable;
+        int secondsToWait = 0; // MustWait: whole seconds left
+        int failures = 0; // Granted: wrong passwords in a row, this try counted as one
+        bool newBurst = false; // Granted: this try, if wrong, begins a burst
+        bool busy = false; // Unavailable: other copies held the database for all of the write patience
+        QString error; // Unavailable: the driver's reason otherwise
+    };
+    // Takes one password check for the code: refused while the code must wait, else counted at
+    // once as a wrong password, which recordSuccess() takes back. No count, no check: a database
+    // that cannot be written makes the answer Unavailable.
+    Attempt reserve(const QString &code);
 
     // Whole seconds the code must still wait before a password is checked; 0 when it may try now.
     int secondsToWait(const QString &code);
@@ -41,7 +61,13 @@ private:
         int failures = 0;
         QDateTime lastFailure; // invalid when none
     };
-    State read(const QString &code, bool *ok);
+    State read(const QString &code, bool *ok, QString *error = nullptr);
+    // Inside a write transaction: waits for other copies' tries of the code to end, then reads
+    // its state.
+    bool lockAndRead(const QString &code, State *state, QString *error);
+    bool write(const QString &code, int failures, const QDateTime &lastFailure, QString *error);
+    static int secondsLeft(const State &state, const QDateTime &now);
+    static bool beginsBurst(const State &state, const QDateTime &now);
 
     Database &m_database;
     const Clock &m_clock;

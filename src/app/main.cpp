@@ -1,3 +1,4 @@
+#include "access/CommandLineSignIn.h"
 #include "app/ConsolePrompter.h"
 #include "app/Startup.h"
 #include "app/SystemDesktop.h"
@@ -44,7 +45,8 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
                                         QStringLiteral("建立程序目录和数据库（含全部基础数据）后退出，不打开窗口；"
                                                        "已有的程序目录保持不变。"));
     const QCommandLineOption importOption(QStringLiteral("import"),
-                                          QStringLiteral("按保存的字段对应导入客户资料（.xlsx、.xls、.csv）后退出。"),
+                                          QStringLiteral("按保存的字段对应导入客户资料（.xlsx、.xls、.csv）后退出。"
+                                                         "需要 --operator 登录，并有“导入客户资料”的权限。"),
                                           QStringLiteral("FILE"));
     const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入的工作表（默认第一个）。"),
                                          QStringLiteral("NAME"));
@@ -55,13 +57,23 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
     parser.process(arguments);
     Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
     if (parser.isSet(importOption))
-        options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
-                                                     parser.isSet(dryRunOption)};
+        options.import = ImportCommandLine::Request {
+            parser.value(importOption), parser.value(sheetOption), parser.isSet(dryRunOption), {}};
     return options;
 }
 
-int provision(const QString &home, const std::optional<ImportCommandLine::Request> &import = std::nullopt)
+int provision(const QString &home, std::optional<ImportCommandLine::Request> import, const CommandLineSignIn &signIn)
 {
+    // Without a sign-in nothing is opened, so not even a new database is made.
+    if (import) {
+        QString refusal;
+        const auto credentials = signIn.credentials(&refusal);
+        if (!credentials) {
+            std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+            return 1;
+        }
+        import->credentials = *credentials;
+    }
     ConsolePrompter prompter;
     SystemClock clock;
     AppContext context(home, prompter, clock);
@@ -93,14 +105,15 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationVersion(AppInfo::AppVersion.trimmed());
         QCommandLineParser parser;
         const MaintenanceCommandLine maintenance(parser);
+        const CommandLineSignIn signIn(parser);
         options = parseOptions(parser, maintenance, QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
         if (options.init || options.import)
-            return provision(home, options.import);
+            return provision(home, options.import, signIn);
         if (options.maintenance) {
             ConsolePrompter prompter;
-            return maintenance.run(home, prompter);
+            return maintenance.run(home, prompter, signIn);
         }
     }
 

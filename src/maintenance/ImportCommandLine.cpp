@@ -3,10 +3,12 @@
 #include "ClientImport.h"
 #include "ImportMapping.h"
 #include "SheetSource.h"
+#include "access/CommandLineSignIn.h"
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
+#include "core/OperatorLog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +29,11 @@ namespace ImportCommandLine {
 int run(AppContext &context, const Request &request)
 {
     QString error;
+    // The permission of "导入客户资料"; a dry run reads the data too.
+    if (!CommandLineSignIn::signIn(context, request.credentials, QStringLiteral("501"), &error)) {
+        say(stderr, error);
+        return 1;
+    }
     std::unique_ptr<SheetSource> source = SheetSource::open(request.file, &error);
     if (!source) {
         say(stderr, error);
@@ -57,8 +64,7 @@ int run(AppContext &context, const Request &request)
     using namespace ConfigKeys;
     options.autoCode = context.config().boolValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), false);
     options.file = QFileInfo(request.file).absoluteFilePath();
-    const QString user = qEnvironmentVariable("USER");
-    options.operatorName = user.isEmpty() ? QStringLiteral("命令行") : QStringLiteral("命令行（%1）").arg(user);
+    options.operatorName = context.session().CurOperName;
     options.today = context.clock().today();
     options.now = context.clock().now();
 
@@ -88,9 +94,15 @@ int run(AppContext &context, const Request &request)
         say(stderr, QStringLiteral("有被拒绝的行，没有写入任何资料。"));
         return 1;
     }
-    say(stdout,
-        request.dryRun ? QStringLiteral("试运行：没有写入任何资料。")
-                       : QStringLiteral("导入非常成功，请检查资料表核对！"));
+    if (request.dryRun) {
+        say(stdout, QStringLiteral("试运行：没有写入任何资料。"));
+        return 0;
+    }
+    WriteLog(context.database(), context.session(), context.clock(),
+             QStringLiteral("命令行导入客户资料：%1，新增%2个客户")
+                 .arg(QDir::toNativeSeparators(options.file))
+                 .arg(summary.created));
+    say(stdout, QStringLiteral("导入非常成功，请检查资料表核对！"));
     return 0;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "access/CommandLineSignIn.h"
+
 #include <QString>
 
 class AppContext;
 
-// varnel-crm --home D --import FILE [--sheet NAME] [--dry-run]: imports clients with the stored
-// pairing (cfg_import), matching existing clients by name and leaving them as they are. Prints what
-// it read, imported, skipped and refused; the exit code is 0 only when nothing was refused and
+// varnel-crm --home D --operator CODE --import FILE [--sheet NAME] [--dry-run]: imports clients with
+// the stored pairing (cfg_import), matching existing clients by name and leaving them as they are,
+// for an operator whose role holds "导入客户资料", under whose name the import is recorded. Prints
+// what it read, imported, skipped and refused; the exit code is 0 only when nothing was refused and
 // the rows were written (or, with --dry-run, would be).
 namespace ImportCommandLine {
 
@@ -15,9 +18,10 @@ struct Request
     QString file;
     QString sheet; // empty: the first sheet
     bool dryRun = false;
+    CommandLineSignIn::Credentials credentials;
 };
 
-// On a context whose database is connected.
+// On a context whose database is connected; signs the operator in first.
 int run(AppContext &context, const Request &request);
 
 } // namespace ImportCommandLine

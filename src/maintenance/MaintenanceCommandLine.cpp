@@ -1,9 +1,12 @@
 #include "MaintenanceCommandLine.h"
 
 #include "EmailExport.h"
+#include "RestoreAuthorization.h"
+#include "access/CommandLineSignIn.h"
 #include "core/AppContext.h"
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
+#include "core/OperatorLog.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -14,6 +17,10 @@
 #include <string>
 
 namespace {
+
+// The permissions of the windows that do the same work: "数据备份恢复" and "导出客户电子信箱".
+const QString BackupPermission = QString::fromLatin1(RestoreAuthorization::PermissionCode);
+const QString EmailExportPermission = QStringLiteral("313");
 
 void say(const QString &text)
 {
@@ -53,6 +60,8 @@ int backUp(AppContext &context, const QString &folderArgument)
     if (!Backup::writeCopy(context.database(), target, &error))
         return fail(QStringLiteral("数据备份失败！%1").arg(error));
     Backup::applyRetention(folder, Backup::retention(context.config()));
+    WriteLog(context.database(), context.session(), context.clock(),
+             QStringLiteral("命令行数据备份：%1").arg(QDir::toNativeSeparators(target)));
     say(QDir::toNativeSeparators(target));
     return 0;
 }
@@ -68,6 +77,9 @@ int restore(AppContext &context, const QString &file, bool yes)
         context.database(), chosen, Backup::folderOf(context.data(), context.home()), context.clock().now());
     if (!result.ok())
         return fail(result.message);
+    // Into the data just put back, so the log there says who replaced it.
+    WriteLog(context.database(), context.session(), context.clock(),
+             QStringLiteral("命令行数据恢复：%1").arg(QDir::toNativeSeparators(chosen)));
     say(result.message);
     return 0;
 }
@@ -84,6 +96,8 @@ int exportEmails(AppContext &context, const QString &name)
     QString error;
     if (!EmailExport::write(context.database(), context.session(), EmailExport::allClients(), file, {}, &lines, &error))
         return fail(QStringLiteral("导出失败：%1").arg(error));
+    WriteLog(context.database(), context.session(), context.clock(),
+             QStringLiteral("命令行导出客户电子信箱：%1").arg(QDir::toNativeSeparators(file)));
     say(QStringLiteral("已导出 %1 个电子信箱到 %2").arg(lines).arg(QDir::toNativeSeparators(file)));
     return 0;
 }
@@ -93,13 +107,16 @@ int exportEmails(AppContext &context, const QString &name)
 MaintenanceCommandLine::MaintenanceCommandLine(QCommandLineParser &parser)
     : m_parser(parser)
     , m_backup(QStringLiteral("backup"),
-               QStringLiteral("备份数据库后退出：写入 DIR（省略时为“数据备份恢复”中设置的备份目录），并显示备份文件。"))
+               QStringLiteral("备份数据库后退出：写入 DIR（省略时为“数据备份恢复”中设置的备份目录），并显示备份文件。"
+                              "需要 --operator 登录，并有“数据备份恢复”的权限。"))
     , m_restore(QStringLiteral("restore"),
-                QStringLiteral("用备份文件 FILE 恢复数据库后退出（先检查该文件，并自动备份当前数据）。"),
+                QStringLiteral("用备份文件 FILE 恢复数据库后退出（先检查该文件，并自动备份当前数据）。"
+                               "需要 --operator 登录，并有“数据备份恢复”的权限。"),
                 QStringLiteral("FILE"))
     , m_yes(QStringLiteral("yes"), QStringLiteral("与 --restore 一起使用：不再询问确认。"))
     , m_exportEmails(QStringLiteral("export-emails"),
-                     QStringLiteral("把全部客户的电子信箱导出到程序目录 exports 下的文件 FILE 后退出。"),
+                     QStringLiteral("把操作员能看到的客户的电子信箱导出到程序目录 exports 下的文件 FILE 后退出。"
+                                    "需要 --operator 登录，并有“导出客户电子信箱”的权限。"),
                      QStringLiteral("FILE"))
 {
     parser.addOption(m_backup);
@@ -115,7 +132,7 @@ bool MaintenanceCommandLine::requested() const
     return m_parser.isSet(m_backup) || m_parser.isSet(m_restore) || m_parser.isSet(m_exportEmails);
 }
 
-int MaintenanceCommandLine::run(const QString &home, Prompter &prompter) const
+int MaintenanceCommandLine::run(const QString &home, Prompter &prompter, const CommandLineSignIn &signIn) const
 {
     const int verbs
         = int(m_parser.isSet(m_backup)) + int(m_parser.isSet(m_restore)) + int(m_parser.isSet(m_exportEmails));
@@ -123,11 +140,19 @@ int MaintenanceCommandLine::run(const QString &home, Prompter &prompter) const
         return fail(QStringLiteral("--backup、--restore 和 --export-emails 一次只能用一个。"));
     if (!m_parser.isSet(m_backup) && !m_parser.positionalArguments().isEmpty())
         return fail(QStringLiteral("多余的参数：%1").arg(m_parser.positionalArguments().join(u' ')));
+    // Without a sign-in nothing is opened, so not even a new database is made.
+    QString refusal;
+    const auto credentials = signIn.credentials(&refusal);
+    if (!credentials)
+        return fail(refusal);
     SystemClock clock;
     AppContext context(home, prompter, clock);
     QString error;
     if (!context.connect(&error))
         return fail(error);
+    const QString permission = m_parser.isSet(m_exportEmails) ? EmailExportPermission : BackupPermission;
+    if (!CommandLineSignIn::signIn(context, *credentials, permission, &refusal))
+        return fail(refusal);
     if (m_parser.isSet(m_backup))
         return backUp(context, m_parser.positionalArguments().value(0));
     if (m_parser.isSet(m_restore))

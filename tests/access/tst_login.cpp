@@ -15,6 +15,10 @@
 #include <QTest>
 #include <QToolBar>
 
+#include <latch>
+#include <thread>
+#include <vector>
+
 namespace {
 
 bool addOperator(DataServices &data, const QString &code, const QString &name, const QString &password,
@@ -106,6 +110,7 @@ private slots:
     void failedAttemptsAreLogged_data();
     void failedAttemptsAreLogged();
     void roleWithOnePermission();
+    void disabledOperatorAndRole_data();
     void disabledOperatorAndRole();
     void operatorState();
     void keys();
@@ -115,6 +120,8 @@ private slots:
     void waitsGrowAfterFiveWrongPasswords();
     void guessingWaitsAcrossRestarts();
     void oneLogRowPerBurst();
+    void burstOfCopiesChecksOnlyAllowedTries_data();
+    void burstOfCopiesChecksOnlyAllowedTries();
 };
 
 void TestLogin::superUserSeesEverything()
@@ -280,8 +287,26 @@ void TestLogin::roleWithOnePermission()
     QCOMPARE(bar, (QStringList {"重新登录", "|", "关闭"}));
 }
 
+void TestLogin::disabledOperatorAndRole_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("said");
+    const QString disabled = QStringLiteral("此操作员已被禁用，请与系统管理员联系！");
+    const QString roleDisabled = QStringLiteral("此操作员所属的角色已被禁用或不存在，请与系统管理员联系！");
+    // The answer is the same whatever the password: it must not tell a guesser the right one.
+    QTest::newRow("disabled, right password") << QStringLiteral("020") << QStringLiteral("a") << disabled;
+    QTest::newRow("disabled, wrong password") << QStringLiteral("020") << QStringLiteral("guess") << disabled;
+    // An operator of a disabled role would see no command but every client: refused as well.
+    QTest::newRow("role disabled, right password") << QStringLiteral("021") << QStringLiteral("b") << roleDisabled;
+    QTest::newRow("role disabled, wrong password") << QStringLiteral("021") << QStringLiteral("guess") << roleDisabled;
+}
+
 void TestLogin::disabledOperatorAndRole()
 {
+    QFETCH(QString, code);
+    QFETCH(QString, password);
+    QFETCH(QString, said);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QVERIFY(addRole(db.data(), QStringLiteral("006"), {QStringLiteral("201"), QStringLiteral("408")}, true));
@@ -291,19 +316,13 @@ void TestLogin::disabledOperatorAndRole()
                         QStringLiteral("006")));
 
     LoginDialog refused(db.context(), false);
-    signIn(refused, QStringLiteral("020"), QStringLiteral("a"));
+    signIn(refused, code, password);
     QCOMPARE(refused.outcome(), OperatorLogin::Outcome::Stay);
-    QCOMPARE(db.prompter().messageTexts(), QStringList {"此操作员已被禁用，请与系统管理员联系！"});
+    QCOMPARE(db.prompter().messageTexts(), QStringList {said});
     QCOMPARE(db.prompter().messages.front().kind, MessageKind::Warning);
     QVERIFY(db.context().session().CurOperName.isEmpty());
-
-    // An operator of a disabled role would see no command but every client: refused as well.
-    db.prompter().clear();
-    LoginDialog roleDisabled(db.context(), false);
-    signIn(roleDisabled, QStringLiteral("021"), QStringLiteral("b"));
-    QCOMPARE(roleDisabled.outcome(), OperatorLogin::Outcome::Stay);
-    QCOMPARE(db.prompter().messageTexts(), QStringList {"此操作员所属的角色已被禁用或不存在，请与系统管理员联系！"});
-    QVERIFY(db.context().session().CurOperName.isEmpty());
+    // No password was checked, so none counts towards the wait.
+    QCOMPARE(SignInGuard(db.database(), db.clock()).failures(code), 0);
 }
 
 void TestLogin::operatorState()
@@ -542,6 +561,71 @@ void TestLogin::oneLogRowPerBurst()
     LoginDialog later(db.context(), false);
     signIn(later, QStringLiteral("007"), QStringLiteral("guess"));
     QCOMPARE(logRows(db.data(), QStringLiteral("007"), wrong), 2);
+}
+
+void TestLogin::burstOfCopiesChecksOnlyAllowedTries_data()
+{
+    QTest::addColumn<int>("earlier"); // wrong passwords before the burst, their wait over
+    QTest::addColumn<int>("checked"); // passwords the burst may have checked
+    QTest::newRow("fresh code") << 0 << SignInGuard::FreeFailures;
+    QTest::newRow("free tries used") << SignInGuard::FreeFailures << 1;
+}
+
+// Many copies of the program started at one instant, each with its own connection, each trying a
+// wrong password: only the tries the wait allows are checked, and every one of them is counted.
+void TestLogin::burstOfCopiesChecksOnlyAllowedTries()
+{
+    QFETCH(int, earlier);
+    QFETCH(int, checked);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db.data(), QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("pw7"),
+                        QStringLiteral("001")));
+    SignInGuard guard(db.database(), db.clock());
+    for (int i = 0; i < earlier; ++i)
+        guard.recordFailure(QStringLiteral("007"), true);
+    db.clock().set(db.clock().now().addSecs(guard.secondsToWait(QStringLiteral("007"))));
+
+    constexpr int Copies = 24;
+    const ConnectionSettings settings = db.database().settings();
+    const QString home = db.homeFolder();
+    std::latch start(Copies);
+    std::vector<QStringList> answers(Copies);
+    std::vector<QString> failures(Copies);
+    auto copy = [&](int n) {
+        ScriptedPrompter prompter;
+        AppContext context(home, prompter, db.clock());
+        const bool opened = context.database().open(settings);
+        if (!opened)
+            failures[n] = context.database().lastError();
+        start.arrive_and_wait();
+        if (!opened)
+            return;
+        OperatorLogin login(context, false);
+        login.confirm(QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("guess"));
+        answers[n] = prompter.messageTexts();
+    };
+    std::vector<std::thread> threads;
+    for (int n = 0; n < Copies; ++n)
+        threads.emplace_back(copy, n);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    int wrong = 0;
+    int waiting = 0;
+    for (int n = 0; n < Copies; ++n) {
+        QVERIFY2(failures[n].isEmpty(), qPrintable(failures[n]));
+        QCOMPARE(answers[n].size(), 1);
+        if (answers[n].front().startsWith(QStringLiteral("用户名或密码不正确")))
+            ++wrong;
+        else if (answers[n].front().startsWith(QStringLiteral("密码错误次数过多")))
+            ++waiting;
+        else
+            QFAIL(qPrintable(answers[n].front()));
+    }
+    QCOMPARE(wrong, checked);
+    QCOMPARE(waiting, Copies - checked);
+    QCOMPARE(guard.failures(QStringLiteral("007")), earlier + checked);
 }
 
 QTEST_MAIN(TestLogin)

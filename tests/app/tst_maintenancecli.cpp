@@ -1,3 +1,7 @@
+#include "access/SignInGuard.h"
+#include "core/ConfigKeys.h"
+#include "core/IniConfig.h"
+#include "core/Passwords.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -16,8 +20,52 @@ private slots:
     void restoreAsksUnlessYes();
     void exportEmails();
     void importClients();
+    void refusedWithoutSignIn_data();
+    void refusedWithoutSignIn();
+    void signedInOperatorsWork();
+    void waitsAfterWrongPasswords();
 
 private:
+    QTemporaryDir m_files;
+
+    // A password file only its owner may read (or with other permissions, to be refused).
+    QString passwordFile(const QByteArray &password,
+                         QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    {
+        static int made = 0;
+        QFile file(m_files.filePath(QStringLiteral("password%1").arg(++made)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(password) != password.size())
+            return {};
+        file.close();
+        file.setPermissions(permissions);
+        return file.fileName();
+    }
+    // The built-in operator with its empty password: an empty file.
+    QStringList asSuperUser(const QString &home) { return signedIn(home, QStringLiteral("000"), ""); }
+    QStringList signedIn(const QString &home, const QString &code, const QByteArray &password)
+    {
+        return {QStringLiteral("--home"), home, QStringLiteral("--operator"), code, QStringLiteral("--password-file"),
+                passwordFile(password)};
+    }
+    static bool addOperator(TestDatabase &db, const QString &code, const QString &name, const QString &password,
+                            const QStringList &permissions, int scope = 0)
+    {
+        const QString role = QStringLiteral("R") + code;
+        if (!db.data().RunSQL(QStringLiteral("INSERT INTO PartList (F_Code, F_Name, F_empFlag) VALUES (?, ?, ?)"),
+                              {role, role, scope}))
+            return false;
+        for (const QString &permission : permissions)
+            if (!db.data().RunSQL(QStringLiteral("INSERT INTO PartLimit (F_PartCode, F_LmtCode) VALUES (?, ?)"),
+                                  {role, permission}))
+                return false;
+        return db.data().RunSQL(
+            QStringLiteral("INSERT INTO OperList (F_Code, F_Name, F_PassWord, F_PartCode) VALUES (?, ?, ?, ?)"),
+            {code, name, Passwords::SavePass(password).value_or(QString()), role});
+    }
+    static qint64 count(TestDatabase &db, const QString &sql, const QVariantList &params = {})
+    {
+        return db.data().GetIntValue(sql, params).value_or(-1);
+    }
     static int run(const QStringList &arguments, QByteArray *output = nullptr, const QByteArray &input = {})
     {
         QProcess process;
@@ -53,7 +101,7 @@ void TestMaintenanceCommandLine::backupChangeRestore()
     const QString home = db.homeFolder();
 
     QByteArray output;
-    QCOMPARE(run({QStringLiteral("--home"), home, QStringLiteral("--backup"), folder.path()}, &output), 0);
+    QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 0);
     const QString file = QString::fromLocal8Bit(output).trimmed();
     QVERIFY2(QFileInfo(file).absolutePath() == QFileInfo(folder.path()).absoluteFilePath(), output.constData());
     QVERIFY(QFileInfo::exists(file + QStringLiteral(".sha256")));
@@ -62,7 +110,7 @@ void TestMaintenanceCommandLine::backupChangeRestore()
     QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_name = ? WHERE F_name = ?"),
                              {QStringLiteral("改过"), QStringLiteral("备份时")}));
 
-    QCOMPARE(run({QStringLiteral("--home"), home, QStringLiteral("--restore"), file, QStringLiteral("--yes")}, &output),
+    QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--restore"), file, QStringLiteral("--yes")}, &output),
              0);
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("数据恢复成功")), output.constData());
     QCOMPARE(names(db), QStringList {QStringLiteral("备份时")});
@@ -77,7 +125,7 @@ void TestMaintenanceCommandLine::backupChangeRestore()
     text.write("not a database\n");
     text.close();
     QCOMPARE(
-        run({QStringLiteral("--home"), home, QStringLiteral("--restore"), text.fileName(), QStringLiteral("--yes")},
+        run(asSuperUser(home) + QStringList {QStringLiteral("--restore"), text.fileName(), QStringLiteral("--yes")},
             &output),
         1);
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("当前数据没有任何改动")), output.constData());
@@ -90,15 +138,15 @@ void TestMaintenanceCommandLine::restoreAsksUnlessYes()
     VARNEL_REQUIRE(db);
     QTemporaryDir folder;
     QByteArray output;
-    QCOMPARE(run({QStringLiteral("--home"), db.homeFolder(), QStringLiteral("--backup"), folder.path()}, &output), 0);
+    QCOMPARE(run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 0);
     const QString file = QString::fromLocal8Bit(output).trimmed();
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("留下")}));
 
-    QCOMPARE(run({QStringLiteral("--home"), db.homeFolder(), QStringLiteral("--restore"), file}, &output, "n\n"), 1);
+    QCOMPARE(run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--restore"), file}, &output, "n\n"), 1);
     QVERIFY(QString::fromLocal8Bit(output).contains(QStringLiteral("确定要恢复吗")));
     QCOMPARE(names(db), QStringList {QStringLiteral("留下")});
 
-    QCOMPARE(run({QStringLiteral("--home"), db.homeFolder(), QStringLiteral("--restore"), file}, &output, "y\n"), 0);
+    QCOMPARE(run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--restore"), file}, &output, "y\n"), 0);
     QCOMPARE(names(db), QStringList {});
 }
 
@@ -110,7 +158,7 @@ void TestMaintenanceCommandLine::exportEmails()
                              {QStringLiteral("a@example.com"), QStringLiteral("")}));
     QByteArray output;
     QCOMPARE(
-        run({QStringLiteral("--home"), db.homeFolder(), QStringLiteral("--export-emails"), QStringLiteral("名单.txt")},
+        run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--export-emails"), QStringLiteral("名单.txt")},
             &output),
         0);
     QFile file(db.homeFolder() + QStringLiteral("/exports/名单.txt"));
@@ -118,7 +166,7 @@ void TestMaintenanceCommandLine::exportEmails()
     QCOMPARE(file.readAll(), QByteArray("a@example.com\r\n"));
 
     QCOMPARE(
-        run({QStringLiteral("--home"), db.homeFolder(), QStringLiteral("--export-emails"), QStringLiteral("../名单")},
+        run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--export-emails"), QStringLiteral("../名单")},
             &output),
         1);
     QVERIFY(!QFileInfo::exists(db.homeFolder() + QStringLiteral("/名单.txt")));
@@ -131,8 +179,8 @@ void TestMaintenanceCommandLine::importClients()
     VARNEL_REQUIRE(db);
     const QString home = db.homeFolder();
     const QString ids = QStringLiteral(VARNEL_IMPORT_FIXTURES "/ids.xlsx");
-    const auto importing = [&home](const QString &file, const QStringList &more = {}) {
-        return QStringList {QStringLiteral("--home"), home, QStringLiteral("--import"), file} + more;
+    const auto importing = [&](const QString &file, const QStringList &more = {}) {
+        return asSuperUser(home) + QStringList {QStringLiteral("--import"), file} + more;
     };
     QByteArray output;
 
@@ -181,6 +229,169 @@ void TestMaintenanceCommandLine::importClients()
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户3个（跳过）")),
              output.constData());
     QCOMPARE(names(db).size(), 3);
+}
+
+void TestMaintenanceCommandLine::refusedWithoutSignIn_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("said");
+    const QList<std::pair<QString, QString>> verbs {
+        {QStringLiteral("backup"), QStringLiteral("数据备份恢复")},
+        {QStringLiteral("restore"), QStringLiteral("数据备份恢复")},
+        {QStringLiteral("export-emails"), QStringLiteral("导出客户电子信箱")},
+        {QStringLiteral("import"), QStringLiteral("导入客户资料")},
+    };
+    for (const auto &[verb, caption] : verbs) {
+        const QList<std::pair<QString, QString>> ways {
+            {QStringLiteral("no operator"), QStringLiteral("此操作需要登录：请用 --operator 指定操作员编号")},
+            {QStringLiteral("no terminal, no file"), QStringLiteral("没有终端可以输入操作员 010 的密码")},
+            {QStringLiteral("wrong password"), QStringLiteral("用户名或密码不正确！")},
+            {QStringLiteral("file others may read"), QStringLiteral("其他用户也能读取，为安全起见不使用它")},
+            {QStringLiteral("no permission"),
+             QStringLiteral("对不起，操作员 010 没有“%1”的权限，没有做任何操作。").arg(caption)},
+        };
+        for (const auto &[way, said] : ways)
+            QTest::addRow("%s, %s", qPrintable(verb), qPrintable(way)) << verb << way << said;
+    }
+}
+
+// Every verb that reads or changes data wants an operator who may do the same in the window; a
+// refusal is said, ends non-zero and writes nothing.
+void TestMaintenanceCommandLine::refusedWithoutSignIn()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, way);
+    QFETCH(QString, said);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QString home = db.homeFolder();
+    const QHash<QString, QString> permissionOf {{QStringLiteral("backup"), QStringLiteral("503")},
+                                                {QStringLiteral("restore"), QStringLiteral("503")},
+                                                {QStringLiteral("export-emails"), QStringLiteral("313")},
+                                                {QStringLiteral("import"), QStringLiteral("501")}};
+    QStringList others {QStringLiteral("313"), QStringLiteral("501"), QStringLiteral("503")};
+    others.removeAll(permissionOf.value(verb));
+    QVERIFY(addOperator(db, QStringLiteral("010"), QStringLiteral("王五"), QStringLiteral("pw10"),
+                        way == QStringLiteral("no permission") ? others : others + QStringList {permissionOf[verb]}));
+    QByteArray output;
+    QTemporaryDir backups;
+    QString backup;
+    if (verb == QStringLiteral("restore")) {
+        QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--backup"), backups.path()}, &output), 0);
+        backup = QString::fromLocal8Bit(output).trimmed();
+    }
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email) VALUES (?, ?)"),
+                             {QStringLiteral("留下"), QStringLiteral("a@example.com")}));
+    const qint64 logRows = count(db, QStringLiteral("SELECT count(*) FROM LogRec"));
+
+    QStringList arguments;
+    if (way == QStringLiteral("no operator"))
+        arguments = {QStringLiteral("--home"), home};
+    else if (way == QStringLiteral("no terminal, no file"))
+        arguments = {QStringLiteral("--home"), home, QStringLiteral("--operator"), QStringLiteral("010")};
+    else if (way == QStringLiteral("wrong password"))
+        arguments = signedIn(home, QStringLiteral("010"), "guess");
+    else if (way == QStringLiteral("file others may read"))
+        arguments = {QStringLiteral("--home"),
+                     home,
+                     QStringLiteral("--operator"),
+                     QStringLiteral("010"),
+                     QStringLiteral("--password-file"),
+                     passwordFile("pw10",
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther)};
+    else
+        arguments = signedIn(home, QStringLiteral("010"), "pw10");
+    QTemporaryDir target;
+    if (verb == QStringLiteral("backup"))
+        arguments += {QStringLiteral("--backup"), target.path()};
+    else if (verb == QStringLiteral("restore"))
+        arguments += {QStringLiteral("--restore"), backup, QStringLiteral("--yes")};
+    else if (verb == QStringLiteral("export-emails"))
+        arguments += {QStringLiteral("--export-emails"), QStringLiteral("名单")};
+    else
+        arguments += {QStringLiteral("--import"), QStringLiteral(VARNEL_IMPORT_FIXTURES "/ids.xlsx")};
+
+    QCOMPARE(run(arguments, &output), 1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(said), output.constData());
+    QCOMPARE(names(db), QStringList {QStringLiteral("留下")});
+    QVERIFY(QDir(target.path()).isEmpty());
+    QVERIFY(!QFileInfo::exists(home + QStringLiteral("/exports/名单.txt")));
+    // A wrong password counts towards the wait and its burst is logged, as in the login window.
+    const bool wrong = way == QStringLiteral("wrong password");
+    QCOMPARE(SignInGuard(db.database(), db.clock()).failures(QStringLiteral("010")), wrong ? 1 : 0);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LogRec")), logRows + (wrong ? 1 : 0));
+}
+
+// An operator with the permissions, signed in from a file as cron would: the work is done as the
+// window does it for that operator, and logged under the operator's name.
+void TestMaintenanceCommandLine::signedInOperatorsWork()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QString home = db.homeFolder();
+    constexpr int OwnClients = 1;
+    QVERIFY(addOperator(db, QStringLiteral("011"), QStringLiteral("赵六"), QStringLiteral("pw11"),
+                        {QStringLiteral("313"), QStringLiteral("501"), QStringLiteral("503")}, OwnClients));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email, F_empName) VALUES (?, ?, ?), "
+                                            "(?, ?, ?)"),
+                             {QStringLiteral("自己的"), QStringLiteral("own@example.com"), QStringLiteral("赵六"),
+                              QStringLiteral("别人的"), QStringLiteral("other@example.com"), QStringLiteral("孙七")}));
+    // As `echo pw11 > file` writes it: the line's end is no part of the password.
+    const QStringList operator11 = signedIn(home, QStringLiteral("011"), "pw11\n");
+    QByteArray output;
+
+    QCOMPARE(run(operator11 + QStringList {QStringLiteral("--export-emails"), QStringLiteral("名单")}, &output), 0);
+    QFile file(home + QStringLiteral("/exports/名单.txt"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), output.constData());
+    QCOMPARE(file.readAll(), QByteArray("own@example.com\r\n")); // only the clients the operator sees
+
+    QTemporaryDir folder;
+    QCOMPARE(run(operator11 + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 0);
+    QVERIFY2(QFileInfo::exists(QString::fromLocal8Bit(output).trimmed()), output.constData());
+
+    QCOMPARE(
+        run(operator11 + QStringList {QStringLiteral("--import"), QStringLiteral(VARNEL_IMPORT_FIXTURES "/ids.xlsx")},
+            &output),
+        0);
+    QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT F_OperName FROM t_import")), QStringLiteral("赵六"));
+
+    const QStringList logged = {QStringLiteral("命令行导出客户电子信箱："), QStringLiteral("命令行数据备份："),
+                                QStringLiteral("命令行导入客户资料：")};
+    for (const QString &operation : logged)
+        QVERIFY2(count(db, QStringLiteral("SELECT count(*) FROM LogRec WHERE F_EmpName = ? AND F_OperType LIKE ?"),
+                       {QStringLiteral("赵六"), QString(operation + u'%')})
+                     == 1,
+                 qPrintable(operation));
+    // The window's next start still proposes whoever signed in there.
+    using namespace ConfigKeys;
+    QVERIFY(IniConfig(home + QStringLiteral("/config.ini"))
+                .value(LastOperatorCode.sectionName(), LastOperatorCode.keyName())
+                .isEmpty());
+}
+
+// The command line waits after wrong passwords as the login window does: within the wait even the
+// right password is not checked, and nothing is done.
+void TestMaintenanceCommandLine::waitsAfterWrongPasswords()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db, QStringLiteral("012"), QStringLiteral("钱八"), QStringLiteral("pw12"),
+                        {QStringLiteral("503")}));
+    const SystemClock now; // the program's own clock: the longest wait lies ahead of it
+    SignInGuard guard(db.database(), now);
+    for (int i = 0; i < SignInGuard::FreeFailures + 5; ++i)
+        guard.recordFailure(QStringLiteral("012"), true);
+    QTemporaryDir folder;
+    QByteArray output;
+    QCOMPARE(run(signedIn(db.homeFolder(), QStringLiteral("012"), "pw12")
+                     + QStringList {QStringLiteral("--backup"), folder.path()},
+                 &output),
+             1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("密码错误次数过多，请等待")), output.constData());
+    QVERIFY(QDir(folder.path()).isEmpty());
+    QCOMPARE(guard.failures(QStringLiteral("012")), SignInGuard::FreeFailures + 5);
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCommandLine)
