@@ -23,12 +23,21 @@ const QPaintDevice &measuringDevice()
     return device;
 }
 
-double textHeight(const QFont &font, const QString &text, double width, Qt::Alignment alignment)
+// `pageHeight` bounds the work: a text too long to fit on a page is measured only as far as it
+// could fill one (its band is cut off at the page anyway), since laying out a million characters
+// takes seconds that nothing could interrupt.
+double textHeight(const QFont &font, const QString &text, double width, Qt::Alignment alignment, double pageHeight)
 {
     const double pixelsPerMm = 1200 / 25.4;
     const QFontMetricsF metrics(font, &measuringDevice());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * TextPadding) * pixelsPerMm, 1e7),
-                                               int(alignment | Qt::TextWordWrap), text);
+    const double lineWidth = std::max(1.0, width - 2 * TextPadding) * pixelsPerMm;
+    // No character is narrower than a tenth of the font's height, and each line is a line high.
+    const double narrowest = std::max(1.0, metrics.height() / 10);
+    const double fits
+        = (std::ceil(lineWidth / narrowest) + 1) * (std::ceil(pageHeight * pixelsPerMm / metrics.lineSpacing()) + 1);
+    const QString measured = double(text.size()) > fits ? text.left(qsizetype(fits)) : text;
+    const QRectF bounds
+        = metrics.boundingRect(QRectF(0, 0, lineWidth, 1e7), int(alignment | Qt::TextWordWrap), measured);
     return bounds.height() / pixelsPerMm + 2 * TextPadding;
 }
 
@@ -205,8 +214,8 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
             primitive.alignment = object.alignment;
             primitive.wordWrap = object.wordWrap || object.canGrow;
             if (object.canGrow && !primitive.text.isEmpty()) {
-                const double needed
-                    = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width, object.alignment);
+                const double needed = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width,
+                                                 object.alignment, m_page.pageHeight());
                 if (needed > primitive.rect.height())
                     primitive.rect.setHeight(needed);
             }

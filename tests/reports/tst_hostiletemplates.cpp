@@ -146,6 +146,7 @@ void TestHostileTemplates::stoppedWithinASecondOfTheTimeLimit_data()
 
     QTest::newRow("60 objects printing a variable of 7 MB") << "bigvariable60.fr3" << 100000 << 0.5;
     QTest::newRow("500 objects printing a variable of 7 MB") << "bigvariable500.fr3" << 100000 << 0.5;
+    QTest::newRow("60 objects growing to hold a million characters") << "growing.fr3" << 100000 << 0.5;
     QTest::newRow("500 objects each copying a million characters") << "heavyobjects.fr3" << 100000 << 0.5;
     QTest::newRow("the longest expression copying a million characters") << "heavyexpression.fr3" << 100000 << 0.5;
 }
