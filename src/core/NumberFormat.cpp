@@ -22,11 +22,18 @@ QString render(double magnitude, const NumberFormat::Section &section)
         decimals.chop(1);
     if (integer == QStringLiteral("0") && section.minInteger == 0 && !decimals.isEmpty())
         integer.clear();
-    while (integer.size() < section.minInteger)
-        integer.prepend(u'0');
-    if (section.thousands) {
-        for (qsizetype i = integer.size() - 3; i > 0; i -= 3)
-            integer.insert(i, u',');
+    // Built in one pass each: a format of a million zeros must not take a million insertions.
+    if (integer.size() < section.minInteger)
+        integer = QString(section.minInteger - integer.size(), u'0') + integer;
+    if (section.thousands && integer.size() > 3) {
+        QString grouped;
+        grouped.reserve(integer.size() + integer.size() / 3);
+        for (qsizetype i = 0; i < integer.size(); ++i) {
+            if (i > 0 && (integer.size() - i) % 3 == 0)
+                grouped += u',';
+            grouped += integer.at(i);
+        }
+        integer = grouped;
     }
     QString result = section.prefix + integer;
     if (!decimals.isEmpty())

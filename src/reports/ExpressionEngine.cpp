@@ -166,6 +166,10 @@ QVariant ExpressionEngine::run(const Program &program, int index, QString *error
 {
     if (!error->isEmpty())
         return {};
+    if (++m_steps % InterruptCheckInterval == 0 && m_context.interrupted()) {
+        *error = tr("已中止");
+        return {};
+    }
     const Node &node = program.tree.nodes.at(index);
     switch (node.kind) {
     case Node::Literal:
@@ -173,7 +177,18 @@ QVariant ExpressionEngine::run(const Program &program, int index, QString *error
     case Node::Name:
     case Node::Aggregate: {
         const Parameter &parameter = program.bindings.at(index);
-        return parameter.aggregate ? m_context.aggregateValue(parameter.aggregateId) : m_context.value(parameter.ref);
+        QVariant value
+            = parameter.aggregate ? m_context.aggregateValue(parameter.aggregateId) : m_context.value(parameter.ref);
+        // Every step after this one then works on a text of bounded length.
+        const int type = value.metaType().id();
+        const qsizetype length = type == QMetaType::QString ? value.toString().size()
+            : type == QMetaType::QByteArray                 ? value.toByteArray().size()
+                                                            : 0;
+        if (length > MaxTextLength) {
+            *error = tr("“%1”的值过长（%2 个字符，最多 %3 个）").arg(node.name).arg(length).arg(MaxTextLength);
+            return {};
+        }
+        return value;
     }
     case Node::Conditional:
         return run(program, node.children.at(truthOf(run(program, node.children.at(0), error)) ? 1 : 2), error);

@@ -30,12 +30,16 @@ public:
     // band it runs over (empty: the default band). False with a reason for an unknown band.
     virtual bool beginAggregate(const QString &band, QString *error) = 0;
     virtual void endAggregate() = 0;
+    // Asked now and then while an expression is evaluated: true ends the evaluation with an error,
+    // so a render past its time or cancelled stops inside an expression too.
+    virtual bool interrupted() { return false; }
 };
 
 // Compiles report expressions once into trees of the forms ExpressionSyntax accepts, and evaluates
 // them with the values the context gives. Failures come back as messages; nothing here shows a
 // dialog. An evaluation visits each node of its tree at most once (IIF and ?: only one branch), so
-// it ends; a text it builds is limited to MaxTextLength.
+// it ends; a text it builds or reads from a field or variable is limited to MaxTextLength, so no
+// step of it takes long, and the context may interrupt it between steps.
 class ExpressionEngine
 {
     Q_DECLARE_TR_FUNCTIONS(ExpressionEngine)
@@ -55,8 +59,10 @@ public:
 
     const QList<Aggregate> &aggregates() const { return m_aggregates; }
 
-    // Longest text an evaluation may build.
+    // Longest text an evaluation may build or read.
     static constexpr qsizetype MaxTextLength = 1 << 20;
+    // Nodes evaluated between two questions to the context whether to go on.
+    static constexpr int InterruptCheckInterval = 16;
 
 private:
     struct Parameter
@@ -84,4 +90,5 @@ private:
     ExpressionContext &m_context;
     QList<Compiled> m_compiled;
     QList<Aggregate> m_aggregates;
+    unsigned m_steps = 0;
 };

@@ -20,6 +20,7 @@ public:
     QStringList fieldNames() const override { return m_fields; }
     int rowCount() const override;
     QVariant value(int row, int field) const override;
+    bool readsOnAnyThread() const override { return false; }
 
 private:
     int modelRow(int row) const { return m_rows.isEmpty() ? row : m_rows.value(row, -1); }

@@ -1,5 +1,6 @@
 #include "PagePainter.h"
 
+#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,7 +107,16 @@ void paintReportPage(QPainter &painter, const ReportPage &page, double unitsPerM
                 int flags = int(primitive.alignment);
                 if (primitive.wordWrap)
                     flags |= Qt::TextWordWrap;
-                painter.drawText(inner, flags, primitive.text);
+                // What cannot fit the box is cut off by it; laying it out would only hold up the
+                // window (no character is narrower than a tenth of the font's height).
+                const QFontMetricsF metrics(painter.font(), device);
+                const double narrowest = std::max(0.1, metrics.height() / 10);
+                const double fits = (std::ceil(inner.width() / narrowest) + 1)
+                    * (std::ceil(inner.height() / std::max(0.1, metrics.lineSpacing())) + 1);
+                if (double(primitive.text.size()) > fits)
+                    painter.drawText(inner, flags, primitive.text.left(qsizetype(fits)));
+                else
+                    painter.drawText(inner, flags, primitive.text);
             }
             paintFrame(painter, rect, primitive.frame, unitsPerMm);
             break;

@@ -56,7 +56,7 @@ ReportRenderer::~ReportRenderer()
 
 void ReportRenderer::addError(const QString &objectName, const QString &expression, const QString &message)
 {
-    if (m_provisional)
+    if (m_provisional || m_interrupted)
         return;
     const ReportError error {objectName, expression, message};
     if (!m_result.errors.contains(error))

@@ -77,6 +77,7 @@ const ReportPages &Report::render()
         m_renderer = std::make_unique<ReportRenderer>(m_template, m_datasets, m_variables, m_today);
         m_renderer->setLimits(m_limits);
     }
+    m_store.reset(); // the pages shown from now on are these
     m_pages = m_renderer->render(m_template.page);
     for (qsizetype i = m_template.loadNotes.size() - 1; i >= 0; --i)
         m_pages.errors.prepend({m_template.loadNotes.at(i).objectName, QString(), m_template.loadNotes.at(i).message});
@@ -98,11 +99,19 @@ std::function<void(PageStore &, const std::atomic<bool> &)> Report::layoutJob() 
         notes.append({QString(), QString(), m_loadError});
     for (const LoadNote &note : m_template.loadNotes)
         notes.append({note.objectName, QString(), note.message});
-    return [report = m_template, datasets = m_datasets, variables = m_variables, today = m_today,
-            notes](PageStore &store, const std::atomic<bool> &stop) {
+    // A whole list goes on as long as the user lets it; anything else keeps to the limits.
+    const ReportRenderer::Limits limits = readsAlongside()
+        ? ReportRenderer::Limits {std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()}
+        : m_limits;
+    ReportRenderer::Datasets datasets = m_datasets;
+    for (auto &dataset : datasets)
+        if (dataset && !dataset->readsOnAnyThread())
+            dataset = std::make_shared<MemoryDataset>(MemoryDataset::copyOf(*dataset));
+    return [report = m_template, datasets, variables = m_variables, today = m_today, notes,
+            limits](PageStore &store, const std::atomic<bool> &stop) {
         {
             ReportRenderer renderer(report, datasets, variables, today);
-            renderer.setLimits({std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::max()});
+            renderer.setLimits(limits);
             renderer.setPageSink({[&store](ReportPage &&page) { store.append(page); },
                                   [&store](int page, int primitive, const QString &text, bool error) {
                                       store.setText(page, primitive, text, error);

@@ -61,8 +61,9 @@ public:
     bool readsAlongside() const;
     // The layout as it stands now (template, datasets, variables), to run on another thread: it
     // compiles there, adds the pages to `store` as they are finished, stops early once `stop` is
-    // true, and closes the datasets' reading at the end. No time or size limit applies: the user
-    // sees the pages come and stops it.
+    // true, and closes the datasets' reading at the end. A whole list has no time or size limit
+    // (the user sees the pages come and stops it); any other report keeps to its limits. Rows
+    // that only the calling thread may read are copied first.
     std::function<void(PageStore &store, const std::atomic<bool> &stop)> layoutJob() const;
     // Pages shown, printed and exported from `store` from now on; nullptr: the rendered pages.
     void showStore(std::shared_ptr<const PageStore> store)

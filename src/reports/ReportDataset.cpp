@@ -33,3 +33,19 @@ MemoryDataset MemoryDataset::fromQuery(QSqlQuery &query)
     }
     return dataset;
 }
+
+MemoryDataset MemoryDataset::copyOf(const ReportDataset &dataset)
+{
+    MemoryDataset copy;
+    copy.m_fields = dataset.fieldNames();
+    const int rows = dataset.rowCount();
+    copy.m_rows.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row;
+        row.reserve(copy.m_fields.size());
+        for (int f = 0; f < copy.m_fields.size(); ++f)
+            row.append(dataset.value(r, f));
+        copy.m_rows.append(row);
+    }
+    return copy;
+}

@@ -26,6 +26,9 @@ public:
     // beside the window, and the reading ends (its connection closed) on the thread that read.
     virtual bool readsAlongside() const { return false; }
     virtual void finishReading() const { }
+    // Whether the rows may be read on a thread other than the one that made the dataset (a
+    // window's model may not); the report is then laid out from a copy of them.
+    virtual bool readsOnAnyThread() const { return true; }
 };
 
 // Rows held in memory: tests, small lists, and the copy of a query's result.
@@ -37,6 +40,8 @@ public:
 
     // Every row of an active SELECT, read from its current position to the end.
     static MemoryDataset fromQuery(QSqlQuery &query);
+    // Every row of another dataset, read now.
+    static MemoryDataset copyOf(const ReportDataset &dataset);
 
     void appendRow(const QVariantList &row) { m_rows.append(row); }
 

@@ -69,19 +69,25 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
     m_stopButton = new QPushButton(tr("停止排版"), this);
     m_stopButton->setObjectName(QStringLiteral("btnStopLayout"));
     connect(m_stopButton, &QPushButton::clicked, this, &ReportPreview::stopLayout);
+    m_cancelButton = new QPushButton(tr("取消"), this);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancelLayout"));
+    connect(m_cancelButton, &QPushButton::clicked, this, &ReportPreview::cancelLayout);
     auto *status = new QWidget(this);
     auto *statusLayout = new QHBoxLayout(status);
     statusLayout->setContentsMargins(6, 2, 6, 2);
     statusLayout->addWidget(m_layoutStatus, 1);
     statusLayout->addWidget(m_stopButton);
+    statusLayout->addWidget(m_cancelButton);
     addBottomWidget(status);
     m_layoutStatus->hide();
     m_stopButton->hide();
+    m_cancelButton->hide();
     m_layoutTimer = new QTimer(this);
     m_layoutTimer->setInterval(200);
     connect(m_layoutTimer, &QTimer::timeout, this, &ReportPreview::showLayoutProgress);
 
-    if (m_report.readsAlongside()) {
+    m_wholeList = m_report.readsAlongside();
+    if (m_wholeList) {
         // The page store holds what every page needs to be painted, packed: only whole lists
         // (exported from their windows) are too long for the other exports.
         for (auto it = m_exportActions.cbegin(); it != m_exportActions.cend(); ++it) {
@@ -90,12 +96,8 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
                 it.value()->setToolTip(tr("整份列表请在列表窗口中导出"));
             }
         }
-        startLayout();
-    } else {
-        m_report.render();
-        documentChanged();
-        showErrors();
     }
+    startLayout();
     if (!m_report.fileName().isEmpty())
         setWindowTitle(tr("打印预览 - %1").arg(QFileInfo(m_report.fileName()).completeBaseName()));
 }
@@ -129,20 +131,22 @@ void ReportPreview::startLayout()
     setPrintAllowed(false);
     setPageSetupEnabled(false);
     m_exportMenu->setEnabled(false);
-    m_layoutStatus->setText(tr("正在排版…"));
+    m_layoutStatus->setText(m_wholeList ? tr("正在排版…") : tr("正在生成报表…"));
     m_layoutStatus->show();
-    m_stopButton->show();
+    m_stopButton->setVisible(m_wholeList);
+    m_cancelButton->setVisible(!m_wholeList);
     m_errors->clear();
     m_errorCaption->hide();
     m_errors->hide();
     documentChanged();
     m_layout->start(QThread::LowPriority);
-    // A short list is laid out before the window shows, as any report; a long one shows once
-    // its first page is there and goes on behind it.
+    // A quick report is laid out before the window shows; a long list shows once its first page
+    // is there, and anything slow shows what it has, going on behind the window.
     QElapsedTimer waited;
     waited.start();
     while (!m_layout->wait(QDeadlineTimer(20))) {
-        if ((m_store->pageCount() > 0 && waited.elapsed() >= FirstPageWaitMs) || waited.elapsed() >= LayoutWaitMs) {
+        if ((m_wholeList && m_store->pageCount() > 0 && waited.elapsed() >= FirstPageWaitMs)
+            || waited.elapsed() >= LayoutWaitMs) {
             m_layoutTimer->start();
             showLayoutProgress();
             return;
@@ -155,7 +159,8 @@ void ReportPreview::showLayoutProgress()
 {
     if (!m_store)
         return;
-    m_layoutStatus->setText(tr("正在排版：已排好 %1 页…").arg(m_store->pageCount()));
+    m_layoutStatus->setText(m_wholeList ? tr("正在排版：已排好 %1 页…").arg(m_store->pageCount())
+                                        : tr("正在生成报表：已生成 %1 页…").arg(m_store->pageCount()));
     documentChanged();
 }
 
@@ -168,6 +173,15 @@ void ReportPreview::stopLayout()
     endLayout();
 }
 
+void ReportPreview::cancelLayout()
+{
+    stopLayout();
+    // Nothing half made is shown.
+    m_report.showStore(std::make_shared<PageStore>());
+    documentChanged();
+    reject();
+}
+
 void ReportPreview::endLayout()
 {
     if (!m_layout)
@@ -178,6 +192,7 @@ void ReportPreview::endLayout()
     m_layoutTimer->stop();
     m_layoutStatus->hide();
     m_stopButton->hide();
+    m_cancelButton->hide();
     setPrintAllowed(true);
     setPageSetupEnabled(true);
     m_exportMenu->setEnabled(true);
@@ -216,19 +231,15 @@ void ReportPreview::applyPageSetup(const PageSetup &page)
         return;
     }
     m_report.setPageSetup(page);
-    if (m_report.readsAlongside()) {
-        stopLayout();
-        startLayout();
-        return;
-    }
-    m_report.render();
-    documentChanged();
-    showErrors();
+    const int shown = currentPage();
+    stopLayout();
+    startLayout();
+    setCurrentPage(shown);
 }
 
 bool ReportPreview::printPages(QPrinter &printer, int from, int to, QString *error)
 {
-    if (!m_report.store())
+    if (!m_wholeList)
         return ReportOutput::print(m_report.pages(), printer, error, from, to);
     // A long list prints page after page with its progress; cancelling sends nothing.
     QProgressDialog progress(tr("正在打印…"), tr("取消"), 0, std::max(0, to - from + 1), this);
@@ -307,7 +318,7 @@ bool ReportPreview::exportTo(Format format)
     const ReportPages &pages = m_report.pages();
     QString error;
     bool ok = false;
-    if (const PageStore *store = m_report.store()) {
+    if (const PageStore *store = m_report.store(); store && m_wholeList) {
         if (format != Format::Pdf)
             return false; // those exports are disabled for whole lists
         QProgressDialog progress(tr("正在导出PDF文件…"), tr("取消"), 0, store->pageCount(), this);

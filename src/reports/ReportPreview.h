@@ -21,7 +21,9 @@ struct PageSetup;
 // The preview of a report (objectName frmReportPreview): the shared preview's pages, printing and
 // zoom, plus the exports (PDF, PNG, HTML, CSV, Excel, text) and the page setup of the report.
 // When the render met broken expressions the list of them shows under the page; nothing
-// interrupts the user with a message about them. Renders the report when it is made.
+// interrupts the user with a message about them. Lays the report out when it is made, on a thread
+// beside the window: a quick report is there when the window shows, a slow one shows what it has
+// while the window stays usable.
 class ReportPreview : public PagePreview
 {
     Q_OBJECT
@@ -42,13 +44,16 @@ public:
     // Lays the report out again on another page setup.
     void applyPageSetup(const PageSetup &page);
 
-    // A report over a whole list is laid out beside the window: the first pages show at once and
-    // the page count grows until it is done. Whether that is still going on; stopLayout() ends it
-    // with the pages made so far.
+    // The report is laid out beside the window: the pages show as they come and the page count
+    // grows until it is done. Whether that is still going on; stopLayout() ends it with the pages
+    // made so far (停止排版 of a whole list), cancelLayout() ends it and closes the window without
+    // showing any (取消 of any other report, which keeps to its time limit).
     bool isLayingOut() const { return m_layout != nullptr; }
     void stopLayout();
+    void cancelLayout();
 
-    // How long the window waits for a whole list's layout before it shows what it has.
+    // How long the window waits for the layout before it shows what it has: a whole list once its
+    // first page is there, any other report when it is done, both at most LayoutWaitMs.
     static constexpr int FirstPageWaitMs = 250;
     static constexpr int LayoutWaitMs = 1500;
 
@@ -82,4 +87,6 @@ private:
     QTimer *m_layoutTimer = nullptr;
     QLabel *m_layoutStatus = nullptr;
     QPushButton *m_stopButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+    bool m_wholeList = false;
 };

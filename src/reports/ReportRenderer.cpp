@@ -23,18 +23,32 @@ const QPaintDevice &measuringDevice()
     return device;
 }
 
-double textHeight(const QFont &font, const QString &text, double width, Qt::Alignment alignment)
+// `pageHeight` bounds the work: a text too long to fit on a page is measured only as far as it
+// could fill one (its band is cut off at the page anyway), since laying out a million characters
+// takes seconds that nothing could interrupt.
+double textHeight(const QFont &font, const QString &text, double width, Qt::Alignment alignment, double pageHeight)
 {
     const double pixelsPerMm = 1200 / 25.4;
     const QFontMetricsF metrics(font, &measuringDevice());
-    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, std::max(1.0, width - 2 * TextPadding) * pixelsPerMm, 1e7),
-                                               int(alignment | Qt::TextWordWrap), text);
+    const double lineWidth = std::max(1.0, width - 2 * TextPadding) * pixelsPerMm;
+    // No character is narrower than a tenth of the font's height, and each line is a line high.
+    const double narrowest = std::max(1.0, metrics.height() / 10);
+    const double fits
+        = (std::ceil(lineWidth / narrowest) + 1) * (std::ceil(pageHeight * pixelsPerMm / metrics.lineSpacing()) + 1);
+    const QString measured = double(text.size()) > fits ? text.left(qsizetype(fits)) : text;
+    const QRectF bounds
+        = metrics.boundingRect(QRectF(0, 0, lineWidth, 1e7), int(alignment | Qt::TextWordWrap), measured);
     return bounds.height() / pixelsPerMm + 2 * TextPadding;
 }
 
 QString errorMark()
 {
     return QStringLiteral("#错误");
+}
+
+qint64 primitiveBytes(const Primitive &primitive)
+{
+    return qint64(sizeof(Primitive)) + 2 * primitive.text.size();
 }
 
 } // namespace
@@ -49,8 +63,11 @@ ReportPages ReportRenderer::render(const PageSetup &page)
     m_page = page;
     m_clock.start();
     m_outputBytes = 0;
+    m_pendingBytes = 0;
     m_stopped = false;
     m_cancelled = false;
+    m_resolving = false;
+    m_interrupted = false;
     m_handedOn = 0;
     m_result = ReportPages();
     m_result.errors = m_compileErrors;
@@ -114,7 +131,6 @@ void ReportRenderer::handOnPages(bool all)
         m_result.pages.removeFirst();
         ++m_handedOn;
     }
-    m_outputBytes = 0; // only the page being laid out is held
 }
 
 QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant *single)
@@ -127,26 +143,37 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
     const ReportObject &source = m_template.bands.at(band).objects.at(object);
     QString text;
     for (const Segment &segment : compiled.segments) {
+        if (interrupted()) {
+            *error = true;
+            return errorMark();
+        }
+        QString piece;
         if (segment.expression < 0 && segment.source.isEmpty()) {
-            text += segment.literal;
-            continue;
-        }
-        if (segment.expression < 0) {
+            piece = segment.literal;
+        } else if (segment.expression < 0) {
             *error = true;
-            text += errorMark();
-            continue;
+            piece = errorMark();
+        } else {
+            QString message;
+            const QVariant value = m_engine->evaluate(segment.expression, &message);
+            if (!message.isEmpty()) {
+                addError(source.name, segment.source, message);
+                *error = true;
+                piece = errorMark();
+            } else {
+                piece = ReportFunctions::displayText(value, source.displayFormat);
+                if (single && compiled.segments.size() == 1)
+                    *single = value;
+            }
         }
-        QString message;
-        const QVariant value = m_engine->evaluate(segment.expression, &message);
-        if (!message.isEmpty()) {
-            addError(source.name, segment.source, message);
+        if (text.size() + piece.size() > MaxObjectText) {
+            addError(source.name, {}, tr("内容过长（超过 %1 个字符）").arg(MaxObjectText));
             *error = true;
-            text += errorMark();
-            continue;
+            if (single)
+                *single = QVariant();
+            return errorMark();
         }
-        text += ReportFunctions::displayText(value, source.displayFormat);
-        if (single && compiled.segments.size() == 1)
-            *single = value;
+        text += piece;
     }
     return text;
 }
@@ -156,8 +183,9 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
     const Band &source = m_template.bands.at(band);
     Placed placed;
     placed.height = source.height;
+    m_pendingBytes = 0;
     for (int o = 0; o < source.objects.size(); ++o) {
-        if (o % 256 == 255 && overBudget())
+        if (interrupted())
             break;
         const ReportObject &object = source.objects.at(o);
         Primitive primitive;
@@ -186,8 +214,8 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
             primitive.alignment = object.alignment;
             primitive.wordWrap = object.wordWrap || object.canGrow;
             if (object.canGrow && !primitive.text.isEmpty()) {
-                const double needed
-                    = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width, object.alignment);
+                const double needed = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width,
+                                                 object.alignment, m_page.pageHeight());
                 if (needed > primitive.rect.height())
                     primitive.rect.setHeight(needed);
             }
@@ -232,8 +260,10 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
         primitive.pageOnly = source.type == BandType::PageHeader || source.type == BandType::PageFooter;
         if (source.canGrow)
             placed.height = std::max(placed.height, primitive.rect.bottom());
+        m_pendingBytes += primitiveBytes(primitive);
         placed.primitives.append(primitive);
     }
+    m_pendingBytes = 0;
     // Framed cells that reached the band's bottom follow it down, so a row of a table stays even.
     if (placed.height > source.height) {
         for (Primitive &primitive : placed.primitives)
@@ -248,7 +278,7 @@ void ReportRenderer::place(const Placed &placed, int band)
     ReportPage &page = m_result.pages.last();
     const int first = int(page.primitives.size());
     for (Primitive primitive : placed.primitives) {
-        m_outputBytes += qint64(sizeof(Primitive)) + 2 * primitive.text.size();
+        m_outputBytes += primitiveBytes(primitive);
         primitive.rect.translate(m_page.leftMargin, m_y);
         page.primitives.append(primitive);
     }
@@ -267,6 +297,18 @@ void ReportRenderer::place(const Placed &placed, int band)
     }
 }
 
+bool ReportRenderer::interrupted()
+{
+    if (m_interrupted)
+        return true;
+    if (!m_resolving)
+        m_interrupted = overBudget();
+    else // the pages are made: their page x of y texts get a short grace, then keep their "…"
+        m_interrupted
+            = (m_sink.stop && m_sink.stop->load()) || m_clock.elapsed() - ResolveGraceMs > m_limits.milliseconds;
+    return m_interrupted;
+}
+
 bool ReportRenderer::overBudget()
 {
     if (m_stopped)
@@ -283,7 +325,7 @@ bool ReportRenderer::overBudget()
                                 tr("报表生成超过 %1 秒，已停止：只显示已生成的 %2 页")
                                     .arg(double(m_limits.milliseconds) / 1000)
                                     .arg(pagesMade())});
-    } else if (m_outputBytes > m_limits.outputBytes) {
+    } else if (m_outputBytes + m_pendingBytes > m_limits.outputBytes) {
         m_stopped = true;
         m_result.errors.append({QString(), QString(),
                                 tr("报表内容过多（超过 %1 MB），已停止：只显示已生成的 %2 页")
@@ -300,11 +342,14 @@ bool ReportRenderer::printBand(int band, bool header)
     Placed placed = evaluateBand(band);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet: then
     // it is cut off rather than pushed on for ever.
-    if (m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent && !m_startingPage) {
+    if (!m_stopped && m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent && !m_startingPage) {
         finishPage();
         newPage();
         placed = evaluateBand(band);
     }
+    // A band the limits cut short is not printed half.
+    if (m_stopped)
+        return false;
     // A header that opens a page only repeats what the data shows once.
     if (header)
         for (Primitive &primitive : placed.primitives)
@@ -522,8 +567,11 @@ void ReportRenderer::resolveDeferred()
 {
     const QList<int> cursors = m_cursors;
     const QList<Aggregate> aggregates = m_aggregates;
+    const bool interruptedLayout = m_interrupted;
+    m_interrupted = false;
+    m_resolving = true;
     for (const Deferred &deferred : std::as_const(m_deferred)) {
-        if (m_clock.elapsed() / 2 > m_limits.milliseconds) // halved: a limit may be the largest number
+        if (interrupted())
             break;
         m_pageNumber = deferred.pageNumber;
         m_cursors = deferred.cursors;
@@ -532,6 +580,8 @@ void ReportRenderer::resolveDeferred()
             m_dataBands[d].line = deferred.lines.value(d);
         bool error = false;
         const QString text = evaluateText(deferred.band, deferred.object, &error);
+        if (interrupted())
+            break; // cut short: the placeholder stays
         if (deferred.page < m_handedOn) {
             m_sink.text(deferred.page, deferred.primitive, text, error);
             continue;
@@ -540,6 +590,8 @@ void ReportRenderer::resolveDeferred()
         primitive.text = text;
         primitive.error = primitive.error || error;
     }
+    m_resolving = false;
+    m_interrupted = interruptedLayout || m_interrupted;
     m_cursors = cursors;
     m_aggregates = aggregates;
 }

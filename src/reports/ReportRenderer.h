@@ -41,7 +41,9 @@ public:
     const ReportTemplate &reportTemplate() const { return m_template; }
 
     // What one render may spend: a template must neither freeze nor exhaust the program. Past
-    // either limit the render stops, keeps the pages made so far and lists why.
+    // either limit the render stops, keeps the pages made so far and lists why. Time is looked at
+    // before each object and inside expressions, so the render ends soon after its time is up
+    // whatever the template does.
     struct Limits
     {
         qint64 milliseconds = 60000;
@@ -62,6 +64,12 @@ public:
     void setPageSink(PageSink sink) { m_sink = std::move(sink); }
     // The layout was ended by the sink's stop.
     bool wasStopped() const { return m_cancelled; }
+
+    // What one object may print, in characters: more is no printout, only work for the measuring
+    // and the painting.
+    static constexpr qsizetype MaxObjectText = ExpressionEngine::MaxTextLength;
+    // Once the pages are made, their page x of y texts may take this much past the time limit.
+    static constexpr qint64 ResolveGraceMs = 300;
 
 private:
     enum RefKind { FieldRef = 1, VariableRef, LineRef, PageRef, TotalPagesRef };
@@ -137,6 +145,7 @@ private:
     QVariant aggregateValue(int aggregate) override;
     bool beginAggregate(const QString &band, QString *error) override;
     void endAggregate() override;
+    bool interrupted() override;
     std::optional<Ref> resolveField(int dataBand, const QString &name) const;
     int dataBandOf(const QString &bandName) const;
     void addError(const QString &objectName, const QString &expression, const QString &message);
@@ -205,7 +214,10 @@ private:
     Limits m_limits;
     QElapsedTimer m_clock;
     qint64 m_outputBytes = 0;
+    qint64 m_pendingBytes = 0; // of the band being evaluated
     bool m_stopped = false;
+    bool m_resolving = false; // page x of y texts after the layout
+    bool m_interrupted = false; // by the limits or the stop: what fails after that is no error
     PageSink m_sink;
     int m_handedOn = 0; // pages given to the sink
     bool m_cancelled = false;

@@ -6,6 +6,7 @@
 #include "reports/ReportCatalogue.h"
 #include "reports/ReportPreview.h"
 #include "reports/ShowTemplate.h"
+#include "reports/TemplateJson.h"
 #include "support/MainWindowFixture.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
@@ -79,6 +80,7 @@ private slots:
     void deletedTemplatePreviewsEmpty();
     void reportManager();
     void emptyClientListPrintsNothing();
+    void slowReplacedTemplateCanBeCancelled();
 };
 
 void TestClientReports::reportsOfTheCurrentClient()
@@ -195,6 +197,63 @@ void TestClientReports::emptyClientListPrintsNothing()
     QCoreApplication::processEvents();
     QVERIFY(!shown.opened);
     QVERIFY(w.db.prompter().messages.isEmpty());
+    w.close();
+}
+
+void TestClientReports::slowReplacedTemplateCanBeCancelled()
+{
+    Workspace w;
+    QVERIFY(w.open());
+    QVERIFY(addClients(w.db.data()));
+    QVERIFY(w.window->clients()->RefreshClientList());
+    QVERIFY(w.select(QStringLiteral("甲公司")));
+
+    // Someone replaced the contracts report with one whose objects each copy a text of a million
+    // characters again and again: a minute of work for the one client.
+    const QString file = templatePath(w.db.context(), QStringLiteral("frCltDetail3.fr3"));
+    ReportTemplate slow;
+    QString error;
+    QVERIFY2(TemplateJson::load(file, slow, &error), qPrintable(error));
+    slow.variables.insert(QStringLiteral("Big"), QString(1000000, u'x'));
+    QString same;
+    for (int i = 0; i < 30; ++i)
+        same += QStringLiteral("%1Copy(Big, %2, 999990) = Copy(Big, 1, 999990)")
+                    .arg(i ? QStringLiteral(" and ") : QString())
+                    .arg(i + 2);
+    for (Band &band : slow.bands) {
+        if (band.type != BandType::MasterData)
+            continue;
+        for (int i = 0; i < 2000; ++i) {
+            ReportObject copy = band.objects.constFirst();
+            copy.name = QStringLiteral("Slow%1").arg(i);
+            copy.text = QStringLiteral("[IIF(%1, '同', '异')]").arg(same);
+            band.objects.append(copy);
+        }
+    }
+    QVERIFY2(TemplateJson::save(slow, file, &error), qPrintable(error));
+
+    bool laidOut = false;
+    bool ticked = false;
+    QTimer::singleShot(0, [&] {
+        auto *preview = qobject_cast<ReportPreview *>(QApplication::activeModalWidget());
+        QVERIFY(preview);
+        laidOut = preview->isLayingOut();
+        // The window's events go on while the report is made; 取消 ends it.
+        QTimer::singleShot(100, preview, [&ticked, preview] {
+            ticked = true;
+            QTest::mouseClick(preview->findChild<QPushButton *>(QStringLiteral("btnCancelLayout")), Qt::LeftButton);
+        });
+    });
+    w.window->action(QStringLiteral("Action306"))->trigger();
+    QVERIFY(laidOut);
+    QVERIFY(ticked);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(w.db.prompter().messages.isEmpty());
+
+    // The program goes on: the next report prints as before.
+    const Shown list = w.trigger(QStringLiteral("Action310"));
+    QVERIFY(list.opened);
+    QVERIFY(list.texts.contains(QStringLiteral("甲公司")));
     w.close();
 }
 

@@ -3,11 +3,12 @@
 //
 //     render_child TEMPLATE ROWS [SECONDS [MEGABYTES]]
 //
-// Prints the render's errors, one a line, then "pages N" and "peak KB" (resident), and exits 0
-// when the render returned at all.
+// Prints the render's errors, one a line, then "pages N", "peak KB" (resident) and "render ms"
+// (from the start of the render to its return), and exits 0 when the render returned at all.
 #include "reports/Report.h"
 #include "reports/ReportDataset.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -36,13 +37,17 @@ int main(int argc, char *argv[])
     if (arguments.size() > 4)
         limits.outputBytes = arguments.at(4).toLongLong() << 20;
     report.setLimits(limits);
+    QElapsedTimer clock;
+    clock.start();
     const ReportPages &pages = report.render();
+    const qint64 elapsed = clock.elapsed();
 
     QTextStream out(stdout);
     for (const ReportError &failure : pages.errors)
         out << failure.objectName << "\t" << failure.message << "\n";
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    out << "pages " << pages.pageCount() << "\npeak KB " << qint64(usage.ru_maxrss) << "\n";
+    out << "pages " << pages.pageCount() << "\npeak KB " << qint64(usage.ru_maxrss) << "\nrender ms " << elapsed
+        << "\n";
     return 0;
 }

@@ -20,6 +20,7 @@ struct Outcome
     QStringList errors;
     int pages = 0;
     qint64 peakKb = 0;
+    qint64 renderMs = -1;
 };
 
 Outcome renderInChild(const QString &file, int rows, double seconds, int megabytes)
@@ -43,6 +44,8 @@ Outcome renderInChild(const QString &file, int rows, double seconds, int megabyt
             outcome.pages = line.mid(6).toInt();
         else if (line.startsWith(QLatin1String("peak KB ")))
             outcome.peakKb = line.mid(8).toLongLong();
+        else if (line.startsWith(QLatin1String("render ms ")))
+            outcome.renderMs = line.mid(10).toLongLong();
         else
             outcome.errors.append(line);
     }
@@ -60,6 +63,8 @@ private slots:
     void initTestCase();
     void refusedOrStopped_data();
     void refusedOrStopped();
+    void stoppedWithinASecondOfTheTimeLimit_data();
+    void stoppedWithinASecondOfTheTimeLimit();
 
 private:
     QTemporaryDir m_folder;
@@ -104,6 +109,13 @@ void TestHostileTemplates::refusedOrStopped_data()
     // band outgrew the child's address space before the time budget could stop it.
     QTest::newRow("a band of 4,000 objects: time budget")
         << "wideband.fr3" << 100000 << 0.5 << 100000 << "\t报表生成超过 0.5 秒，已停止" << 1;
+    // Each object read the variable into a text of its own, measured and kept it: seconds each.
+    QTest::newRow("60 objects printing a variable of 7 MB")
+        << "bigvariable60.fr3" << 1 << 60.0 << 384 << "Copy\\d+\t“Big”的值过长（2446676 个字符，最多 1048576 个）"
+        << 60;
+    QTest::newRow("500 objects printing a variable of 7 MB")
+        << "bigvariable500.fr3" << 1 << 60.0 << 384 << "Copy\\d+\t“Big”的值过长（2446676 个字符，最多 1048576 个）"
+        << 500;
 }
 
 void TestHostileTemplates::refusedOrStopped()
@@ -122,6 +134,37 @@ void TestHostileTemplates::refusedOrStopped()
     const QRegularExpression pattern(u'^' + message);
     QCOMPARE(outcome.errors.filter(pattern).size(), failures);
     qInfo("%s: %d pages, peak %lld MB", qPrintable(file), outcome.pages, outcome.peakKb / 1024);
+}
+
+// Whatever a template does within its objects and expressions, the render looks at the time often
+// enough to stop within a second of its limit.
+void TestHostileTemplates::stoppedWithinASecondOfTheTimeLimit_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<double>("seconds");
+
+    QTest::newRow("60 objects printing a variable of 7 MB") << "bigvariable60.fr3" << 100000 << 0.5;
+    QTest::newRow("500 objects printing a variable of 7 MB") << "bigvariable500.fr3" << 100000 << 0.5;
+    QTest::newRow("60 objects growing to hold a million characters") << "growing.fr3" << 100000 << 0.5;
+    QTest::newRow("500 objects each copying a million characters") << "heavyobjects.fr3" << 100000 << 0.5;
+    QTest::newRow("the longest expression copying a million characters") << "heavyexpression.fr3" << 100000 << 0.5;
+}
+
+void TestHostileTemplates::stoppedWithinASecondOfTheTimeLimit()
+{
+    QFETCH(QString, file);
+    QFETCH(int, rows);
+    QFETCH(double, seconds);
+
+    const Outcome outcome = renderInChild(m_folder.filePath(file), rows, seconds, 100000);
+    QVERIFY2(outcome.finished, "the render did not end");
+    QCOMPARE(outcome.exitCode, 0);
+    const QRegularExpression stopped(QStringLiteral("^\t报表生成超过 %1 秒，已停止").arg(seconds));
+    QCOMPARE(outcome.errors.filter(stopped).size(), 1);
+    // The bound the program promises, not a measure of speed.
+    QVERIFY2(outcome.renderMs < qint64(seconds * 1000) + 1000, qPrintable(QString::number(outcome.renderMs)));
+    qInfo("%s: stopped after %lld ms, %d pages", qPrintable(file), outcome.renderMs, outcome.pages);
 }
 
 QTEST_GUILESS_MAIN(TestHostileTemplates)

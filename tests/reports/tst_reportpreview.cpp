@@ -15,9 +15,33 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+namespace {
+
+// A report whose every row copies a text of a million characters again and again: seconds of work
+// for a few rows, each step within the limits on what a text may be.
+std::unique_ptr<Report> slowReport()
+{
+    QString same;
+    for (int i = 0; i < 30; ++i)
+        same += QStringLiteral("%1Copy(Big, %2, 999990) = Copy(Big, 1, 999990)")
+                    .arg(i ? QStringLiteral(" and ") : QString())
+                    .arg(i + 2);
+    ReportTemplate slow = ReportFixtures::listReport();
+    slow.variables.insert(QStringLiteral("Big"), QString(1000000, u'x'));
+    slow.bands[3].objects[1].text = QStringLiteral("[IIF(%1, F_name, '')]").arg(same);
+    auto report = std::make_unique<Report>();
+    report->setTemplate(slow);
+    report->setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(20000));
+    return report;
+}
+
+} // namespace
 
 using namespace ReportFixtures;
 
@@ -36,6 +60,8 @@ private slots:
     void proposesTheDocumentsName();
     void printsTheChosenPages();
     void pageSetupLaysTheReportOutAgain();
+    void slowReportLeavesTheWindowUsableAndCancels();
+    void slowReportStopsAtItsTimeLimit();
 
 private:
     QAction *action(const char *name) const { return m_preview->findChild<QAction *>(QLatin1String(name)); }
@@ -221,6 +247,51 @@ void TestReportPreview::pageSetupLaysTheReportOutAgain()
     m_preview->applyPageSetup(tooWide);
     QCOMPARE(m_prompter->messages.size(), 1);
     QCOMPARE(m_report->pageSetup().leftMargin, 10.0);
+}
+
+void TestReportPreview::slowReportLeavesTheWindowUsableAndCancels()
+{
+    const std::unique_ptr<Report> report = slowReport();
+    ReportPreview preview(*report, *m_context);
+    QVERIFY(preview.isLayingOut());
+    preview.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&preview));
+    auto *cancel = preview.findChild<QPushButton *>(QStringLiteral("btnCancelLayout"));
+    QVERIFY(cancel && cancel->isVisible());
+    QCOMPARE(cancel->text(), QStringLiteral("取消"));
+    QVERIFY(!preview.findChild<QPushButton *>(QStringLiteral("btnStopLayout"))->isVisible());
+    QVERIFY(!preview.findChild<QAction *>(QStringLiteral("actPrint"))->isEnabled());
+    QVERIFY(
+        preview.findChild<QLabel *>(QStringLiteral("lblLayout"))->text().startsWith(QStringLiteral("正在生成报表")));
+
+    // The window's events go on while the report is made.
+    bool ticked = false;
+    QTimer::singleShot(100, &preview, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(preview.isLayingOut());
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!preview.isLayingOut());
+    QVERIFY(!preview.isVisible());
+    QCOMPARE(preview.result(), int(QDialog::Rejected));
+    // Nothing half made stays behind.
+    QCOMPARE(report->pageCount(), 0);
+    QVERIFY(m_prompter->messages.isEmpty());
+}
+
+void TestReportPreview::slowReportStopsAtItsTimeLimit()
+{
+    const std::unique_ptr<Report> report = slowReport();
+    report->setLimits({500, qint64(256) << 20});
+    ReportPreview preview(*report, *m_context);
+    QTRY_VERIFY(!preview.isLayingOut());
+    preview.show();
+    auto *errors = preview.findChild<QListWidget *>(QStringLiteral("lstErrors"));
+    QVERIFY(errors->isVisible());
+    QVERIFY2(errors->item(errors->count() - 1)->text().startsWith(QStringLiteral("报表生成超过 0.5 秒，已停止")),
+             qPrintable(errors->item(errors->count() - 1)->text()));
+    QVERIFY(report->pageCount() >= 1);
+    QVERIFY(preview.findChild<QAction *>(QStringLiteral("actPrint"))->isEnabled());
 }
 
 QTEST_MAIN(TestReportPreview)
