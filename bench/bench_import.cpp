@@ -300,8 +300,8 @@ bool measurePreview(const QString &workbook, long long rows)
     int mostHeld = 0;
     const bool built = preview.build(
         *source, 0, fields,
-        [&](int) {
-            if (firstScreen < 0)
+        [&](const ImportProgress &progress) {
+            if (firstScreen < 0 && progress.rows > 0)
                 firstScreen = double(timer.nsecsElapsed()) / 1e6;
             mostHeld = std::max(mostHeld, preview.rowsHeld());
             return true;

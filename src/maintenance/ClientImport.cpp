@@ -67,41 +67,41 @@ ClientImport::ClientImport(Database &database, QList<ImportField> fields)
 
 ImportRowFeed ClientImport::sheetFeed(SheetSource &source, int sheet, const QList<ImportField> &fields, Reading reading)
 {
-    return
-        [&source, sheet, fields, reading](const std::function<bool(int, const QStringList &)> &take, QString *error) {
-            QList<int> columns;
-            bool header = true;
-            QString unknown;
-            QStringList values;
-            const SheetRowSink sink = [&](const SheetRow &row) {
-                if (header) {
-                    header = false;
-                    QStringList missing;
-                    columns = ImportMapping::sourceColumns(fields, row.cells, &missing);
-                    if (!missing.isEmpty()) {
-                        unknown = missing.constFirst();
-                        return false;
-                    }
-                    return true;
+    return [&source, sheet, fields, reading](const std::function<bool(int, const QStringList &)> &take,
+                                             const SheetProgress &progress, QString *error) {
+        QList<int> columns;
+        bool header = true;
+        QString unknown;
+        QStringList values;
+        const SheetRowSink sink = [&](const SheetRow &row) {
+            if (header) {
+                header = false;
+                QStringList missing;
+                columns = ImportMapping::sourceColumns(fields, row.spread(), &missing);
+                if (!missing.isEmpty()) {
+                    unknown = missing.constFirst();
+                    return false;
                 }
-                values.clear();
-                for (const int column : std::as_const(columns))
-                    values.append(column >= 0 && column < row.cells.size() ? row.cells.at(column) : QString());
-                return take(row.row, values);
-            };
-            const bool read = reading == Reading::Ahead ? readRowsAhead(source, sheet, sink, error)
-                                                        : source.readRows(sheet, sink, error);
-            if (!unknown.isEmpty()) {
-                if (error)
-                    *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);
-                return false;
+                return true;
             }
-            return read;
+            values.clear();
+            for (const int column : std::as_const(columns))
+                values.append(column >= 0 ? row.cell(column) : QString());
+            return take(row.row, values);
         };
+        const bool read = reading == Reading::Ahead ? readRowsAhead(source, sheet, sink, error, progress)
+                                                    : source.readRows(sheet, sink, error, progress);
+        if (!unknown.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("字段“%1”出错，导入失败！").arg(unknown);
+            return false;
+        }
+        return read;
+    };
 }
 
 ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &options,
-                                const std::function<bool(int rows)> &progress)
+                                const ImportProgressSink &progress)
 {
     ImportSummary summary;
     const TableDef *table = Schema::table(QStringLiteral("t_client"));
@@ -207,14 +207,18 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     QSet<QString> fileCodes;
     QVariantList values(columns.size());
     QVariantList row(insertColumns.size());
-    int handled = 0;
+    ImportProgress reached;
     QString failure;
+    const auto tell = [&] {
+        if (progress(reached))
+            return true;
+        summary.cancelled = true;
+        return false;
+    };
 
     const auto take = [&](int sheetRow, const QStringList &cells) -> bool {
-        if (progress && ++handled % ProgressEvery == 0 && !progress(handled)) {
-            summary.cancelled = true;
+        if (progress && ++reached.rows % ProgressEvery == 0 && !tell())
             return false;
-        }
         bool blank = true;
         for (qsizetype i = 0; i < cells.size() && blank; ++i)
             blank = cells.at(i).trimmed().isEmpty();
@@ -363,8 +367,16 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         return true;
     };
 
+    SheetProgress reading;
+    if (progress) {
+        reading = [&](qint64 done, qint64 total) {
+            reached.done = done;
+            reached.total = total;
+            return tell();
+        };
+    }
     QString readError;
-    if (!feed(take, &readError)) {
+    if (!feed(take, reading, &readError)) {
         if (!failure.isEmpty() || (!summary.cancelled && readError.isEmpty()))
             return fail(failure);
         if (!readError.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "ClientMatching.h"
 #include "ImportMapping.h"
+#include "SheetSource.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <functional>
 
 class Database;
-class SheetSource;
 
 // A value the import refused: the sheet row, the field's caption, the value and why.
 struct ImportRefusal
@@ -58,10 +58,21 @@ struct ImportSummary
     bool ok() const { return error.isEmpty() && refusedRows == 0 && !cancelled; }
 };
 
-// Hands each row to `take` (its sheet row and its values in the order of the fields); stops when
-// `take` returns false. False with a reason when the rows cannot be read.
-using ImportRowFeed
-    = std::function<bool(const std::function<bool(int row, const QStringList &values)> &take, QString *error)>;
+// Hands each row to `take` (its sheet row and its values in the order of the fields), and tells
+// `progress` how far through its file it is while it reads (see SheetProgress; it may be empty);
+// stops when either returns false. False with a reason when the rows cannot be read.
+using ImportRowFeed = std::function<bool(const std::function<bool(int row, const QStringList &values)> &take,
+                                         const SheetProgress &progress, QString *error)>;
+
+// How far an import or a preview has come: the rows taken, and how much of the file was read
+// (`done` of `total`, total 0 when not known).
+struct ImportProgress
+{
+    int rows = 0;
+    qint64 done = 0;
+    qint64 total = 0;
+};
+using ImportProgressSink = std::function<bool(const ImportProgress &progress)>;
 
 // Writes rows of a sheet as clients: all or nothing, in one transaction that also takes the client
 // numbers and codes, and records the import so that it can be undone (ImportHistory). A row with
@@ -73,10 +84,9 @@ class ClientImport
 public:
     ClientImport(Database &database, QList<ImportField> fields);
 
-    // `progress` is told the rows read every so often; it returns false to cancel, which writes
-    // nothing.
-    ImportSummary run(const ImportRowFeed &feed, const ImportOptions &options,
-                      const std::function<bool(int rows)> &progress = {});
+    // `progress` is told the rows read every so often, and how far the file is read also while no
+    // row comes; it returns false to cancel, which writes nothing.
+    ImportSummary run(const ImportRowFeed &feed, const ImportOptions &options, const ImportProgressSink &progress = {});
 
     const QList<ImportField> &fields() const { return m_fields; }
 

@@ -1,5 +1,6 @@
 #include "CsvSheetSource.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -122,7 +123,7 @@ private:
 
     QChar m_separator;
     const SheetRowSink &m_sink;
-    SheetRow m_row {1, {}};
+    SheetRow m_row {1, {}, {}};
     QString m_field;
     bool m_quoted = false;
     bool m_afterQuote = false;
@@ -180,7 +181,7 @@ std::unique_ptr<CsvSheetSource> CsvSheetSource::open(const QString &file, Encodi
     return source;
 }
 
-bool CsvSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error)
+bool CsvSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &progress)
 {
     if (sheet != 0) {
         if (error)
@@ -196,7 +197,14 @@ bool CsvSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *erro
     QStringDecoder decoder = decoderFor(m_encoding);
     CsvParser parser(m_separator, sink);
     bool first = true;
+    QElapsedTimer clock;
+    clock.start();
     while (!in.atEnd()) {
+        if (progress && clock.elapsed() >= 100) {
+            clock.start();
+            if (!progress(in.pos(), in.size()))
+                return true;
+        }
         QByteArray bytes = in.read(Piece);
         if (bytes.isEmpty() && in.error() != QFileDevice::NoError) {
             if (error)

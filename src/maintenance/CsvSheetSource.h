@@ -15,7 +15,7 @@ public:
     static std::unique_ptr<CsvSheetSource> open(const QString &file, Encoding encoding, QString *error);
 
     QStringList sheetNames() const override { return {m_sheetName}; }
-    bool readRows(int sheet, const SheetRowSink &sink, QString *error) override;
+    bool readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &progress) override;
     Encoding encoding() const override { return m_encoding; }
 
     // The encoding of text that starts with `head`: UTF-16 or UTF-8 by their marks, UTF-8 when it

@@ -169,7 +169,7 @@ QWidget *ExcelImportWizard::buildSourcePage()
     layout->addWidget(new QLabel(tr("以上是要导入的数据，请检查是否有误！")));
     connect(m_sheets, &QComboBox::activated, this, &ExcelImportWizard::showSheet);
     connect(m_encoding, &QComboBox::activated, this, [this] {
-        if (openWorkbook())
+        if (!m_busy && openWorkbook())
             showSheet(0);
     });
     return page;
@@ -322,7 +322,18 @@ void ExcelImportWizard::cancel()
         m_cancelRequested = true;
         return;
     }
-    reject();
+    QDialog::reject();
+}
+
+void ExcelImportWizard::reject()
+{
+    cancel(); // Esc and the close box too: while a file is read they stop the reading first
+}
+
+bool ExcelImportWizard::answerWhileBusy()
+{
+    QApplication::processEvents();
+    return !m_cancelRequested;
 }
 
 bool ExcelImportWizard::openWorkbook()
@@ -348,6 +359,8 @@ bool ExcelImportWizard::openWorkbook()
 
 void ExcelImportWizard::showSheet(int index)
 {
+    if (m_busy)
+        return;
     m_sheets->setCurrentIndex(index);
     m_sheetGrid->clear();
     m_sheetGrid->setRowCount(0);
@@ -355,25 +368,32 @@ void ExcelImportWizard::showSheet(int index)
     m_previewModel->clear();
     QString error;
     int shown = 0;
+    m_busy = true;
+    m_cancelRequested = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool read = m_source->readRows(
         index,
         [this, &shown](const SheetRow &row) {
             if (m_titles.isEmpty() && shown == 0) {
-                m_titles = row.cells;
+                m_titles = row.spread();
                 m_sheetGrid->setColumnCount(int(m_titles.size()));
                 m_sheetGrid->setHorizontalHeaderLabels(m_titles);
                 ++shown;
                 return true;
             }
-            if (row.cells.size() > m_sheetGrid->columnCount())
-                m_sheetGrid->setColumnCount(int(row.cells.size()));
+            const int width = row.columns.isEmpty() ? int(row.cells.size()) : row.columns.constLast() + 1;
+            if (width > m_sheetGrid->columnCount())
+                m_sheetGrid->setColumnCount(width);
             const int r = m_sheetGrid->rowCount();
             m_sheetGrid->insertRow(r);
-            for (int c = 0; c < row.cells.size(); ++c)
-                m_sheetGrid->setItem(r, c, new QTableWidgetItem(row.cells.at(c)));
+            for (int i = 0; i < row.cells.size(); ++i)
+                m_sheetGrid->setItem(r, row.columns.isEmpty() ? i : row.columns.at(i),
+                                     new QTableWidgetItem(row.cells.at(i)));
             return ++shown <= SheetGridRows;
         },
-        &error);
+        &error, [this](qint64, qint64) { return answerWhileBusy(); });
+    QApplication::restoreOverrideCursor();
+    m_busy = false;
     if (!read)
         m_context.prompter().ShowMess(error, MessageKind::Warning);
 }
@@ -411,13 +431,17 @@ bool ExcelImportWizard::buildPreview()
     m_progress->setRange(0, 0);
     m_progress->setVisible(true);
     QString error;
-    // The first rows show as soon as they are read; the rest are counted, not kept.
+    // The first rows show as soon as they are read; the rest are counted, not kept. The bar moves
+    // with the file read, so it moves also through a stretch without rows.
     const bool built = m_previewModel->build(
         *m_source, m_sheets->currentIndex(), m_fields,
-        [this](int rows) {
-            m_progress->setFormat(tr("已读入%1行").arg(rows));
-            QApplication::processEvents();
-            return !m_cancelRequested;
+        [this](const ImportProgress &progress) {
+            m_progress->setFormat(tr("已读入%1行").arg(progress.rows));
+            if (progress.total > 0) {
+                m_progress->setRange(0, 1000);
+                m_progress->setValue(int(progress.done * 1000 / progress.total));
+            }
+            return answerWhileBusy();
         },
         &error);
     m_progress->setVisible(false);
@@ -430,12 +454,20 @@ bool ExcelImportWizard::buildPreview()
     return built;
 }
 
-void ExcelImportWizard::showProgress(int rows, int total, qint64 elapsedMs)
+void ExcelImportWizard::showProgress(const ImportProgress &progress, int total, qint64 elapsedMs)
 {
-    m_progress->setValue(rows);
-    m_progress->setFormat(
-        tr("%1 / %2 行，每秒%3行").arg(rows).arg(total).arg(qint64(rows) * 1000 / std::max<qint64>(elapsedMs, 1)));
-    QApplication::processEvents();
+    m_progress->setFormat(tr("%1 / %2 行，每秒%3行")
+                              .arg(progress.rows)
+                              .arg(total)
+                              .arg(qint64(progress.rows) * 1000 / std::max<qint64>(elapsedMs, 1)));
+    // By the file read where it is known: rows may not come for a while.
+    if (progress.total > 0) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(progress.done * 1000 / progress.total));
+    } else {
+        m_progress->setRange(0, total);
+        m_progress->setValue(progress.rows);
+    }
 }
 
 ImportOptions ExcelImportWizard::options(bool dryRun) const
@@ -464,9 +496,9 @@ void ExcelImportWizard::runDry()
     QElapsedTimer timer;
     timer.start();
     ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(m_previewModel->feed(), options(true), [this, total, &timer](int rows) {
-        showProgress(rows, total, timer.elapsed());
-        return !m_cancelRequested;
+    m_lastSummary = import.run(m_previewModel->feed(), options(true), [this, total, &timer](const ImportProgress &p) {
+        showProgress(p, total, timer.elapsed());
+        return answerWhileBusy();
     });
     m_progress->setVisible(false);
     m_busy = false;
@@ -502,9 +534,9 @@ void ExcelImportWizard::finish()
     QElapsedTimer timer;
     timer.start();
     ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(m_previewModel->feed(), options(false), [this, total, &timer](int rows) {
-        showProgress(rows, total, timer.elapsed());
-        return !m_cancelRequested;
+    m_lastSummary = import.run(m_previewModel->feed(), options(false), [this, total, &timer](const ImportProgress &p) {
+        showProgress(p, total, timer.elapsed());
+        return answerWhileBusy();
     });
     m_progress->setVisible(false);
     m_busy = false;

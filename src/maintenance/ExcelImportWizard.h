@@ -52,9 +52,13 @@ private:
     void deleteRows();
     void exportErrors();
     void undoImport();
-    void showProgress(int rows, int total, qint64 elapsedMs);
+    void showProgress(const ImportProgress &progress, int total, qint64 elapsedMs);
+    // Reading with the window live: the events of the ten times a second `progress` comes are
+    // handled, and 取消 then stops the reading.
+    bool answerWhileBusy();
     ImportOptions options(bool dryRun) const;
     void cancel();
+    void reject() override;
 
     AppContext &m_context;
     std::unique_ptr<SheetSource> m_source;

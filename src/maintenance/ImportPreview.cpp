@@ -29,7 +29,7 @@ ImportPreview::~ImportPreview()
 }
 
 bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportField> &fields,
-                          const std::function<bool(int rows)> &progress, QString *error)
+                          const ImportProgressSink &progress, QString *error)
 {
     stopWindowRead();
     beginResetModel();
@@ -44,14 +44,16 @@ bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportFiel
     endResetModel();
 
     bool stopped = false;
-    const auto announce = [this, &progress, &stopped] {
+    ImportProgress reached;
+    const auto announce = [this, &progress, &stopped, &reached] {
         const int rows = int(m_sheetRows.size());
         if (rows > m_shown) {
             beginInsertRows({}, m_shown, rows - 1);
             m_shown = rows;
             endInsertRows();
         }
-        if (progress && !progress(rows))
+        reached.rows = rows;
+        if (progress && !progress(reached))
             stopped = true;
         return !stopped;
     };
@@ -63,6 +65,11 @@ bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportFiel
             if (m_sheetRows.size() <= std::size_t(WindowRows))
                 m_window.emplace(sheetRow, values);
             return m_sheetRows.size() % AnnounceEvery != 0 || announce();
+        },
+        [&reached, &announce](qint64 done, qint64 total) {
+            reached.done = done;
+            reached.total = total;
+            return announce();
         },
         error);
     if (!stopped)
@@ -296,7 +303,8 @@ void ImportPreview::stopWindowRead() const
 
 ImportRowFeed ImportPreview::feed() const
 {
-    return [this](const std::function<bool(int, const QStringList &)> &take, QString *error) {
+    return [this](const std::function<bool(int, const QStringList &)> &take, const SheetProgress &progress,
+                  QString *error) {
         if (!m_source || !m_complete) {
             if (error)
                 *error = QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！");
@@ -330,6 +338,10 @@ ImportRowFeed ImportPreview::feed() const
                     return false;
                 }
                 return true;
+            },
+            [&progress, &stopped](qint64 reached, qint64 total) {
+                stopped = progress && !progress(reached, total);
+                return !stopped;
             },
             error);
         if (!read)

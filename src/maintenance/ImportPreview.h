@@ -36,11 +36,12 @@ public:
     static QString pendingText() { return QStringLiteral("…"); }
 
     // Reads `sheet` of `source` through `fields`; the rows appear as they are read. `progress` is
-    // told the rows read every so often and returns false to stop. False with a reason when the
+    // told the rows read every so often, and how far the file is read also while no row comes; it
+    // returns false to stop. False with a reason when the
     // sheet cannot be read or the building was stopped; the rows read until then stay, but the
     // preview is not complete. `source` must stay open while the preview is used.
-    bool build(SheetSource &source, int sheet, const QList<ImportField> &fields,
-               const std::function<bool(int rows)> &progress, QString *error);
+    bool build(SheetSource &source, int sheet, const QList<ImportField> &fields, const ImportProgressSink &progress,
+               QString *error);
     void clear();
     bool isComplete() const { return m_complete; }
 

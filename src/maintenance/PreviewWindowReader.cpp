@@ -47,6 +47,11 @@ std::optional<PreviewWindowReader::Window> PreviewWindowReader::read(SheetSource
                 window.emplace(sheetRow, values);
             return true;
         },
+        [&](qint64, qint64) {
+            // Also where no row comes for a while: stopping waits for this.
+            stopped = stopping && *stopping;
+            return !stopped;
+        },
         &error);
     if (!read || stopped)
         return std::nullopt;

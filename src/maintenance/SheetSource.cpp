@@ -14,13 +14,31 @@ bool SheetRow::isBlank() const
     return std::all_of(cells.cbegin(), cells.cend(), [](const QString &cell) { return cell.trimmed().isEmpty(); });
 }
 
+QString SheetRow::cell(int column) const
+{
+    if (columns.isEmpty())
+        return cells.value(column);
+    const auto at = std::lower_bound(columns.cbegin(), columns.cend(), column);
+    return at != columns.cend() && *at == column ? cells.at(at - columns.cbegin()) : QString();
+}
+
+QStringList SheetRow::spread() const
+{
+    if (columns.isEmpty())
+        return cells;
+    QStringList spread(columns.constLast() + 1);
+    for (qsizetype i = 0; i < cells.size(); ++i)
+        spread[columns.at(i)] = cells.at(i);
+    return spread;
+}
+
 QStringList SheetSource::titles(int sheet, QString *error)
 {
     QStringList first;
     readRows(
         sheet,
         [&first](const SheetRow &row) {
-            first = row.cells;
+            first = row.spread();
             return false;
         },
         error);

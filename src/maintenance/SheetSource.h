@@ -12,12 +12,25 @@ struct SheetRow
 {
     int row = 0;
     QStringList cells;
+    // The column (from 0) of each of `cells` when the row leaves columns out: a row of an .xlsx may
+    // hold a few cells far apart, and filling the gaps would cost a file's reader per column rather
+    // than per cell. Empty when cells[i] is column i.
+    QList<int> columns;
 
     bool isBlank() const;
+    // The text of `column`, empty where the row has none.
+    QString cell(int column) const;
+    // The cells in their places, gaps filled with empty texts: for a row of titles.
+    QStringList spread() const;
 };
 
 // Takes rows one at a time; returns false to stop reading.
 using SheetRowSink = std::function<bool(const SheetRow &row)>;
+
+// How far reading a sheet has come: `done` of `total` (bytes of the file, for an .xlsx of the
+// sheet's inflated XML; total 0 when not known). Told about ten times a second, also while no row
+// comes; returns false to stop reading, as a sink does.
+using SheetProgress = std::function<bool(qint64 done, qint64 total)>;
 
 // A workbook or text file read as sheets of text rows: .xlsx, .xls and .csv look the same to the
 // import. Rows are handed over as they are read, so a file of any length costs the memory of one
@@ -32,9 +45,9 @@ public:
 
     // The file's sheets by their own names; a text file has one, named after the file.
     virtual QStringList sheetNames() const = 0;
-    // Reads the sheet to its end or until `sink` stops; false with a reason in Chinese when the file
-    // cannot be read (rows handed over before stay handed over).
-    virtual bool readRows(int sheet, const SheetRowSink &sink, QString *error) = 0;
+    // Reads the sheet to its end or until `sink` or `progress` stops; false with a reason in Chinese
+    // when the file cannot be read (rows handed over before stay handed over).
+    virtual bool readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &progress = {}) = 0;
     // The sheet's first row: the titles of its columns. Empty when the sheet has no rows.
     QStringList titles(int sheet, QString *error);
     // What the reader could not give and the user should know, in Chinese; empty when nothing.

@@ -82,7 +82,8 @@ std::unique_ptr<XlsSheetSource> XlsSheetSource::open(const QString &file, QStrin
     return source;
 }
 
-bool XlsSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error)
+// The library has read the whole sheet before the first row comes: no progress to tell.
+bool XlsSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &)
 {
     if (sheet < 0 || sheet >= m_sheetNames.size()) {
         if (error)

@@ -13,7 +13,7 @@ public:
     static std::unique_ptr<XlsSheetSource> open(const QString &file, QString *error);
 
     QStringList sheetNames() const override { return m_sheetNames; }
-    bool readRows(int sheet, const SheetRowSink &sink, QString *error) override;
+    bool readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &progress) override;
     QStringList notes() const override;
 
 private:

@@ -218,7 +218,7 @@ public:
     void endRow()
     {
         m_lastRow = m_current.row;
-        if (!m_current.cells.isEmpty() && !m_part.failed() && !m_sink(std::move(m_current)))
+        if (!m_current.cells.isEmpty() && !m_part.interrupted() && !m_sink(std::move(m_current)))
             m_stopped = true;
     }
 
@@ -262,7 +262,7 @@ void readCell(XlsxPart &part, SheetCollector &sheet, const QStringList &sharedSt
             part.skipElement();
         }
     }
-    if (!part.failed())
+    if (!part.interrupted())
         sheet.keep(column, style, cellValue(type, value, hasValue, inlineText, hasInline, sharedStrings));
 }
 
@@ -338,5 +338,5 @@ bool scanXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int col
                 part.skipElement();
         }
     }
-    return !sheet.stopped();
+    return !sheet.stopped() && !part.stopped();
 }

@@ -15,5 +15,5 @@ QString readXlsxRichText(XlsxPart &part);
 QList<XlsxRow> readXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int columnLimit);
 
 // The same row by row as they are read, none kept: `sink` returns false to stop. False when the
-// sink stopped the reading.
+// sink or the part's progress stopped the reading.
 bool scanXlsxSheetData(XlsxPart &part, const QStringList &sharedStrings, int columnLimit, const XlsxRowSink &sink);

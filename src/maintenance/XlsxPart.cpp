@@ -17,7 +17,7 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-QString XlsxLimits::exceeded(const QString &what, int limit)
+QString XlsxLimits::exceeded(const QString &what, qint64 limit)
 {
     return QStringLiteral("文件过大（%1超过 %2 个）").arg(what).arg(limit);
 }
@@ -75,6 +75,8 @@ public:
 
     bool isSequential() const override { return true; }
     const QString &failure() const { return m_failure; }
+    qint64 inflated() const { return qint64(m_inflated); }
+    qint64 inflatedSize() const { return qint64(m_size); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -199,7 +201,7 @@ XlsxPart::XlsxPart() = default;
 
 XlsxPart::~XlsxPart() = default;
 
-bool XlsxPart::open(zip *archive, const QString &name, qint64 *allowance, QString *why)
+bool XlsxPart::open(zip *archive, const QString &name, XlsxAllowance *allowance, QString *why)
 {
     m_name = name;
     const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
@@ -213,7 +215,7 @@ bool XlsxPart::open(zip *archive, const QString &name, qint64 *allowance, QStrin
         *why = name + QStringLiteral("：") + xlsxZipErrorText(zip_error_code_zip(zip_get_error(archive)));
         return false;
     }
-    if (stat.size > zip_uint64_t(*allowance)) {
+    if (stat.size > zip_uint64_t(allowance->bytes)) {
         *why = QStringLiteral("文件过大（解压后超过 %1）").arg(megabytes(XlsxLimits::InflatedBytes));
         return false;
     }
@@ -222,19 +224,42 @@ bool XlsxPart::open(zip *archive, const QString &name, qint64 *allowance, QStrin
         *why = name + QStringLiteral("：") + xlsxZipErrorText(zip_error_code_zip(zip_get_error(archive)));
         return false;
     }
-    *allowance -= qint64(stat.size);
+    allowance->bytes -= qint64(stat.size);
+    m_allowance = allowance;
     m_stream = std::make_unique<XlsxPartStream>(file, name, stat.size);
     m_stream->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     m_xml = std::make_unique<XmlPull>(m_stream.get());
     return true;
 }
 
+namespace {
+
+constexpr qint64 ProgressCheckBytes = 256 * 1024; // inflated between looks at the clock
+constexpr qint64 ProgressEveryMs = 100;
+
+} // namespace
+
 bool XlsxPart::next()
 {
-    if (!m_xml || failed())
+    if (!m_xml || m_stopped || failed())
         return false;
+    if (m_progress && m_stream->inflated() >= m_nextProgressCheck) {
+        m_nextProgressCheck = m_stream->inflated() + ProgressCheckBytes;
+        if (!m_progressClock.isValid() || m_progressClock.elapsed() >= ProgressEveryMs) {
+            m_progressClock.start();
+            if (!m_progress(m_stream->inflated(), m_stream->inflatedSize())) {
+                m_stopped = true;
+                return false;
+            }
+        }
+    }
     switch (m_xml->next()) {
     case XmlPull::Token::StartElement: {
+        // Each element costs far more than its bytes: the tags, not the size, bound the time.
+        if (--m_allowance->elements < 0) {
+            fail(XlsxLimits::exceeded(QStringLiteral("XML 元素"), m_allowance->elementLimit));
+            return false;
+        }
         if (m_openElements.isEmpty()) {
             const QByteArrayView encoding = m_xml->declaredEncoding();
             if (!encoding.isEmpty() && encoding.compare("UTF-8", Qt::CaseInsensitive) != 0

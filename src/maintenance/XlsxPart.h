@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct zip;
@@ -25,10 +27,27 @@ constexpr int Depth = 256;
 constexpr int Attributes = 64;
 constexpr int Namespaces = 64; // declarations in scope
 constexpr qint64 PieceBytes = qint64(16) << 20; // one piece of text or one tag
+// Elements parsed for one sheet, the parts open() reads included: what bounds the time a file of
+// tiny tags takes, as the bytes bound what it inflates to. A million rows of 50 filled cells are
+// about a hundred million.
+constexpr qint64 Elements = 120000000;
+constexpr int NumberFormatLength = 255; // as Excel allows
 
 // The reason to give when a count passes its limit.
-QString exceeded(const QString &what, int limit);
+QString exceeded(const QString &what, qint64 limit);
 } // namespace XlsxLimits
+
+// What a workbook may still cost as its parts are read: they take their inflated bytes and their
+// elements from it.
+struct XlsxAllowance
+{
+    qint64 bytes = 0;
+    qint64 elements = 0;
+    qint64 elementLimit = XlsxLimits::Elements; // for the reason given when the elements run out
+};
+
+// How far a part has been read: its inflated bytes read of its size. Returns false to stop reading.
+using XlsxProgress = std::function<bool(qint64 read, qint64 size)>;
 
 // A libzip error code as a reason to show.
 QString xlsxZipErrorText(int code);
@@ -42,9 +61,13 @@ public:
     XlsxPart(const XlsxPart &) = delete;
     XlsxPart &operator=(const XlsxPart &) = delete;
 
-    // Starts reading `name`, taking its inflated size from `allowance`. False with a reason when the
-    // part is missing, larger than what is left, or cannot be inflated.
-    bool open(zip *archive, const QString &name, qint64 *allowance, QString *why);
+    // Starts reading `name`, taking its inflated size and then its elements from `allowance`, which
+    // must outlive the reading. False with a reason when the part is missing, larger than what is
+    // left, or cannot be inflated; reading stops with a reason when its elements pass what is left.
+    bool open(zip *archive, const QString &name, XlsxAllowance *allowance, QString *why);
+    // Told about ten times a second while the part is read, however few elements come; when it
+    // returns false reading stops, which is not a failure.
+    void setProgress(XlsxProgress progress) { m_progress = std::move(progress); }
 
     // The next token; false at the end of the part and once reading failed.
     bool next();
@@ -71,6 +94,10 @@ public:
     // Stops reading; failure() then gives `reason` as it is.
     void fail(const QString &reason);
     bool failed() const;
+    // Reading ended before the end of the part: it failed or its progress stopped it. What was
+    // being read when it ended is not whole.
+    bool interrupted() const { return m_stopped || failed(); }
+    bool stopped() const { return m_stopped; }
     // Why reading stopped before the end of the part; empty when it did not.
     QString failure() const;
     const QString &partName() const { return m_name; }
@@ -82,4 +109,9 @@ private:
     QList<int> m_openElements; // the namespace declarations each open element made
     int m_namespaces = 0;
     QString m_reason;
+    XlsxAllowance *m_allowance = nullptr;
+    XlsxProgress m_progress;
+    qint64 m_nextProgressCheck = 0;
+    QElapsedTimer m_progressClock;
+    bool m_stopped = false;
 };

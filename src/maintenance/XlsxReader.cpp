@@ -106,7 +106,7 @@ void XlsxReader::close()
 {
     m_archive.reset();
     m_data.clear();
-    m_allowance = 0;
+    m_allowance = XlsxAllowance();
     m_sheetNames.clear();
     m_sheetParts.clear();
     m_sharedStrings.clear();
@@ -149,7 +149,7 @@ bool XlsxReader::openData(const QByteArray &data, QString *error)
 bool XlsxReader::openArchive(zip *archive, QString *error)
 {
     m_archive.reset(archive);
-    m_allowance = XlsxLimits::InflatedBytes;
+    m_allowance = {XlsxLimits::InflatedBytes, m_elementLimit, m_elementLimit};
 
     QString why;
     QHash<QString, QString> targets;
@@ -295,10 +295,17 @@ bool XlsxReader::readStyles(const QString &name, QString *why)
             part.fail(XlsxLimits::exceeded(QStringLiteral("样式"), XlsxLimits::Styles));
             break;
         }
-        if (format)
-            m_numFormats.insert(part.attribute("numFmtId").toInt(), part.attribute("formatCode"));
-        else
+        if (format) {
+            // Every number shown is formatted under its code: a code of megabytes would cost that per cell.
+            const QString code = part.attribute("formatCode");
+            if (code.size() > XlsxLimits::NumberFormatLength) {
+                part.fail(name + QStringLiteral(" 的数字格式超过 %1 个字符").arg(XlsxLimits::NumberFormatLength));
+                break;
+            }
+            m_numFormats.insert(part.attribute("numFmtId").toInt(), code);
+        } else {
             m_styleFormats.append(part.attribute("numFmtId").toInt());
+        }
     }
     *why = part.failure();
     return why->isEmpty();
@@ -316,7 +323,7 @@ std::optional<QList<XlsxRow>> XlsxReader::readSheet(int index, QString *error, i
     }
     XlsxPart part;
     QString why;
-    qint64 allowance = m_allowance;
+    XlsxAllowance allowance = m_allowance;
     if (!part.open(m_archive.get(), m_sheetParts.at(index), &allowance, &why)) {
         fail(error, why);
         return std::nullopt;
@@ -330,7 +337,8 @@ std::optional<QList<XlsxRow>> XlsxReader::readSheet(int index, QString *error, i
     return rows;
 }
 
-bool XlsxReader::streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit) const
+bool XlsxReader::streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit,
+                             const XlsxProgress &progress) const
 {
     if (!m_archive)
         return fail(error, QStringLiteral("文件未打开"));
@@ -338,9 +346,11 @@ bool XlsxReader::streamSheet(int index, const XlsxRowSink &sink, QString *error,
         return fail(error, QStringLiteral("没有第%1个工作表").arg(index + 1));
     XlsxPart part;
     QString why;
-    qint64 allowance = XlsxLimits::StreamedBytes;
+    XlsxAllowance allowance = m_allowance;
+    allowance.bytes = XlsxLimits::StreamedBytes;
     if (!part.open(m_archive.get(), m_sheetParts.at(index), &allowance, &why))
         return fail(error, why);
+    part.setProgress(progress);
     scanXlsxSheetData(part, m_sharedStrings, columnLimit, sink);
     if (part.failed())
         return fail(error, part.failure());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "XlsxPart.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -49,7 +51,10 @@ using XlsxRowSink = std::function<bool(XlsxRow &&row)>;
 //   - 2,000,000 shared strings, 100,000 styles, 1,000 sheets, 10,000 relationships in a part,
 //     5,000,000 cells kept per sheet;
 //   - XML in UTF-8, nested 256 deep, 64 attributes on an element, 64 namespace declarations in
-//     scope, 16 MB in one piece of text or one tag, no document type definitions.
+//     scope, 16 MB in one piece of text or one tag, no document type definitions;
+//   - 120,000,000 XML elements for a sheet with the parts open() reads: a file of tiny tags
+//     inflates to little, yet each tag costs what a few hundred bytes of text do;
+//   - number-format codes of at most 255 characters, as Excel allows.
 // Rows and cells must ascend and their references must be exact ("B12", never "b12", "B012" or
 // "B+12"); a sheet that breaks this is refused rather than half read.
 class XlsxReader
@@ -81,7 +86,14 @@ public:
     // The same, handing each row to `sink` as it is read and keeping none: the way through a sheet
     // of any length (the sheet's XML may then inflate to StreamedBytes, as nothing is held). True
     // when the sheet was read to its end or the sink stopped it; false with a reason otherwise.
-    bool streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit = MaxColumns) const;
+    // `progress` is told the sheet's inflated bytes read about ten times a second, also where no
+    // row comes; when it returns false reading stops, as when the sink stops it.
+    bool streamSheet(int index, const XlsxRowSink &sink, QString *error, int columnLimit = MaxColumns,
+                     const XlsxProgress &progress = {}) const;
+
+    // The elements a sheet may hold with the parts open() reads (XlsxLimits::Elements). Tests lower
+    // it, as they cannot wait for a hundred million; it takes effect at the next open.
+    void setElementLimit(qint64 limit) { m_elementLimit = limit; }
 
     // The number-format code of a cell style ("General", "0.00", "yyyy-mm-dd" ...).
     QString numberFormatOfStyle(int style) const;
@@ -106,7 +118,8 @@ private:
 
     std::unique_ptr<zip, ArchiveCloser> m_archive;
     QByteArray m_data; // what openData() was given; the archive reads from it
-    qint64 m_allowance = 0; // bytes a sheet may still inflate after what open() read
+    XlsxAllowance m_allowance; // what a sheet may still cost after what open() read
+    qint64 m_elementLimit = XlsxLimits::Elements;
     QStringList m_sheetNames;
     QStringList m_sheetParts;
     QStringList m_sharedStrings;

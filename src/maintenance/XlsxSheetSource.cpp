@@ -28,7 +28,7 @@ QString XlsxSheetSource::cellText(const XlsxReader &reader, const XlsxCell &cell
     }
 }
 
-bool XlsxSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error)
+bool XlsxSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *error, const SheetProgress &progress)
 {
     SheetRow row;
     return m_reader.streamSheet(
@@ -36,12 +36,15 @@ bool XlsxSheetSource::readRows(int sheet, const SheetRowSink &sink, QString *err
         [this, &row, &sink](XlsxRow &&read) {
             row.row = read.row + 1;
             row.cells.clear();
+            row.columns.clear();
+            // Columns are named only where the row leaves a gap, so a plain row stays plain.
+            const bool gaps = !read.cells.isEmpty() && read.cells.constLast().column + 1 != read.cells.size();
             for (const XlsxCell &cell : std::as_const(read.cells)) {
-                while (row.cells.size() < cell.column)
-                    row.cells.append(QString());
                 row.cells.append(cellText(m_reader, cell));
+                if (gaps)
+                    row.columns.append(cell.column);
             }
             return row.isBlank() || sink(row);
         },
-        error);
+        error, XlsxReader::MaxColumns, progress);
 }

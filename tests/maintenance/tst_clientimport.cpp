@@ -21,7 +21,7 @@ QString fixture(const char *name)
 // Rows held in memory as the wizard's preview holds them; the first row of the sheet is row 2.
 ImportRowFeed feedOf(const QList<QStringList> &rows)
 {
-    return [rows](const std::function<bool(int, const QStringList &)> &take, QString *) {
+    return [rows](const std::function<bool(int, const QStringList &)> &take, const SheetProgress &, QString *) {
         for (int i = 0; i < rows.size(); ++i)
             if (!take(i + 2, rows.at(i)))
                 return true;
@@ -334,7 +334,8 @@ void TestClientImport::cancelWritesNothing()
         rows.append({QStringLiteral("客户%1").arg(i)});
     ClientImport import(db.database(), fieldsOf({"F_name"}));
     int told = 0;
-    const ImportSummary summary = import.run(feedOf(rows), options(), [&told](int) { return ++told < 2; });
+    const ImportSummary summary
+        = import.run(feedOf(rows), options(), [&told](const ImportProgress &) { return ++told < 2; });
     QVERIFY(summary.cancelled);
     QVERIFY(!summary.written);
     QCOMPARE(count(db.database(), "t_client"), 0);

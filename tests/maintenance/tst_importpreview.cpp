@@ -43,7 +43,7 @@ QList<std::pair<int, QStringList>> fed(const ImportPreview &preview, QString *er
             rows.append({row, values});
             return true;
         },
-        &why);
+        {}, &why);
     if (error)
         *error = ok ? QString() : why;
     return ok ? rows : QList<std::pair<int, QStringList>> {};
@@ -75,7 +75,7 @@ void TestImportPreview::largeFileHoldsAWindowAndImportsTheEdits()
     int peakHeld = 0;
     QVERIFY2(preview.build(
                  *source, 0, fields(),
-                 [&](int) {
+                 [&](const ImportProgress &) {
                      if (firstShown < 0)
                          firstShown = preview.rowCount();
                      peakHeld = std::max(peakHeld, preview.rowsHeld());
@@ -154,7 +154,7 @@ void TestImportPreview::stoppedPreviewCannotBeImported()
     std::unique_ptr<SheetSource> source = SheetSource::open(file, &error);
     ImportPreview preview;
     QVERIFY(!preview.build(
-        *source, 0, fields(), [](int) { return false; }, &error));
+        *source, 0, fields(), [](const ImportProgress &) { return false; }, &error));
     QVERIFY(!preview.isComplete());
     QVERIFY(preview.rowCount() > 0 && preview.rowCount() < 3000);
     QVERIFY(fed(preview, &error).isEmpty());

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -20,6 +21,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -82,6 +84,7 @@ private slots:
     void missingFileStaysOnFirstPage();
     void mainWindowCommandImportsIntoTheList();
     void userGoesToTheEndOfALargePreview();
+    void cancelAnswersWhileNoRowComes();
 };
 
 void TestImportWizard::userGoesThroughTheWizard()
@@ -260,6 +263,65 @@ void TestImportWizard::userGoesToTheEndOfALargePreview()
     QCOMPARE(preview->currentIndex().row(), 0);
     QTest::keyClick(&wizard, Qt::Key_Escape);
     QTRY_VERIFY(!wizard.isVisible());
+}
+
+// tag-bomb.xlsx: 客户名称, 甲公司, then 80 MB of empty cells before 乙公司. The 源文件 page and the
+// preview read through the stretch with the window live: 取消 stops them there, and the preview's
+// bar moves meanwhile by the file read.
+void TestImportWizard::cancelAnswersWhileNoRowComes()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    wizard.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&wizard));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    auto *cancel = wizard.findChild<QPushButton *>(QStringLiteral("Button5"));
+    const auto clickSoon = [cancel] {
+        QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    };
+
+    // 源文件: 取消 once 甲公司 is shown, in the stretch; the wizard stays.
+    auto *sheetGrid = wizard.findChild<QTableWidget *>(QStringLiteral("DBGridEh1"));
+    const QMetaObject::Connection shown
+        = connect(sheetGrid->model(), &QAbstractItemModel::rowsInserted, cancel, [clickSoon] { clickSoon(); });
+    db.prompter().files.enqueue(QStringLiteral(VARNEL_XLSX_FIXTURES "/tag-bomb.xlsx"));
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    click(next);
+    disconnect(shown);
+    QCOMPARE(wizard.step(), 1);
+    QVERIFY(wizard.isVisible());
+    QCOMPARE(sheetGrid->rowCount(), 1);
+    QCOMPARE(sheetGrid->item(0, 0)->text(), QStringLiteral("甲公司"));
+
+    click(next);
+    pick(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_name")), QStringLiteral("客户名称"));
+
+    // 结果预览: 取消 once the bar has moved past 甲公司, in the stretch.
+    auto *bar = wizard.findChild<QProgressBar *>(QStringLiteral("ProgressBar1"));
+    bool moved = false;
+    const QMetaObject::Connection moving = connect(bar, &QProgressBar::valueChanged, cancel, [&](int value) {
+        if (!moved && bar->isVisible() && bar->maximum() == 1000 && value > 0
+            && bar->format() == QStringLiteral("已读入1行")) {
+            moved = true;
+            clickSoon();
+        }
+    });
+    click(next);
+    disconnect(moving);
+    QCOMPARE(wizard.step(), 3);
+    QVERIFY(moved);
+    QVERIFY(!bar->isVisible());
+    auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+    QCOMPARE(preview->model()->rowCount(), 1);
+    QCOMPARE(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text(),
+             QStringLiteral("预览没有完整建立，请返回上一步重新建立后再导入！"));
+    QVERIFY(db.prompter().messageTexts().isEmpty());
+
+    // Not busy now: 取消 closes the wizard.
+    click(cancel);
+    QVERIFY(!wizard.isVisible());
 }
 
 QTEST_MAIN(TestImportWizard)

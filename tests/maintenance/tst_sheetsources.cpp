@@ -28,7 +28,7 @@ QStringList rowsOf(SheetSource &source, int sheet = 0, QString *error = nullptr,
     const bool ok = read(
         sheet,
         [&rows](const SheetRow &row) {
-            rows.append(QString::number(row.row) + u':' + row.cells.join(u'|'));
+            rows.append(QString::number(row.row) + u':' + row.spread().join(u'|'));
             return true;
         },
         &why);
@@ -49,7 +49,7 @@ public:
     {
     }
     QStringList sheetNames() const override { return {QStringLiteral("生成")}; }
-    bool readRows(int, const SheetRowSink &sink, QString *error) override
+    bool readRows(int, const SheetRowSink &sink, QString *error, const SheetProgress &) override
     {
         SheetRow row;
         for (int r = 1; r <= m_rows; ++r) {
@@ -91,6 +91,8 @@ private slots:
     void readAheadHandsOverWhatReadingDoes_data();
     void readAheadHandsOverWhatReadingDoes();
     void unknownKindIsRefused();
+    void cellsFarApartAreNotSpread();
+    void readAheadStopsOnProgressWithoutRows();
 };
 
 void TestSheetSources::fixturesReadAsShown_data()
@@ -384,5 +386,64 @@ void TestSheetSources::unknownKindIsRefused()
     QVERIFY(error.startsWith(QStringLiteral("无法读取Excel文件")));
 }
 
+// A row of an .xlsx costs its reader per cell, not per column: one cell at XFD is one cell, placed.
+void TestSheetSources::cellsFarApartAreNotSpread()
+{
+    QString error;
+    auto source = SheetSource::open(QStringLiteral(VARNEL_IMPORT_FIXTURES "/../xlsx/far-cells.xlsx"), &error);
+    QVERIFY2(source, qPrintable(error));
+    int rows = 0;
+    bool placed = true;
+    QVERIFY2(source->readRows(
+                 0,
+                 [&](const SheetRow &row) {
+                     ++rows;
+                     placed = placed && row.columns == QList<int> {16383} && row.cells.size() == 1
+                         && row.cell(16383) == QString::number(row.row) && row.cell(0).isEmpty();
+                     return true;
+                 },
+                 &error),
+             qPrintable(error));
+    QCOMPARE(rows, 2000);
+    QVERIFY(placed);
+    const QStringList titles = source->titles(0, &error);
+    QCOMPARE(titles.size(), 16384);
+    QCOMPARE(titles.constLast(), QStringLiteral("1"));
+}
+
+// A stretch of a file without rows: the reading thread tells how far it is, the taker stops it there.
+void TestSheetSources::readAheadStopsOnProgressWithoutRows()
+{
+    class Rowless : public SheetSource
+    {
+    public:
+        QStringList sheetNames() const override { return {QStringLiteral("空")}; }
+        bool readRows(int, const SheetRowSink &sink, QString *, const SheetProgress &progress) override
+        {
+            for (qint64 done = 0; done < (qint64(1) << 40); ++done) {
+                if (!progress(done, qint64(1) << 40))
+                    return true;
+            }
+            return sink(SheetRow {1, {QStringLiteral("过了")}, {}}); // never reached
+        }
+    } source;
+    int rows = 0;
+    QList<qint64> told;
+    QString error;
+    QVERIFY(readRowsAhead(
+        source, 0,
+        [&rows](const SheetRow &) {
+            ++rows;
+            return true;
+        },
+        &error,
+        [&told](qint64 done, qint64) {
+            told.append(done);
+            return told.size() < 3;
+        }));
+    QCOMPARE(rows, 0);
+    QCOMPARE(told.size(), 3);
+    QVERIFY(error.isEmpty());
+}
 QTEST_GUILESS_MAIN(TestSheetSources)
 #include "tst_sheetsources.moc"

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <new>
 
@@ -257,6 +258,8 @@ private slots:
     void hostileFilesStayContained();
     void dateFormats_data();
     void dateFormats();
+    void tinyTagsAreBoundedAndCancellable();
+    void longNumberFormatsAreRefused();
 };
 
 void TestXlsxReader::readsWorkbooks_data()
@@ -600,6 +603,80 @@ void TestXlsxReader::dateFormats()
                  return XlsxReader::isDateFormat(code) ? QStringLiteral("date") : QStringLiteral("not a date");
              }),
              expected);
+}
+
+// tag-bomb.xlsx: rows 1 and 2, then 80 MB of empty cells (21 million tags), then row 1283. Tags
+// cost the reader far more than bytes do, so their number is bounded per file; a stretch without
+// rows is still told of by bytes read, and stops when asked.
+void TestXlsxReader::tinyTagsAreBoundedAndCancellable()
+{
+    const QString file = fixture(QStringLiteral("tag-bomb.xlsx"));
+    const auto stream = [&file](qint64 elementLimit, const XlsxProgress &progress, QStringList *rows) {
+        XlsxReader reader;
+        reader.setElementLimit(elementLimit);
+        QString error;
+        if (!reader.open(file, &error))
+            return error;
+        const bool read = reader.streamSheet(
+            0,
+            [rows](XlsxRow &&row) {
+                rows->append(QString::number(row.row + 1) + u'=' + row.value(0).toString());
+                return true;
+            },
+            &error, XlsxReader::MaxColumns, progress);
+        return read ? QStringLiteral("read") : error;
+    };
+
+    // Within the limit the file is read through; past it, refused with the limit named.
+    QStringList rows;
+    QCOMPARE(stream(XlsxLimits::Elements, {}, &rows), QStringLiteral("read"));
+    QCOMPARE(rows, (QStringList {"1=客户名称", "2=甲公司", "1283=乙公司"}));
+    rows.clear();
+    QCOMPARE(stream(1000000, {}, &rows), QStringLiteral("无法读取Excel文件：文件过大（XML 元素超过 1000000 个）"));
+    QCOMPARE(rows, (QStringList {"1=客户名称", "2=甲公司"}));
+
+    // Stopped in the stretch: progress came by bytes while no row did, and no row follows.
+    rows.clear();
+    QList<qint64> told;
+    qint64 size = 0;
+    QCOMPARE(stream(
+                 XlsxLimits::Elements,
+                 [&](qint64 read, qint64 total) {
+                     told.append(read);
+                     size = total;
+                     return read < (qint64(8) << 20);
+                 },
+                 &rows),
+             QStringLiteral("read"));
+    QCOMPARE(rows, (QStringList {"1=客户名称", "2=甲公司"}));
+    QVERIFY(told.size() >= 2);
+    QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+    QVERIFY2(told.constLast() >= (qint64(8) << 20) && told.constLast() < size / 2,
+             qPrintable(QStringLiteral("%1 of %2").arg(told.constLast()).arg(size)));
+}
+
+// Every number is shown under its format code, so a code is held to what Excel allows.
+void TestXlsxReader::longNumberFormatsAreRefused()
+{
+    const auto outcome = [](int length) {
+        QVariantMap parts = minimalWorkbook(sheetXml(R"(<row r="1"><c r="A1" s="1"><v>7</v></c></row>)"));
+        parts[QStringLiteral("xl/workbook.xml")]
+            = part("workbook", R"(<sheets><sheet name="表1" sheetId="1" r:id="rId1"/></sheets>)");
+        parts[QStringLiteral("xl/_rels/workbook.xml.rels")]
+            = relationships({{"rId1", "worksheet", "worksheets/sheet1.xml"}, {"rId2", "styles", "styles.xml"}});
+        parts[QStringLiteral("xl/styles.xml")]
+            = part("styleSheet",
+                   R"(<numFmts count="1"><numFmt numFmtId="164" formatCode=")" + QByteArray(length, '0')
+                       + R"("/></numFmts><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="164"/></cellXfs>)");
+        XlsxReader reader;
+        QString error;
+        if (!reader.openData(zipBytes(parts), &error))
+            return error;
+        return reader.numberFormatOfStyle(1).size() == length ? QStringLiteral("read") : QStringLiteral("wrong code");
+    };
+    QCOMPARE(outcome(255), QStringLiteral("read"));
+    QCOMPARE(outcome(256), QStringLiteral("无法读取Excel文件：xl/styles.xml 的数字格式超过 255 个字符"));
+    QCOMPARE(outcome(8 << 20), QStringLiteral("无法读取Excel文件：xl/styles.xml 的数字格式超过 255 个字符"));
 }
 
 QTEST_GUILESS_MAIN(TestXlsxReader)
