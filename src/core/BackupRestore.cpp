@@ -190,8 +190,8 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
     QString saveError;
     replacement.saveCurrent = [&database, &safetyCopy, &saveError](const QString &snapshot, QString *error) {
         const bool saved = writeCopyWith(
-            [&database, &snapshot](const QString &target, QByteArray *sha256, QString *why) {
-                if (!PostgresBackup::dump(database.settings(), target, why, snapshot))
+            [&database, &snapshot](const QString &target, QByteArray *sha256, QString *failure) {
+                if (!PostgresBackup::dump(database.settings(), target, failure, snapshot))
                     return false;
                 *sha256 = FileChecksum::sha256Hex(target).value_or(QByteArray());
                 return true;

@@ -77,6 +77,7 @@ int restore(AppContext &context, const QString &file, bool yes)
         context.database(), chosen, Backup::folderOf(context.data(), context.home()), context.clock().now());
     if (!result.ok())
         return fail(result.message);
+    context.rememberRestoreStamp(); // the new stamp is this copy's own
     // Into the data just put back, so the log there says who replaced it.
     WriteLog(context.database(), context.session(), context.clock(),
              QStringLiteral("命令行数据恢复：%1").arg(QDir::toNativeSeparators(chosen)));

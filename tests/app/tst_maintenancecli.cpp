@@ -81,6 +81,15 @@ private:
             *output = process.readAllStandardOutput() + process.readAllStandardError();
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
+    // A restore refuses while any other copy is connected, this test's own connection too.
+    static int runWhileClosed(TestDatabase &db, const QStringList &arguments, QByteArray *output,
+                              const QByteArray &input = {})
+    {
+        const ConnectionSettings settings = db.database().settings();
+        db.database().close();
+        const int code = run(arguments, output, input);
+        return db.database().open(settings) ? code : -2;
+    }
     static QStringList names(TestDatabase &db)
     {
         QStringList list;
@@ -110,8 +119,10 @@ void TestMaintenanceCommandLine::backupChangeRestore()
     QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_name = ? WHERE F_name = ?"),
                              {QStringLiteral("改过"), QStringLiteral("备份时")}));
 
-    QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--restore"), file, QStringLiteral("--yes")}, &output),
-             0);
+    QCOMPARE(
+        runWhileClosed(db, asSuperUser(home) + QStringList {QStringLiteral("--restore"), file, QStringLiteral("--yes")},
+                       &output),
+        0);
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("数据恢复成功")), output.constData());
     QCOMPARE(names(db), QStringList {QStringLiteral("备份时")});
     // The data replaced went to a safety copy in the backup folder (the home's, none being set).
@@ -146,7 +157,9 @@ void TestMaintenanceCommandLine::restoreAsksUnlessYes()
     QVERIFY(QString::fromLocal8Bit(output).contains(QStringLiteral("确定要恢复吗")));
     QCOMPARE(names(db), QStringList {QStringLiteral("留下")});
 
-    QCOMPARE(run(asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--restore"), file}, &output, "y\n"), 0);
+    QCOMPARE(runWhileClosed(db, asSuperUser(db.homeFolder()) + QStringList {QStringLiteral("--restore"), file}, &output,
+                            "y\n"),
+             0);
     QCOMPARE(names(db), QStringList {});
 }
 
