@@ -80,6 +80,8 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
     const ConnectionSettings settings = connectionFromConfig(m_config, m_home);
     // Only the home's own data folder gets a new database; a configured folder must hold one.
     const auto missing = settings.isDefaultLocation ? Database::Missing::Create : Database::Missing::Fail;
+    // The writes of the upgrade come before the stamp can be read; the check starts after it.
+    m_database.setWriteCheck({});
     if (!m_database.open(settings, missing)) {
         if (error)
             *error = openFailure(m_database);
