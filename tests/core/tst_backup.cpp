@@ -305,8 +305,6 @@ private slots:
     void restoreAmongWritersLosesNoSave();
     void killedRestoreIsAllOrNothingWithItsStamp();
     void otherPageSizeRestores();
-    void notARegularFileIsSaidAsSuch_data();
-    void notARegularFileIsSaidAsSuch();
     void damagedBackupIsNotVerified();
     void damagedDatabaseGivesNoBackup_data();
     void damagedDatabaseGivesNoBackup();
@@ -520,6 +518,9 @@ void TestBackup::badFilesAreRefusedAndChangeNothing_data()
     QTest::newRow("another program's database") << "foreign" << QStringLiteral("不是本程序的数据库备份");
     QTest::newRow("newer program") << "newer" << QStringLiteral("较新版本");
     QTest::newRow("missing") << "missing" << QStringLiteral("不存在");
+    QTest::newRow("folder") << "folder" << QStringLiteral("是一个文件夹");
+    QTest::newRow("pipe") << "fifo" << QStringLiteral("不是普通文件");
+    QTest::newRow("device") << "device" << QStringLiteral("不是普通文件");
 }
 
 void TestBackup::badFilesAreRefusedAndChangeNothing()
@@ -535,7 +536,7 @@ void TestBackup::badFilesAreRefusedAndChangeNothing()
     }
     TestDatabase &db = *m_refusing;
     QTemporaryDir folder;
-    const QString file = folder.filePath(QStringLiteral("chosen.back"));
+    QString file = folder.filePath(QStringLiteral("chosen.back"));
     const bool sqlite = db.database().engine() == Engine::Sqlite;
 
     if (kind == QLatin1String("checksum") || kind == QLatin1String("damaged")) {
@@ -554,6 +555,12 @@ void TestBackup::badFilesAreRefusedAndChangeNothing()
         text.write(QStringLiteral("客户名单\n").toUtf8().repeated(500));
     } else if (kind == QLatin1String("foreign")) {
         QVERIFY2(writeForeignDatabase(file, &error), qPrintable(error));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        file = QStringLiteral("/dev/zero");
     } else if (kind == QLatin1String("newer")) {
         TestDatabase newer;
         VARNEL_REQUIRE(newer);
@@ -864,37 +871,6 @@ void TestBackup::otherPageSizeRestores()
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("恢复后")}));
     QString why;
     QVERIFY2(SqliteBackup::integrityOk(db.database(), &why), qPrintable(why));
-}
-
-void TestBackup::notARegularFileIsSaidAsSuch_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing" << QStringLiteral("不存在");
-    QTest::newRow("folder") << "folder" << QStringLiteral("是一个文件夹");
-    QTest::newRow("pipe") << "fifo" << QStringLiteral("不是普通文件");
-    QTest::newRow("device") << "device" << QStringLiteral("不是普通文件");
-}
-
-void TestBackup::notARegularFileIsSaidAsSuch()
-{
-    QFETCH(QString, kind);
-    QFETCH(QString, reason);
-    TestDatabase db;
-    VARNEL_REQUIRE(db);
-    QTemporaryDir folder;
-    QString chosen = folder.filePath(QStringLiteral("chosen.back"));
-    if (kind == QLatin1String("folder"))
-        QVERIFY(QDir().mkpath(chosen));
-    else if (kind == QLatin1String("fifo"))
-        QCOMPARE(::mkfifo(QFile::encodeName(chosen).constData(), 0600), 0);
-    else if (kind == QLatin1String("device"))
-        chosen = QStringLiteral("/dev/zero");
-    const Backup::RestoreResult result
-        = Backup::restore(db.database(), chosen, folder.filePath(QStringLiteral("safety")), db.clock().now());
-    QCOMPARE(result.kind, Backup::RestoreResult::Kind::Refused);
-    QVERIFY2(result.message.contains(reason), qPrintable(result.message));
-    QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("safety"))));
 }
 
 // Listed as verified only while the copy still has the checksum it was written with.
