@@ -763,6 +763,8 @@ void TestBackup::restoreAmongWritersLosesNoSave()
         if (!live.contains(name) && !before.contains(name))
             lost.append(name);
     QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("saves lost: %1 of %2").arg(lost.join(u',')).arg(saved.size())));
+    qInfo("%lld saves, none lost; the restore was refused %d times while a copy was connected", qint64(saved.size()),
+          inUse);
 }
 
 // The restore runs in a process of its own that is killed at some moment after it has saved the
