@@ -210,8 +210,9 @@ private:
 class ReconnectingWriter
 {
 public:
-    ReconnectingWriter(const ConnectionSettings &settings, const QString &prefix)
-        : m_thread([this, settings, prefix] { work(settings, prefix); })
+    // Its clients are numbered from `firstNumber` on: client numbers are unique.
+    ReconnectingWriter(const ConnectionSettings &settings, const QString &prefix, int firstNumber)
+        : m_thread([this, settings, prefix, firstNumber] { work(settings, prefix, firstNumber); })
     {
     }
     ~ReconnectingWriter() { stop(); }
@@ -225,7 +226,7 @@ public:
     int saved() const { return m_count; }
 
 private:
-    void work(const ConnectionSettings &settings, const QString &prefix)
+    void work(const ConnectionSettings &settings, const QString &prefix, int firstNumber)
     {
         for (int i = 1; !m_stop; ++i) {
             {
@@ -237,7 +238,7 @@ private:
                     QSqlQuery query(database.connection());
                     if (transaction.isActive()
                         && execBound(query, QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (?, ?)"),
-                                     {100000 + i, name})
+                                     {firstNumber + i, name})
                         && transaction.commit()) {
                         m_saved.append(name);
                         ++m_count;
@@ -273,6 +274,13 @@ QStringList namesInBackup(const QString &file, Engine engine)
         while (query.next())
             names.append(query.value(0).toString());
     return names;
+}
+
+// A backup at `file` of the database holding one client, "备份里".
+bool backUpOneClient(TestDatabase &db, const QString &file, QString *error)
+{
+    return db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份里")})
+        && Backup::writeCopy(db.database(), file, error);
 }
 
 QStringList restoreStamps(Database &database)
@@ -678,11 +686,10 @@ void TestBackup::restoreRefusedWhileAnotherCopyIsConnected()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份里")}));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
     QString error;
-    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    QVERIFY2(backUpOneClient(db, file, &error), qPrintable(error));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份后")}));
 
     // Another copy of the program, connected and doing nothing.
@@ -721,16 +728,16 @@ void TestBackup::restoreAmongWritersLosesNoSave()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name) VALUES (?)"), {QStringLiteral("备份里")}));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("dp20261211.back"));
     QString error;
-    QVERIFY2(Backup::writeCopy(db.database(), file, &error), qPrintable(error));
+    QVERIFY2(backUpOneClient(db, file, &error), qPrintable(error));
 
     const ConnectionSettings settings = db.database().settings();
     std::vector<std::unique_ptr<ReconnectingWriter>> writers;
-    for (const QString &prefix : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")})
-        writers.push_back(std::make_unique<ReconnectingWriter>(settings, prefix));
+    const QStringList prefixes {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    for (int w = 0; w < int(prefixes.size()); ++w)
+        writers.push_back(std::make_unique<ReconnectingWriter>(settings, prefixes.at(w), 100000 * (w + 1)));
     QVERIFY(QTest::qWaitFor([&writers] { return writers.front()->saved() >= 10; }, 20000));
 
     Backup::RestoreResult result;
