@@ -131,6 +131,33 @@ void ClientEditor::loadLines(qint64 clientNumber)
     m_productModel->refresh();
 }
 
+void ClientEditor::followMainContact(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    // The contact ticked as 主联系人 is the client's only main contact, and what it holds is copied
+    // to the 主联系人 page as it is ticked or typed, so the client row saved with it names it. An
+    // empty value leaves the page's as it was.
+    static const QList<std::pair<QString, QString>> copied {
+        {QStringLiteral("F_name"), QStringLiteral("F_LXRname")},
+        {QStringLiteral("F_dept"), QStringLiteral("F_LXRdept")},
+        {QStringLiteral("F_duty"), QStringLiteral("F_LXRduty")},
+        {QStringLiteral("F_officePhone"), QStringLiteral("F_LXRphone")},
+    };
+    const QString flag = QStringLiteral("F_IFkey");
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (row < 0 || row >= m_contacts.rowCount() || !m_contacts.value(row, flag).toBool())
+            continue;
+        for (int other = 0; other < m_contacts.rowCount(); ++other) {
+            if (other != row && m_contacts.value(other, flag).toBool())
+                m_contactModel->setFieldValue(other, flag, false);
+        }
+        for (const auto &[field, column] : copied) {
+            const QString value = m_contacts.value(row, field).toString().trimmed();
+            if (!value.isEmpty())
+                setFieldValue(column, value);
+        }
+    }
+}
+
 void ClientEditor::showSalesmen()
 {
     const auto choices = PickLists::salesmanChoices(context().data(), context().session());

@@ -85,6 +85,7 @@ private:
     void showSalesmen();
     void showCustomCaptions();
     void updateLineButtons();
+    void followMainContact(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     ClientRecord m_record;
     qint64 m_id = 0;

@@ -126,6 +126,7 @@ ClientEditor::ClientEditor(AppContext &context, RecordCursor *cursor, QWidget *p
     m_contactGrid = buildGrid(m_contacts, m_contactModel, QStringLiteral("DBGridEh1"), QStringLiteral("t_linkman"),
                               contactColumns);
     m_pages->addTab(m_contactGrid, tr(" 联 系 人 "));
+    connect(m_contactModel, &QAbstractItemModel::dataChanged, this, &ClientEditor::followMainContact);
     m_productGrid = buildGrid(m_products, m_productModel, QStringLiteral("DBGridEh2"), QStringLiteral("t_GooDrec"),
                               productColumns);
     m_pages->addTab(m_productGrid, tr(" 客户产品 "));

@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyleOptionViewItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -101,6 +103,7 @@ private slots:
     void failedSaveLosesNothing();
     void busyDatabaseIsSaid();
     void productCodeFillsLine();
+    void tickedContactIsTheMainContact();
     void navigatorFollowsList();
     void linksOpenOnlyAddresses_data();
     void linksOpenOnlyAddresses();
@@ -631,6 +634,53 @@ void TestClientEditor::productCodeFillsLine()
     QTest::keyClick(cell, Qt::Key_Return);
     QTRY_COMPARE(db.prompter().messageTexts(), QStringList {"商品\"999\"不存在，请检查输入？"});
     QTRY_COMPARE(view->currentIndex(), view->model()->index(1, 0));
+}
+
+void TestClientEditor::tickedContactIsTheMainContact()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 7, QStringLiteral("A"), QStringLiteral("甲公司"));
+    db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_LXRname = '张三', F_LXRduty = '经理' WHERE F_ID = ?"), {id});
+    db.data().RunSQL(
+        QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name, F_IFkey, F_duty) VALUES (7, '张三', ?, '经理')"),
+        {true});
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name, F_IFkey, F_dept, F_officePhone) "
+                                    "VALUES (7, '李四', ?, '销售部', '010-1234')"),
+                     {false});
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    QTabBar *tabs = editor.pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ClientEditor::ContactsPage).center());
+    QTableView *view = editor.contactGrid()->view();
+    QTRY_VERIFY(view->isVisible());
+
+    // The tick box of 李四's 主联系人, clicked where the grid draws it.
+    const QModelIndex flag = view->model()->index(1, 1);
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(flag);
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
+    QTRY_VERIFY(editor.contacts().value(1, QStringLiteral("F_IFkey")).toBool());
+    // One main contact: 张三 is no longer it, and the page shows 李四 before anything is saved.
+    QVERIFY(!editor.contacts().value(0, QStringLiteral("F_IFkey")).toBool());
+    QCOMPARE(child<QLineEdit>(editor, "edtLXRname")->text(), QStringLiteral("李四"));
+    QCOMPARE(child<QLineEdit>(editor, "edtLXRphone")->text(), QStringLiteral("010-1234"));
+    QVERIFY(editor.confirm());
+
+    const QVariantMap row = clientRow(db, id);
+    QCOMPARE(row.value(QStringLiteral("f_lxrname")).toString(), QStringLiteral("李四"));
+    QCOMPARE(row.value(QStringLiteral("f_lxrdept")).toString(), QStringLiteral("销售部"));
+    QCOMPARE(row.value(QStringLiteral("f_lxrphone")).toString(), QStringLiteral("010-1234"));
+    // 李四 has no duty: the client's stays as it was.
+    QCOMPARE(row.value(QStringLiteral("f_lxrduty")).toString(), QStringLiteral("经理"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_IFkey = ?"), {true}), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_IFkey = ? AND F_name = '李四'"), {true}),
+             1);
 }
 
 void TestClientEditor::navigatorFollowsList()
