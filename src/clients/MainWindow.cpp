@@ -189,7 +189,11 @@ void MainWindow::connectFeatures()
                            {governed(211), governed(212), governed(213), governed(215), governed(216), governed(403),
                             governed(404), governed(405), governed(406), governed(407), governed(408),
                             m_commands.callLog, m_commands.quickCall, m_commands.quickCallButton});
-    connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)});
+    connectSalesCommands(m_context, this, {m_commands.salesManager, governed(214)}, [this] {
+        // The client's 销售管理 tab shows a document saved in the sales windows at once.
+        if (m_shown && m_related->currentKind() == RelatedKinds::Sales)
+            m_related->reload(RelatedKinds::Sales);
+    });
     connectReminderCommands(m_context, *this);
     const auto listed = [this]() -> std::optional<EmailExport::Source> {
         return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};

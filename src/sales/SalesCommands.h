@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class AppContext;
 class QAction;
 class QWidget;
@@ -11,5 +13,7 @@ struct SalesActions
     QAction *query = nullptr; // 214, the menu's "销售管理": the sales query
 };
 
-// Makes each command open its window, modal over `window`.
-void connectSalesCommands(AppContext &context, QWidget *window, const SalesActions &actions);
+// Makes each command open its window, modal over `window`. `documentsChanged` runs whenever one of
+// them saves or deletes a sales document, while it is still open.
+void connectSalesCommands(AppContext &context, QWidget *window, const SalesActions &actions,
+                          const std::function<void()> &documentsChanged = {});

@@ -274,6 +274,7 @@ bool SalesDocumentWindow::saveDocument()
     positionOn(id, {});
     showCurrent();
     updateMoveButtons();
+    emit documentsChanged();
     return true;
 }
 
@@ -310,6 +311,7 @@ void SalesDocumentWindow::deleteDocument()
     m_position = std::min(position, int(m_day.size()) - 1);
     showCurrent();
     updateMoveButtons();
+    emit documentsChanged();
 }
 
 void SalesDocumentWindow::move(int where)

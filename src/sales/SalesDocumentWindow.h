@@ -58,6 +58,10 @@ public:
     // Reads the browse day again and shows its document to locate, or its last.
     bool loadDay();
 
+signals:
+    // A document was saved or deleted: lists of documents shown elsewhere read again.
+    void documentsChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

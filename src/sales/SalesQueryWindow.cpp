@@ -283,6 +283,7 @@ void SalesQueryWindow::openDocumentWindow(const QDate &day, const QString &code)
     // The result stays as it was: the window may have changed documents, the query is run again
     // only when asked.
     SalesDocumentWindow window(context(), this);
+    connect(&window, &SalesDocumentWindow::documentsChanged, this, &SalesQueryWindow::documentsChanged);
     window.setBrowseDate(day);
     window.setDocumentToLocate(code);
     DispFormPos(&window, FormPosition::Editor, this);

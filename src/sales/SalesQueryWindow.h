@@ -32,6 +32,10 @@ public:
     void pickClient(); // the client box's button
     void pickGoods(); // the goods code box's button
 
+signals:
+    // The document window opened from here saved or deleted a document.
+    void documentsChanged();
+
 private:
     void openDocumentWindow(const QDate &day, const QString &code);
     void saveLayout();

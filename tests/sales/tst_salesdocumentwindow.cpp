@@ -1,4 +1,6 @@
 #include "clients/MainWindow.h"
+#include "clients/RelatedKinds.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/ProgramHome.h"
 #include "core/Session.h"
 #include "db/Database.h"
@@ -26,6 +28,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QSet>
 #include <QSqlQuery>
@@ -108,6 +111,7 @@ private slots:
     void restrictedSalesmanSeesHisClients();
     void printAndDesignTheForms();
     void toolButtonOpensIt();
+    void savedDocumentShowsInTheClientsSalesTab();
     void blankLinesAreNeverStored();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
@@ -347,6 +351,45 @@ void TestSalesDocumentWindow::toolButtonOpensIt()
     });
     command->trigger();
     QVERIFY(ran);
+    f.close();
+}
+
+// The main window's lower tab of the client's sales documents shows a document saved in the sales
+// window at once, while that window is still open.
+void TestSalesDocumentWindow::savedDocumentShowsInTheClientsSalesTab()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    QVERIFY(addFixture(f.db));
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    RelatedRecordsPanel *related = f.window->related();
+    auto *kinds = f.window->findChild<QListWidget *>(QStringLiteral("lstKind"));
+    const int salesRow = related->kinds().indexOf(RelatedKinds::Sales);
+    QVERIFY(salesRow >= 0);
+    QTest::mouseClick(kinds->viewport(), Qt::LeftButton, {}, kinds->visualItemRect(kinds->item(salesRow)).center());
+    QCOMPARE(related->currentKind(), RelatedKinds::Sales);
+    QTRY_COMPARE(related->model(RelatedKinds::Sales)->rowCount(), 1);
+
+    int shownWhileOpen = -1;
+    whenShown<SalesDocumentWindow>([&](SalesDocumentWindow &window) {
+        QTest::mouseClick(button(window, "tbNew"), Qt::LeftButton);
+        QVERIFY(window.isEditing());
+        whenShown<ClientPicker>([](ClientPicker &picker) {
+            typeText(picker.findChild<QLineEdit *>(QStringLiteral("edtName")), QStringLiteral("华信"));
+            QVERIFY(picker.choose());
+        });
+        window.pickClient();
+        QCOMPARE(shown(window, "edtCLTname"), QStringLiteral("华信科技"));
+        whenShown<GoodsPicker>([](GoodsPicker &picker) { QVERIFY(picker.pick()); });
+        window.pickGoods();
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!window.isEditing());
+        shownWhileOpen = related->model(RelatedKinds::Sales)->rowCount();
+    });
+    f.window->action(QStringLiteral("tbXSgl"))->trigger();
+    QCOMPARE(shownWhileOpen, 2);
+    QCOMPARE(related->model(RelatedKinds::Sales)->rowCount(), 2);
     f.close();
 }
 
