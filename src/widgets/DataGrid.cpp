@@ -157,7 +157,10 @@ void DataGrid::widenToNumbers()
         if (header->isSectionHidden(c))
             continue;
         // Money holds the figures a business has at any width, a stored one included.
-        int needed = NumberCells::moneyWidth(metrics, m_view->style(), m_view, column);
+        const QString money = NumberCells::largestMoney(column);
+        int needed = money.isEmpty()
+            ? 0
+            : std::max(NumberCells::neededWidth(metrics, m_view->style(), m_view, money), m_footer->textWidth(money));
         if (!column.storedWidth) {
             needed = std::max(needed, m_footer->neededWidth(c));
         }

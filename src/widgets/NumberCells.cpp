@@ -24,13 +24,13 @@ int neededWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget 
     return metrics.horizontalAdvance(text) + 2 * margin + 1;
 }
 
-int moneyWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const GridColumn &column)
+QString largestMoney(const GridColumn &column)
 {
     if (column.kind != ColumnKind::Number || column.displayFormat.trimmed().isEmpty())
-        return 0;
+        return {};
     if (!NumberFormat::parseSection(NumberFormat::splitSections(column.displayFormat).at(0)).thousands)
-        return 0;
-    return neededWidth(metrics, style, widget, NumberFormat::formatNumber(LargestFigure, column.displayFormat));
+        return {};
+    return NumberFormat::formatNumber(LargestFigure, column.displayFormat);
 }
 
 QString shownText(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text,

@@ -16,9 +16,9 @@ inline constexpr QLatin1StringView TooNarrow("####");
 
 // Pixels a cell needs to show `text` whole, text margins included.
 int neededWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text);
-// Pixels a money column (a number format with thousands separators) needs for the figures a
-// business has, up to 999,999,999.99 in its format; 0 for other columns.
-int moneyWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const GridColumn &column);
+// The widest figure a money column (a number format with thousands separators) holds at its
+// default width, 999,999,999.99 as its format shows it; empty for other columns.
+QString largestMoney(const GridColumn &column);
 // `text` if it fits in `width` pixels (margins included), else "####".
 QString shownText(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text,
                   int width);
