@@ -1,21 +1,10 @@
 #include "ChineseMoney.h"
 
+#include "Money.h"
+
 #include <QStringList>
 
 #include <cmath>
-
-namespace {
-
-// The amount in cents, rounded half up from its decimal text (so 0.285 gives 29, as printed).
-qint64 toCents(double magnitude)
-{
-    const QString text = QString::number(magnitude, 'f', 6);
-    const qsizetype point = text.indexOf(u'.');
-    const qint64 micros = text.left(point).toLongLong() * 1000000 + text.mid(point + 1).toLongLong();
-    return (micros + 5000) / 10000;
-}
-
-} // namespace
 
 QString MoneyToChinese(double amount)
 {
@@ -29,7 +18,11 @@ QString MoneyToChinese(double amount)
     if (!std::isfinite(amount) || std::fabs(amount) >= 1e12)
         return outOfRange;
 
-    const qint64 cents = toCents(std::fabs(amount));
+    // The fen the figure "0.00" shows, by the one money rule.
+    const auto fen = Money::toFen(amount);
+    if (!fen)
+        return outOfRange;
+    const qint64 cents = std::abs(*fen);
     if (cents >= qint64(100000000000000))
         return outOfRange;
     const QString digits = QString::number(cents).rightJustified(3, u'0');

@@ -1,16 +1,27 @@
 #include "NumberFormat.h"
 
+#include "Money.h"
+
 #include <QStringList>
 
 #include <cmath>
 
 namespace {
 
+// The digits of a magnitude with `places` decimals: by the money rule where it can hold the value,
+// else (beyond 10^15) as the double prints.
+QString plainDigits(double magnitude, int places)
+{
+    if (const auto units = Money::toPlaces(magnitude, places))
+        return Money::plainText(*units, places);
+    return QString::number(magnitude, 'f', places);
+}
+
 QString render(double magnitude, const NumberFormat::Section &section)
 {
     if (!section.hasDigits)
         return section.prefix + section.suffix;
-    QString digits = QString::number(magnitude, 'f', section.maxDecimals);
+    QString digits = plainDigits(magnitude, section.maxDecimals);
     QString integer = digits;
     QString decimals;
     const qsizetype point = digits.indexOf(u'.');
@@ -43,7 +54,7 @@ QString render(double magnitude, const NumberFormat::Section &section)
 
 bool roundsToZero(double magnitude, int decimals)
 {
-    return QString::number(magnitude, 'f', decimals).remove(u'.').remove(u'0').isEmpty();
+    return plainDigits(magnitude, decimals).remove(u'.').remove(u'0').isEmpty();
 }
 
 } // namespace
@@ -126,6 +137,13 @@ QString MakeNumberFormat(int decimals, int kind)
         return QStringLiteral("￥,0.") + QString(zeros, u'0') + QString(decimals - zeros, u'#');
     }
     return {};
+}
+
+int decimalsOf(const QString &format)
+{
+    if (format.trimmed().isEmpty())
+        return Money::MaxPlaces;
+    return std::min(parseSection(splitSections(format).at(0)).maxDecimals, Money::MaxPlaces);
 }
 
 QString formatNumber(double value, const QString &format)

@@ -31,7 +31,12 @@ Section parseSection(const QString &text);
 // The sections of a format: split at ';' outside quotes.
 QStringList splitSections(const QString &format);
 
-// The value as the format shows it; an empty format gives the plain number.
+// The places the format shows a number with (its first section's), which is what a sum of a
+// column adds (Money::Sum); an empty format: Money::MaxPlaces.
+int decimalsOf(const QString &format);
+
+// The value as the format shows it, rounded by the money rule (Money.h); an empty format gives the
+// plain number.
 QString formatNumber(double value, const QString &format);
 
 } // namespace NumberFormat

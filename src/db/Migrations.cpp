@@ -2,6 +2,7 @@
 
 #include "ChineseCollation.h"
 #include "Database.h"
+#include "MoneySql.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "SeedData.h"
@@ -344,6 +345,21 @@ bool indexByCharacters(Transaction &transaction, QString *error)
     return true;
 }
 
+// A sales document's total is the sum of its lines, each to the fen as it is shown and printed;
+// earlier releases kept the sum of the four-place amounts, which could differ from the figures on
+// the document by a fen or more.
+bool totalSalesToTheFen(Transaction &transaction, QString *error)
+{
+    QSqlQuery query(transaction.database().connection());
+    const QString fen = MoneySql::units(QStringLiteral("d.F_totalPrice"), 2);
+    return execBound(query,
+                     QStringLiteral("UPDATE t_XSrec SET F_totalPrice = (SELECT sum(%1) FROM t_XSdetail d "
+                                    "WHERE d.F_code = t_XSrec.F_code) / 100.0 "
+                                    "WHERE EXISTS (SELECT 1 FROM t_XSdetail d WHERE d.F_code = t_XSrec.F_code)")
+                         .arg(fen),
+                     {}, error);
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -458,6 +474,7 @@ const QList<Migration> &steps()
         {9, "a stamp of each restore, so other copies of the program know to restart", addRestoreLog},
         {10, "reminders marked done, so the overdue ones are listed until they are", addReminderDone},
         {CharacterIndexStep, "the clients' search index by characters, for searches of one or two", indexByCharacters},
+        {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
     };
     return all;
 }

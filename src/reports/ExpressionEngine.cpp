@@ -3,6 +3,7 @@
 #include "ReportFunctions.h"
 
 #include "core/ChineseMoney.h"
+#include "core/Money.h"
 #include "core/NumberFormat.h"
 
 #include <QDate>
@@ -291,6 +292,9 @@ QVariant ExpressionEngine::call(const Program &program, const Node &node, QStrin
         const double decimals = node.children.size() > 1 ? numberOf(argument(1)) : 0;
         if (std::isnan(decimals))
             return value;
+        // Places a figure shows are rounded as every figure is (Money.h).
+        if (decimals >= 0 && decimals <= Money::MaxPlaces)
+            return Money::rounded(value, int(std::round(decimals)));
         const double factor = std::pow(10.0, std::clamp(std::round(decimals), -15.0, 15.0));
         return std::round(value * factor) / factor;
     }

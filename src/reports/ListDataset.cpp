@@ -1,5 +1,7 @@
 #include "ListDataset.h"
 
+#include "core/Money.h"
+#include "core/NumberFormat.h"
 #include "db/Database.h"
 #include "widgets/SqlListModel.h"
 
@@ -8,6 +10,15 @@
 ListDataset::ListDataset(const SqlListModel &model)
     : ListDataset(model.database().settings(), model.pager())
 {
+    const QStringList fields = m_pager.fieldNames();
+    m_places = QList<int>(fields.size(), -1);
+    for (const GridColumn &column : model.gridColumns()) {
+        if (column.kind == ColumnKind::Number && !column.displayFormat.trimmed().isEmpty()) {
+            for (qsizetype f = 0; f < fields.size(); ++f)
+                if (fields.at(f).compare(column.fieldName, Qt::CaseInsensitive) == 0)
+                    m_places[f] = NumberFormat::decimalsOf(column.displayFormat);
+        }
+    }
 }
 
 ListDataset::ListDataset(ConnectionSettings settings, ListPager pager, int pageRows)
@@ -89,5 +100,13 @@ QVariant ListDataset::value(int row, int field) const
     const int local = row % m_pageRows;
     if (!page || local >= page->rowCount())
         return {};
-    return page->value(local, field);
+    QVariant value = page->value(local, field);
+    const int places = m_places.value(field, -1);
+    if (places >= 0 && !value.isNull()) {
+        bool number = false;
+        const double figure = value.toDouble(&number);
+        if (number)
+            value = Money::rounded(figure, places);
+    }
+    return value;
 }

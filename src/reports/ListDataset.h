@@ -16,7 +16,9 @@ class SqlListModel;
 // it stood when the printout began: a list of a million clients prints without being copied into
 // memory. The rows are read through a read-only connection of the dataset's own, opened on the
 // thread that reads (the preview lays long lists out beside the window); finishReading() closes
-// it on that thread. A failed read leaves the rows empty and says why in lastError().
+// it on that thread. A failed read leaves the rows empty and says why in lastError(). A number of a
+// column the list shows with a display format is the figure the list shows (Money.h), so sums
+// printed under the rows add up as the grid's footer does.
 class ListDataset final : public ReportDataset
 {
 public:
@@ -49,4 +51,5 @@ private:
     mutable std::map<qint64, RowPage> m_pages;
     mutable qint64 m_count = -1;
     mutable QString m_error;
+    QList<int> m_places; // per field: places its figures are rounded to, -1 for values as read
 };

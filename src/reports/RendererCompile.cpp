@@ -385,7 +385,7 @@ QVariant ReportRenderer::aggregateValue(int aggregate)
     if (function == QLatin1String("COUNT"))
         return state.count;
     if (function == QLatin1String("SUM"))
-        return state.sum;
+        return state.exact.isValid() ? state.exact.value() : state.sum;
     if (state.count == 0)
         return {};
     if (function == QLatin1String("AVG"))

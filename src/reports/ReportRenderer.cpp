@@ -77,7 +77,7 @@ ReportPages ReportRenderer::render(const PageSetup &page)
     m_pageNumber = 0;
     m_totalPages = 0;
     for (Aggregate &aggregate : m_aggregates)
-        aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand, 0, 0, 0, 0};
+        aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand};
     m_aggregatesOf = QList<QList<int>>(m_dataBands.size());
     for (int i = 0; i < m_aggregates.size(); ++i)
         if (m_aggregates.at(i).dataBand >= 0)
@@ -443,7 +443,7 @@ void ReportRenderer::resetAggregates(int ownerBand)
         return;
     for (Aggregate &aggregate : m_aggregates)
         if (aggregate.ownerBand == ownerBand)
-            aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand, 0, 0, 0, 0};
+            aggregate = Aggregate {aggregate.dataBand, aggregate.ownerBand};
 }
 
 void ReportRenderer::accumulate(int dataBand)
@@ -466,6 +466,7 @@ void ReportRenderer::accumulate(int dataBand)
         aggregate.min = aggregate.count == 0 ? number : std::min(aggregate.min, number);
         aggregate.max = aggregate.count == 0 ? number : std::max(aggregate.max, number);
         aggregate.sum += number;
+        aggregate.exact.add(number);
         ++aggregate.count;
     }
 }

@@ -4,6 +4,7 @@
 #include "ReportDataset.h"
 #include "ReportPages.h"
 #include "ReportTemplate.h"
+#include "core/Money.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -122,6 +123,9 @@ private:
         double min = 0;
         double max = 0;
         qint64 count = 0;
+        // The sum in exact decimal (what SUM gives while every value fits it): amounts add up to
+        // the fen, however many lines.
+        Money::Sum exact {Money::MaxPlaces};
     };
     struct Deferred
     {

@@ -1,6 +1,7 @@
 #include "SalesDocument.h"
 
 #include "core/DataServices.h"
+#include "core/Money.h"
 #include "core/Numbering.h"
 #include "core/SalesAmount.h"
 #include "core/SalesmanRestriction.h"
@@ -177,12 +178,17 @@ bool SalesDocument::hasUnsavedLines() const
     return false;
 }
 
+qint64 SalesDocument::lineFen(const QVariant &amount)
+{
+    return Money::toFen(amount.toDouble()).value_or(0);
+}
+
 qint64 SalesDocument::totalUnits() const
 {
-    qint64 total = 0;
+    qint64 fen = 0;
     for (int row = 0; row < m_lines.rowCount(); ++row)
-        total += SalesAmount::toUnits(m_lines.value(row, QStringLiteral("F_totalPrice")).toDouble()).value_or(0);
-    return total;
+        fen += lineFen(m_lines.value(row, QStringLiteral("F_totalPrice")));
+    return fen * (SalesAmount::UnitsPerYuan / 100);
 }
 
 SaveOutcome SalesDocument::validate() const
@@ -301,12 +307,13 @@ SaveOutcome SalesDocument::save(const QDate &day)
 
     if (!m_lines.write(transaction, {{QStringLiteral("F_code"), code}}, nullptr))
         return failed();
-    // The total is what was written, summed exactly.
+    // The total is the lines as written, each to the fen as it is shown and printed, summed
+    // exactly: the figures on the document add up to it.
     qint64 total = 0;
     if (!execBound(query, QStringLiteral("SELECT F_totalPrice FROM t_XSdetail WHERE F_code = ?"), {code}))
         return failed();
     while (query.next())
-        total += SalesAmount::toUnits(query.value(0).toDouble()).value_or(0);
+        total += lineFen(query.value(0)) * (SalesAmount::UnitsPerYuan / 100);
     query.finish();
 
     const bool withClient = m_form == Form::DocumentWindow || isNewDocument;

@@ -81,8 +81,11 @@ public:
     // Lines typed, changed or deleted since the last load or save; a line with neither code nor
     // name counts for nothing, as it is never stored.
     bool hasUnsavedLines() const;
-    // Exact sum of the lines' amounts as they stand (what the footer shows).
+    // The document total in ten-thousandths: the lines' amounts as they stand, each to the fen by
+    // the money rule (Money.h), summed exactly; what the footer, the printout and the words show.
     qint64 totalUnits() const;
+    // A line amount's figure in fen (0 for one the rule cannot hold).
+    static qint64 lineFen(const QVariant &amount);
 
     // The required fields; the focus field is the column to go to.
     SaveOutcome validate() const;

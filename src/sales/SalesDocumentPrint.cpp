@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
+#include "core/Money.h"
 #include "core/Session.h"
 #include "reports/ReportDesigner.h"
 #include "widgets/RowBuffer.h"
@@ -36,6 +37,8 @@ std::shared_ptr<const ReportDataset> linesDataset(const SalesHeader &header, con
     // The lines print under their header by its number, also lines not read back since they were
     // written.
     const int code = int(fields.indexOf(QStringLiteral("F_code")));
+    // A line's amount prints as money, to the fen: the lines on paper add up to the total under them.
+    const int amount = int(fields.indexOf(QStringLiteral("F_totalPrice")));
     QList<QVariantList> rows;
     rows.reserve(lines.rowCount());
     for (int row = 0; row < lines.rowCount(); ++row) {
@@ -45,6 +48,8 @@ std::shared_ptr<const ReportDataset> linesDataset(const SalesHeader &header, con
             values.append(lines.value(row, field));
         if (code >= 0)
             values[code] = header.code;
+        if (amount >= 0 && !values.at(amount).isNull())
+            values[amount] = Money::fromPlaces(SalesDocument::lineFen(values.at(amount)), 2);
         rows.append(values);
     }
     return std::make_shared<MemoryDataset>(fields, rows);

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QSet>
 #include <QTableView>
@@ -36,6 +37,11 @@ DataGrid::DataGrid(QWidget *parent)
     header->setHighlightSections(false);
     header->setStyleSheet(QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::clickTitle);
+    // A column the user sizes keeps its width: written to the grid's layout when the grid goes.
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!m_sizing)
+            m_widthsChanged = true;
+    });
     m_view->setItemDelegate(new NumberCellDelegate(m_view));
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::widenToNumbers);
     connect(m_view, &QTableView::doubleClicked, this,
@@ -119,8 +125,11 @@ void DataGrid::applyHeader()
         if (visual != logical)
             header->moveSection(visual, logical);
     }
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        header->resizeSection(c, std::max(m_model->gridColumns().at(c).width, 16));
+    {
+        const QScopedValueRollback sizing(m_sizing, true);
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            header->resizeSection(c, std::max(m_model->gridColumns().at(c).width, 16));
+    }
     showVisibleSections(0, m_model->columnCount() - 1);
     showSortOfList();
     widenToNumbers();
@@ -142,12 +151,20 @@ void DataGrid::widenToNumbers()
                    first + m_view->viewport()->height() / std::max(m_view->verticalHeader()->defaultSectionSize(), 1))
             - 1;
     const QFontMetrics metrics = m_view->fontMetrics();
+    const QScopedValueRollback sizing(m_sizing, true);
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const GridColumn &column = m_model->gridColumns().at(c);
-        if (column.storedWidth || header->isSectionHidden(c))
+        if (header->isSectionHidden(c))
             continue;
-        int needed = m_footer->neededWidth(c);
-        if (column.kind == ColumnKind::Number) {
+        // Money holds the figures a business has at any width, a stored one included.
+        const QString money = NumberCells::largestMoney(column);
+        int needed = money.isEmpty()
+            ? 0
+            : std::max(NumberCells::neededWidth(metrics, m_view->style(), m_view, money), m_footer->textWidth(money));
+        if (!column.storedWidth) {
+            needed = std::max(needed, m_footer->neededWidth(c));
+        }
+        if (column.kind == ColumnKind::Number && !column.storedWidth) {
             for (int row = first; row <= last && row < rows; ++row) {
                 const QString text = m_model->index(row, c).data(Qt::DisplayRole).toString();
                 if (!text.isEmpty())
@@ -163,6 +180,7 @@ void DataGrid::widenToNumbers()
 void DataGrid::showVisibleSections(int first, int last)
 {
     QHeaderView *header = m_view->horizontalHeader();
+    const QScopedValueRollback sizing(m_sizing, true);
     for (int c = std::max(first, 0); c <= last && c < m_model->columnCount(); ++c) {
         const GridColumn &column = m_model->gridColumns().at(c);
         header->setSectionHidden(c, !column.visible);
@@ -218,6 +236,8 @@ bool DataGrid::loadLayout(DataServices &services, const QString &name)
     const auto saved = GridLayouts::LoadGridLayout(services, name);
     if (!saved)
         return false;
+    m_layoutServices = &services;
+    m_layoutName = name;
     if (saved->isEmpty()) {
         setColumns(m_designed);
         return true;
@@ -236,6 +256,20 @@ bool DataGrid::loadLayout(DataServices &services, const QString &name)
     }
     setColumns(columns);
     return true;
+}
+
+void DataGrid::saveColumnWidths()
+{
+    if (!m_widthsChanged || !m_layoutServices || m_layoutName.isEmpty())
+        return;
+    m_widthsChanged = false;
+    GridLayouts::SaveColumnWidths(*m_layoutServices, m_layoutName, columns());
+}
+
+void DataGrid::hideEvent(QHideEvent *event)
+{
+    saveColumnWidths();
+    QWidget::hideEvent(event);
 }
 
 bool DataGrid::saveLayout(DataServices &services, const QString &name)

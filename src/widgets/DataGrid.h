@@ -47,6 +47,9 @@ public:
     // read failed (reported); the grid keeps its columns then.
     bool loadLayout(DataServices &services, const QString &name);
     bool saveLayout(DataServices &services, const QString &name);
+    // Writes the widths of columns the user sized to the layout the grid was loaded from (done
+    // when the grid is hidden, as its window closes).
+    void saveColumnWidths();
 
     // Title click: a column without a mark gets the first direction (ascending unless set
     // otherwise), a marked one turns round; each column keeps its own mark. Memo columns only
@@ -100,6 +103,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void applyHeader();
@@ -126,6 +130,10 @@ private:
     bool m_sorting = false; // a title click: the current record is kept only if it is at hand
     std::optional<qint64> m_announced;
     QList<QAbstractItemDelegate *> m_watchedDelegates;
+    bool m_sizing = false; // the grid sizes its sections itself: no user's width
+    bool m_widthsChanged = false;
+    DataServices *m_layoutServices = nullptr;
+    QString m_layoutName;
     // The cell editor whose Enter the grid acted on itself, before its delegate's queued close.
     QPointer<QWidget> m_enterTakenFrom;
 };

@@ -1,5 +1,6 @@
 #include "GridExporter.h"
 
+#include "core/Money.h"
 #include "core/NumberFormat.h"
 
 #include <QDate>
@@ -81,6 +82,14 @@ QString excelSection(const QString &text)
     if (maxDecimals > 0)
         decimals = u'.' + QString(minDecimals, u'0') + QString(maxDecimals - minDecimals, u'#');
     return excelLiteral(prefix) + integer + decimals + excelLiteral(suffix);
+}
+
+// A number as a cell with `displayFormat` shows it: rounded to its places by the money rule.
+double shownNumber(double value, const QString &displayFormat)
+{
+    if (displayFormat.trimmed().isEmpty())
+        return value;
+    return Money::rounded(value, NumberFormat::decimalsOf(displayFormat));
 }
 
 struct WorkbookFree
@@ -297,8 +306,11 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
             case ColumnKind::Number: {
                 bool ok = false;
                 const double number = value.toDouble(&ok);
+                // The cell holds the figure the grid shows, not the stored value Excel would round
+                // its own way.
                 if (ok && std::isfinite(number))
-                    failure = worksheet_write_number(sheet, row, col, number, numberFormats.at(c));
+                    failure = worksheet_write_number(sheet, row, col, shownNumber(number, column.displayFormat),
+                                                     numberFormats.at(c));
                 else if (!ok)
                     writeText(row, col, value.toString(), nullptr);
                 break;

@@ -47,7 +47,11 @@ QString GridFooter::cellText(int column) const
 
 int GridFooter::neededWidth(int column) const
 {
-    const QString text = cellText(column);
+    return textWidth(cellText(column));
+}
+
+int GridFooter::textWidth(const QString &text) const
+{
     return text.isEmpty() ? 0 : fontMetrics().horizontalAdvance(text) + 2 * TextMargin + 1;
 }
 

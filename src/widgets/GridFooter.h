@@ -25,6 +25,8 @@ public:
     QString shownText(int column) const;
     // Pixels the cell needs to show its text whole.
     int neededWidth(int column) const;
+    // Pixels a cell needs to show `text` whole.
+    int textWidth(const QString &text) const;
 
     QSize sizeHint() const override;
 

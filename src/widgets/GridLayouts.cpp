@@ -77,6 +77,29 @@ bool SaveGridLayout(DataServices &data, const QString &name, const QList<GridCol
     return true;
 }
 
+bool SaveColumnWidths(DataServices &data, const QString &name, const QList<GridColumn> &columns)
+{
+    Database &database = data.database();
+    const QString sql = QStringLiteral("UPDATE cfg_Grid SET F_Width = ? WHERE %1 AND %2")
+                            .arg(database.dialect().equalsIgnoreCase(QStringLiteral("F_name")),
+                                 database.dialect().equalsIgnoreCase(QStringLiteral("F_fieldname")));
+    Transaction transaction(database);
+    QString error = transaction.error();
+    bool ok = transaction.isActive();
+    for (qsizetype i = 0; ok && i < columns.size(); ++i) {
+        const GridColumn &c = columns.at(i);
+        if (!c.visible)
+            continue;
+        QSqlQuery query(database.connection());
+        ok = execBound(query, sql, {c.width, name.toLower(), c.fieldName}, &error);
+    }
+    if (ok)
+        ok = transaction.commit();
+    if (!ok)
+        qWarning().noquote() << "grid column widths not saved:" << name << error << transaction.error();
+    return ok;
+}
+
 void ApplyColumnSettings(QList<GridColumn> &columns, const Session &session)
 {
     static const QStringList custom {"zf1", "zf2", "zf3", "zf4", "zf5", "sz1", "sz2", "sz3", "rq1", "rq2", "rq3"};

@@ -19,6 +19,10 @@ std::optional<QList<GridColumn>> LoadGridLayout(DataServices &data, const QStrin
 // without a row are left out. False (reported) when the write failed: then nothing is saved.
 bool SaveGridLayout(DataServices &data, const QString &name, const QList<GridColumn> &columns, int *saved = nullptr);
 
+// Writes only the widths of `columns` (F_Width), in one transaction; a failure is logged, never
+// shown (it runs as a window closes).
+bool SaveColumnWidths(DataServices &data, const QString &name, const QList<GridColumn> &columns);
+
 // Number formats by field name (price → money, _spprice → unit price, amount → quantity) and the
 // custom fields' captions from the settings, as the client grid shows them.
 void ApplyColumnSettings(QList<GridColumn> &columns, const Session &session);

@@ -1,6 +1,7 @@
 #include "NumberCells.h"
 
 #include "GridModel.h"
+#include "core/NumberFormat.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -10,11 +11,26 @@
 
 namespace NumberCells {
 
+namespace {
+
+constexpr double LargestFigure = 999999999.99;
+
+} // namespace
+
 int neededWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text)
 {
     // The item view draws text inside a margin on either side, and the grid line takes one pixel.
     const int margin = style ? style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1 : 4;
     return metrics.horizontalAdvance(text) + 2 * margin + 1;
+}
+
+QString largestMoney(const GridColumn &column)
+{
+    if (column.kind != ColumnKind::Number || column.displayFormat.trimmed().isEmpty())
+        return {};
+    if (!NumberFormat::parseSection(NumberFormat::splitSections(column.displayFormat).at(0)).thousands)
+        return {};
+    return NumberFormat::formatNumber(LargestFigure, column.displayFormat);
 }
 
 QString shownText(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text,

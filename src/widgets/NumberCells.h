@@ -1,5 +1,7 @@
 #pragma once
 
+#include "GridColumn.h"
+
 #include <QStyledItemDelegate>
 
 class QFontMetrics;
@@ -14,6 +16,9 @@ inline constexpr QLatin1StringView TooNarrow("####");
 
 // Pixels a cell needs to show `text` whole, text margins included.
 int neededWidth(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text);
+// The widest figure a money column (a number format with thousands separators) holds at its
+// default width, 999,999,999.99 as its format shows it; empty for other columns.
+QString largestMoney(const GridColumn &column);
 // `text` if it fits in `width` pixels (margins included), else "####".
 QString shownText(const QFontMetrics &metrics, const QStyle *style, const QWidget *widget, const QString &text,
                   int width);

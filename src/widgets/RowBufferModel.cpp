@@ -1,6 +1,7 @@
 #include "RowBufferModel.h"
 
 #include "RowBuffer.h"
+#include "core/Money.h"
 #include "core/NumberFormat.h"
 
 #include <QLocale>
@@ -158,11 +159,12 @@ QString RowBufferModel::footerText(int column) const
     case FooterType::Text:
         return description.footerValue;
     case FooterType::Sum: {
-        // A display total only; stored amounts are summed exactly by the money rules.
-        double sum = 0;
+        // The sum of the figures the column shows, added exactly: the lines as they read add up
+        // to the footer (and to a document's total, which sums them the same way).
+        Money::Sum sum(NumberFormat::decimalsOf(description.displayFormat));
         for (int row = 0; row < rowCount(); ++row)
-            sum += value(row, column).toDouble();
-        return NumberFormat::formatNumber(sum, description.displayFormat);
+            sum.add(value(row, column).toDouble());
+        return sum.isValid() ? NumberFormat::formatNumber(sum.value(), description.displayFormat) : QString();
     }
     case FooterType::None:
         break;

@@ -1,7 +1,9 @@
 #include "SqlListModel.h"
 
+#include "core/Money.h"
 #include "core/NumberFormat.h"
 #include "db/Database.h"
+#include "db/MoneySql.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 
@@ -309,14 +311,19 @@ bool SqlListModel::refresh()
     return true;
 }
 
-QString SqlListModel::totalsStatement(QList<int> *summed) const
+QString SqlListModel::totalsStatement(QList<SummedColumn> *summed) const
 {
     QStringList aggregates {QStringLiteral("count(*)")};
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
         const int field = c < m_fieldOfColumn.size() ? m_fieldOfColumn.at(c) : -1;
         if (m_columns.at(c).footerType == FooterType::Sum && field >= 0) {
-            aggregates.append(QStringLiteral("sum(%1)").arg(m_record.fieldName(field)));
-            summed->append(int(c));
+            // Money adds the figures the rows show, as integers; other columns their values.
+            const QString name = m_record.fieldName(field);
+            int places = NumberFormat::decimalsOf(m_columns.at(c).displayFormat);
+            if (places > Money::StoredPlaces)
+                places = -1;
+            aggregates.append(QStringLiteral("sum(%1)").arg(places >= 0 ? MoneySql::units(name, places) : name));
+            summed->append({int(c), places});
         }
     }
     return QStringLiteral("SELECT %1 FROM (%2) AS list_rows").arg(aggregates.join(QStringLiteral(", ")), m_sql);
@@ -326,8 +333,14 @@ void SqlListModel::applyTotals(const QVariantList &row)
 {
     m_total = row.value(0).toLongLong();
     m_sums.clear();
-    for (qsizetype i = 0; i < m_summed.size(); ++i)
-        m_sums.insert(m_summed.at(i), row.value(int(i) + 1).toDouble());
+    for (qsizetype i = 0; i < m_summed.size(); ++i) {
+        const SummedColumn &summed = m_summed.at(i);
+        const QVariant value = row.value(int(i) + 1);
+        // A money sum is a whole number of 10^-places (numeric text from PostgreSQL).
+        m_sums.insert(summed.column,
+                      summed.places >= 0 && !value.isNull() ? Money::fromPlaces(value.toLongLong(), summed.places)
+                                                            : value.toDouble());
+    }
     m_totalsKnown = true;
     setRowCount(int(std::min<qint64>(m_total, std::numeric_limits<int>::max())), true);
     emit footerChanged();

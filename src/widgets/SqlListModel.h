@@ -154,7 +154,13 @@ private:
     void setRowCount(int rows, bool known);
     void applyTotals(const QVariantList &row);
     void cancelTotals();
-    QString totalsStatement(QList<int> *summed) const;
+    // A footer sum: of the column's values, or (places >= 0) of its money figures in 10^-places.
+    struct SummedColumn
+    {
+        int column = 0;
+        int places = -1;
+    };
+    QString totalsStatement(QList<SummedColumn> *summed) const;
     void resolveKinds();
 
     Database &m_database;
@@ -184,6 +190,6 @@ private:
     quint64 m_totalsTicket = 0; // the request waiting for its result
     quint64 m_lastTicket = 0;
     QHash<int, double> m_sums;
-    QList<int> m_summed;
+    QList<SummedColumn> m_summed;
     std::function<std::optional<QColor>(const SqlListModel &, int)> m_rowColour;
 };

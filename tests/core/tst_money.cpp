@@ -1,4 +1,6 @@
 #include "core/ChineseMoney.h"
+#include "core/Money.h"
+#include "core/NumberFormat.h"
 
 #include <QTest>
 
@@ -8,6 +10,8 @@ class TestMoney : public QObject
 private slots:
     void capitals_data();
     void capitals();
+    void figureWordsAndSumAgree_data();
+    void figureWordsAndSumAgree();
 };
 
 void TestMoney::capitals_data()
@@ -36,6 +40,37 @@ void TestMoney::capitals()
     QFETCH(double, amount);
     QFETCH(QString, expected);
     QCOMPARE(MoneyToChinese(amount), expected);
+}
+
+// Stored doubles at the half fen, whose binary value lies below or above it: the figure, the words
+// and a sum of the figure agree, rounded half away from zero from the decimal the value shows.
+void TestMoney::figureWordsAndSumAgree_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("figure");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("816.665") << 816.665 << QStringLiteral("￥816.67") << QStringLiteral("捌佰壹拾陆元陆角柒分");
+    QTest::newRow("55196.105") << 55196.105 << QStringLiteral("￥55,196.11")
+                               << QStringLiteral("伍万伍千壹佰玖拾陆元壹角壹分");
+    QTest::newRow("1.005") << 1.005 << QStringLiteral("￥1.01") << QStringLiteral("壹元零角壹分");
+    QTest::newRow("2.675") << 2.675 << QStringLiteral("￥2.68") << QStringLiteral("贰元陆角捌分");
+    QTest::newRow("0.125") << 0.125 << QStringLiteral("￥0.13") << QStringLiteral("零元壹角叁分");
+    QTest::newRow("-0.005") << -0.005 << QStringLiteral("-￥0.01") << QStringLiteral("负零元零角壹分");
+    QTest::newRow("below the tie") << 0.1049 << QStringLiteral("￥0.10") << QStringLiteral("零元壹角零分");
+}
+
+void TestMoney::figureWordsAndSumAgree()
+{
+    QFETCH(double, stored);
+    QFETCH(QString, figure);
+    QFETCH(QString, words);
+    QCOMPARE(NumberFormat::formatNumber(stored, QStringLiteral("￥,0.00")), figure);
+    QCOMPARE(MoneyToChinese(stored), words);
+    // A thousand of them add up to a thousand times the figure, to the fen.
+    Money::Sum sum(2);
+    for (int i = 0; i < 1000; ++i)
+        QVERIFY(sum.add(stored));
+    QCOMPARE(sum.units(), std::optional<qint64>(*Money::toFen(stored) * 1000));
 }
 
 QTEST_APPLESS_MAIN(TestMoney)

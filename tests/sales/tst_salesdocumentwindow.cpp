@@ -1,23 +1,32 @@
 #include "clients/MainWindow.h"
 #include "clients/RelatedKinds.h"
 #include "clients/RelatedRecordsPanel.h"
+#include "core/NumberFormat.h"
 #include "core/ProgramHome.h"
 #include "core/Session.h"
 #include "db/Database.h"
+#include "maintenance/XlsxReader.h"
 #include "records/ClientPicker.h"
 #include "reference/GoodsPicker.h"
 #include "reports/Report.h"
 #include "reports/ReportDesigner.h"
 #include "reports/ReportPages.h"
 #include "reports/ReportPreview.h"
+#include "reports/ShowTemplate.h"
+#include "sales/SalesDocumentPrint.h"
 #include "sales/SalesDocumentWindow.h"
 #include "sales/SalesLinesGrid.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/UserInput.h"
+#include "support/XlsxReadBack.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
+#include "widgets/GridExporter.h"
+#include "widgets/GridFooter.h"
+#include "widgets/ModelGridSource.h"
+#include "widgets/NumberCells.h"
 #include "widgets/RowBufferModel.h"
 #include "widgets/WriteWaitNotice.h"
 
@@ -26,6 +35,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,6 +43,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -78,6 +89,15 @@ bool addFixture(TestDatabase &db)
     return ok;
 }
 
+// The display formats of a business that prices to four places: money with two decimals.
+void useFourPlacePrices(TestDatabase &db)
+{
+    Session &session = db.context().session();
+    session.PriceFormat = NumberFormat::MakeNumberFormat(4, 2);
+    session.AmountFormat = NumberFormat::MakeNumberFormat(2, 1);
+    session.TotalFormat = NumberFormat::MakeNumberFormat(2, 3);
+}
+
 // The darkest grey of a widget as painted: its text's, when it has any.
 int darkest(QWidget *widget)
 {
@@ -119,6 +139,9 @@ private slots:
     void busyDatabaseIsSaid();
     void hugeNumbersRefusedAtTheCell();
     void fixedFieldsAndNamesReadInBrowseMode();
+    void figuresWordsFooterPrintAndExportAgree_data();
+    void figuresWordsFooterPrintAndExportAgree();
+    void moneyColumnsHoldLargeFiguresAndKeepAWidenedWidth();
 };
 
 void TestSalesDocumentWindow::browseAndMove()
@@ -632,6 +655,202 @@ void TestSalesDocumentWindow::fixedFieldsAndNamesReadInBrowseMode()
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     QVERIFY(window.isEditing());
     QTRY_VERIFY(coloursIn(view->viewport()->grab(buttonArea).toImage()) > 1);
+}
+
+// Lines typed into the document window: every figure of the document agrees to the fen. Each line
+// shows its amount rounded half away from zero; the footer, the stored total (which the client's
+// 销售管理 tab shows), the printed total and the total in words are the sum of those figures, and
+// the exported cells hold them.
+void TestSalesDocumentWindow::figuresWordsFooterPrintAndExportAgree_data()
+{
+    QTest::addColumn<QStringList>("lines"); // price*quantity*rate
+    QTest::addColumn<QString>("footer");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("16.3333 × 50 at the half fen")
+        << QStringList {"16.3333*50*1"} << QStringLiteral("￥816.67") << QStringLiteral("捌佰壹拾陆元陆角柒分");
+    QTest::newRow("three lines each at the half fen") << QStringList {"0.105*1*1", "0.105*1*1", "0.105*1*1"}
+                                                      << QStringLiteral("￥0.33") << QStringLiteral("零元叁角叁分");
+    QTest::newRow("rates that make the ties")
+        << QStringList {"1.15*1*0.9", "2.5*0.5*0.5"} << QStringLiteral("￥1.67") << QStringLiteral("壹元陆角柒分");
+    QTest::newRow("a goods return rounds away from zero")
+        << QStringList {"16.3333*-50*1", "16.3333*100*1"} << QStringLiteral("￥816.66")
+        << QStringLiteral("捌佰壹拾陆元陆角陆分");
+    QTest::newRow("long document of half fens")
+        << QStringList(25, QStringLiteral("0.01*0.5*1")) << QStringLiteral("￥0.25") << QStringLiteral("零元贰角伍分");
+    QTest::newRow("thousands") << QStringList {"12196.44*3*1", "16.3333*3000*0.95"} << QStringLiteral("￥83,139.23")
+                               << QStringLiteral("捌万叁千壹佰叁拾玖元贰角叁分");
+}
+
+void TestSalesDocumentWindow::figuresWordsFooterPrintAndExportAgree()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, footer);
+    QFETCH(QString, words);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    QVERIFY(db.context().home().provideTemplates());
+    useFourPlacePrices(db);
+    SalesDocumentWindow window(db.context());
+    window.setBrowseDate(QDate(2026, 12, 11));
+    window.resize(1200, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(window.isEditing());
+    window.setClient({{QStringLiteral("F_cltID"), 1},
+                      {QStringLiteral("F_code"), QStringLiteral("HX")},
+                      {QStringLiteral("F_name"), QStringLiteral("华信科技")}});
+    QTableView *view = window.lines()->grid()->view();
+    RowBufferModel *model = window.lines()->model();
+    const auto typeInto = [view](const QModelIndex &cell, const QString &text) {
+        view->setFocus();
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != view);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    const int price = window.lines()->columnOf(QStringLiteral("F_price"));
+    const int quantity = window.lines()->columnOf(QStringLiteral("F_amount"));
+    const int rate = window.lines()->columnOf(QStringLiteral("F_rate"));
+    const int amount = window.lines()->columnOf(QStringLiteral("F_totalPrice"));
+    for (int row = 0; row < lines.size(); ++row) {
+        {
+            if (row > 0)
+                QTest::keyClick(&window, Qt::Key_F9);
+            else
+                view->setFocus();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("000001"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+        }
+        const QStringList factors = lines.at(row).split(u'*');
+        typeInto(model->index(row, price), factors.at(0));
+        typeInto(model->index(row, quantity), factors.at(1));
+        typeInto(model->index(row, rate), factors.at(2));
+    }
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY2(!window.isEditing(), qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(model->rowCount(), int(lines.size()));
+
+    // The figure a text shows, in fen.
+    const auto fenOf = [](QString text) {
+        text.remove(u'￥').remove(u',');
+        const bool negative = text.startsWith(u'-');
+        const QStringList parts = text.remove(u'-').split(u'.');
+        const qint64 fen = parts.at(0).toLongLong() * 100 + parts.value(1).leftJustified(2, u'0').toLongLong();
+        return negative ? -fen : fen;
+    };
+    qint64 linesFen = 0;
+    QStringList shownAmounts;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shownAmounts.append(model->index(row, amount).data().toString());
+        linesFen += fenOf(shownAmounts.constLast());
+    }
+    const qint64 totalFen = fenOf(footer);
+    QVERIFY2(window.lines()->grid()->footer()->cellText(amount) == footer, qPrintable(shownAmounts.join(u'|')));
+    QCOMPARE(linesFen, totalFen);
+    // Stored as the client's 销售管理 tab reads it.
+    QSqlQuery query(db.database().connection());
+    query.prepare(QStringLiteral("SELECT F_totalPrice FROM t_XSrec WHERE F_code = ?"));
+    query.addBindValue(shown(window, "edtCode"));
+    QVERIFY(query.exec() && query.next());
+    QCOMPARE(query.value(0).toDouble(), double(totalFen) / 100);
+
+    // The delivery note: its total in figures and in words.
+    Report report;
+    prepareTemplate(report, db.context(), SalesDocumentPrint::templateFile(SalesDocumentPrint::Form::Standard),
+                    SalesDocumentPrint::inputs(db.context(), window.document().header(), window.document().lines()));
+    const ReportPages &pages = report.render();
+    QVERIFY(pages.errors.isEmpty());
+    QStringList printed;
+    for (int page = 0; page < pages.pageCount(); ++page)
+        printed += pages.texts(page);
+    QVERIFY2(printed.contains(QStringLiteral("合计（大写）：") + words), qPrintable(printed.join(u'|')));
+    QString figure = footer;
+    QVERIFY2(printed.contains(figure.remove(u'￥')), qPrintable(printed.join(u'|')));
+
+    // The exported lines hold the figures shown.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("lines.xlsx"));
+    QList<int> order;
+    for (int c = 0; c < model->columnCount(); ++c)
+        order.append(c);
+    ModelGridSource source(*model, order);
+    GridExporter exporter;
+    QString error;
+    QVERIFY2(exporter.write(source, QStringLiteral("销售明细"), file, {}, &error), qPrintable(error));
+    XlsxReader reader;
+    QVERIFY2(reader.open(file, &error), qPrintable(error));
+    const QList<QStringList> cells = readBackSheet(reader, 0, model->columnCount());
+    QCOMPARE(cells.size(), model->rowCount() + 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QString cell = cells.at(row + 1).at(amount);
+        QVERIFY2(cell.startsWith(QStringLiteral("number:")), qPrintable(cell));
+        const double exported = cell.mid(7).section(u'|', 0, 0).toDouble();
+        QCOMPARE(exported, double(fenOf(shownAmounts.at(row))) / 100);
+    }
+}
+
+// A price of 12,196.44 and amounts up to 999,999,999.99 show whole at the default widths, never
+// "####"; a column the user widens by dragging its header edge is as wide when the window opens
+// again.
+void TestSalesDocumentWindow::moneyColumnsHoldLargeFiguresAndKeepAWidenedWidth()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addFixture(db));
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_XSdetail SET F_price = 12196.44, F_amount = 81993, "
+                                            "F_totalPrice = 999999999.99 WHERE F_code = 'XS20261211001'")));
+    useFourPlacePrices(db);
+    int widened = 0;
+    const int memo = 9;
+    {
+        SalesDocumentWindow window(db.context());
+        window.setBrowseDate(QDate(2026, 12, 11));
+        window.resize(1200, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView *view = window.lines()->grid()->view();
+        RowBufferModel *model = window.lines()->model();
+        for (const char *field : {"F_price", "F_totalPrice"}) {
+            const int column = window.lines()->columnOf(QString::fromLatin1(field));
+            const QModelIndex cell = model->index(0, column);
+            const QString text = cell.data().toString();
+            QVERIFY(!text.isEmpty());
+            QVERIFY2(
+                NumberCells::shownText(view->fontMetrics(), view->style(), view, text, view->visualRect(cell).width())
+                    == text,
+                qPrintable(text));
+        }
+        const int total = window.lines()->columnOf(QStringLiteral("F_totalPrice"));
+        GridFooter *footer = window.lines()->grid()->footer();
+        QCOMPARE(footer->shownText(total), footer->cellText(total));
+        // Drag the right edge of the memo column's title 60 pixels to the right.
+        QHeaderView *header = view->horizontalHeader();
+        const int column = window.lines()->columnOf(QStringLiteral("F_memo1"));
+        QVERIFY(column == memo);
+        const int before = header->sectionSize(column);
+        const int edge = header->sectionViewportPosition(column) + before - 1;
+        const int middle = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, middle));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 30, middle));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 60, middle));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, middle));
+        widened = header->sectionSize(column);
+        QCOMPARE(widened, before + 60);
+        window.close();
+    }
+    SalesDocumentWindow again(db.context());
+    again.setBrowseDate(QDate(2026, 12, 11));
+    again.resize(1200, 700);
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(again.lines()->grid()->view()->horizontalHeader()->sectionSize(memo), widened);
 }
 
 QTEST_MAIN(TestSalesDocumentWindow)

@@ -3,6 +3,7 @@
 #include "maintenance/XlsxReader.h"
 
 #include <QDebug>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -23,7 +24,8 @@ QString describe(const XlsxReader &reader, const XlsxCell *cell)
         if (XlsxReader::isDateFormat(format))
             return QStringLiteral("date:") + reader.dateTime(value.toDouble()).date().toString(Qt::ISODate) + u'|'
                 + format;
-        return QStringLiteral("number:") + QString::number(value.toDouble()) + u'|' + format;
+        return QStringLiteral("number:") + QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest) + u'|'
+            + format;
     }
     default:
         return QStringLiteral("other:") + value.toString();

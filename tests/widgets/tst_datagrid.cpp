@@ -459,12 +459,16 @@ void TestDataGrid::numbersAreNeverCut()
     QCOMPARE(largest.data().toString(), QStringLiteral("￥100,000,000.00"));
     QVERIFY(header->sectionSize(1) >= grid.view()->fontMetrics().horizontalAdvance(largest.data().toString()));
 
-    // A stored width stays: the total and the cell show "####" and give the whole value as tooltip.
+    // A stored width too narrow for the money a business has (up to 999,999,999.99) is widened to
+    // it; a column narrowed by hand shows "####" and gives the whole value as tooltip.
     QList<GridColumn> stored = salesColumns();
     stored[1].storedWidth = true;
     stored[1].width = 60;
     grid.setColumns(stored);
-    QCOMPARE(header->sectionSize(1), 60);
+    QVERIFY(header->sectionSize(1) > 60);
+    QCOMPARE(footer->shownText(1), total);
+    QCOMPARE(largest.data().toString(), QStringLiteral("￥100,000,000.00"));
+    header->resizeSection(1, 60);
     QCOMPARE(footer->shownText(1), QStringLiteral("####"));
     const QPoint inFooter = footer->cellRect(1).center();
     QHelpEvent footerHelp(QEvent::ToolTip, inFooter, footer->mapToGlobal(inFooter));
