@@ -26,6 +26,19 @@ struct ImportRefusal
     QString text() const;
 };
 
+// A new client whose name agrees with another's but for its legal form or bracketed parts, or
+// whose name another client with a different credit code has: imported, and shown to the user.
+struct PossibleDuplicate
+{
+    int row = 0; // the sheet row
+    QString name;
+    QString other; // the other client's name
+    int otherRow = 0; // the earlier sheet row; 0 for a client already stored
+
+    // "第5行“北京卓越软件股份有限公司”与已有客户“北京卓越软件有限责任公司”可能重复"
+    QString text() const;
+};
+
 struct ImportOptions
 {
     MatchKey key = MatchKey::Name;
@@ -50,6 +63,7 @@ struct ImportSummary
     int refusedRows = 0;
     QList<ImportRefusal> refusals; // every refused value, in row order
     QList<int> repeatedRows;
+    QList<PossibleDuplicate> possibleDuplicates; // in row order
     bool written = false; // committed
     bool cancelled = false;
     QString error; // the database failed; nothing was written

@@ -34,6 +34,21 @@ namespace {
 
 constexpr int SheetGridRows = 500; // the 源文件 page shows the head of the sheet
 
+// The new clients whose names resemble others', the first of them named; empty when there are none.
+QString possibleDuplicatesText(const ImportSummary &summary, const QString &what)
+{
+    const QList<PossibleDuplicate> &rows = summary.possibleDuplicates;
+    if (rows.isEmpty())
+        return {};
+    constexpr int Named = 10;
+    QString text = QStringLiteral("\n名称相近、可能重复的客户%1个（%2，请核对）：").arg(rows.size()).arg(what);
+    for (qsizetype i = 0; i < rows.size() && i < Named; ++i)
+        text += u'\n' + rows.at(i).text();
+    if (rows.size() > Named)
+        text += QStringLiteral("\n……");
+    return text;
+}
+
 QGroupBox *explanation(const QStringList &lines)
 {
     auto *box = new QGroupBox(QObject::tr("说明"));
@@ -517,6 +532,7 @@ void ExcelImportWizard::runDry()
                        .arg(m_lastSummary.refusedRows);
     for (int i = 0; i < m_lastSummary.refusals.size() && i < 5; ++i)
         text += u'\n' + m_lastSummary.refusals.at(i).text();
+    text += possibleDuplicatesText(m_lastSummary, tr("将作为新客户导入"));
     m_dryRun->setText(text);
 }
 
@@ -558,7 +574,9 @@ void ExcelImportWizard::finish()
         runDry();
         return;
     }
-    m_context.prompter().ShowMess(tr("导入非常成功，请检查资料表核对！"), MessageKind::Information);
+    m_context.prompter().ShowMess(tr("导入非常成功，请检查资料表核对！")
+                                      + possibleDuplicatesText(m_lastSummary, tr("已作为新客户导入")),
+                                  MessageKind::Information);
     accept();
 }
 

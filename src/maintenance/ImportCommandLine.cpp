@@ -26,9 +26,31 @@ void say(std::FILE *stream, const QString &text)
 
 namespace ImportCommandLine {
 
+std::optional<MatchKey> matchKey(const QString &word)
+{
+    const QString key = word.trimmed().toLower();
+    if (key == u"name")
+        return MatchKey::Name;
+    if (key == u"mobile")
+        return MatchKey::Mobile;
+    if (key == u"code")
+        return MatchKey::Code;
+    if (key == u"taxno")
+        return MatchKey::TaxNumber;
+    return std::nullopt;
+}
+
 int run(AppContext &context, const Request &request)
 {
     QString error;
+    const std::optional<MatchKey> key = matchKey(request.match);
+    if (!key) {
+        say(stderr,
+            QStringLiteral("--match 只能是 name（客户名称）、mobile（手机）、code（客户编号）或 taxno（税号），"
+                           "不能是“%1”。")
+                .arg(request.match));
+        return 1;
+    }
     // The permission of "导入客户资料"; a dry run reads the data too.
     if (!CommandLineSignIn::signIn(context, request.credentials, QStringLiteral("501"), &error)) {
         say(stderr, error);
@@ -58,7 +80,7 @@ int run(AppContext &context, const Request &request)
         say(stdout, note);
 
     ImportOptions options;
-    options.key = MatchKey::Name;
+    options.key = *key;
     options.action = MatchAction::Skip;
     options.dryRun = request.dryRun;
     using namespace ConfigKeys;
@@ -81,6 +103,14 @@ int run(AppContext &context, const Request &request)
         repeated.append(QString::number(row));
     if (!repeated.isEmpty())
         say(stdout, QStringLiteral("文件中重复的行（已跳过）：第%1行").arg(repeated.join(u'、')));
+    if (!summary.possibleDuplicates.isEmpty()) {
+        say(stdout,
+            QStringLiteral("名称相近、可能重复的客户%1个（%2，请核对）：")
+                .arg(summary.possibleDuplicates.size())
+                .arg(request.dryRun ? QStringLiteral("将作为新客户导入") : QStringLiteral("已作为新客户导入")));
+        for (const PossibleDuplicate &near : summary.possibleDuplicates)
+            say(stdout, QStringLiteral("  ") + near.text());
+    }
     say(stdout,
         QStringLiteral("读入%1行，%2%3个客户，已有客户%4个（跳过），文件中重复%5行，空行%6行，拒绝%7行")
             .arg(summary.read)

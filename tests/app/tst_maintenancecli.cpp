@@ -242,6 +242,28 @@ void TestMaintenanceCommandLine::importClients()
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户3个（跳过）")),
              output.constData());
     QCOMPARE(names(db).size(), 3);
+
+    // --match: the key that finds a client. By mobile a renamed client is found; by name (the
+    // default) a name that differs only in its legal form is a new client, named as a possible
+    // duplicate; a key that is none of the four is refused before anything is read.
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_movephone = '13800138000' WHERE F_code = '000123'")));
+    QFile renamed(folder.filePath(QStringLiteral("改名.csv")));
+    QVERIFY(renamed.open(QIODevice::WriteOnly));
+    renamed.write(QStringLiteral("客户名称,手机\r\n成都天府软件股份有限公司,138 0013 8000\r\n").toUtf8());
+    renamed.close();
+    QCOMPARE(run(importing(renamed.fileName(), {QStringLiteral("--match"), QStringLiteral("mobile")}), &output), 0);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户1个（跳过）")),
+             output.constData());
+    QCOMPARE(run(importing(renamed.fileName(), {QStringLiteral("--match"), QStringLiteral("phone")}), &output), 1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("--match 只能是")), output.constData());
+    QCOMPARE(names(db).size(), 3);
+    QCOMPARE(run(importing(renamed.fileName()), &output), 0);
+    said = QString::fromLocal8Bit(output);
+    QVERIFY2(said.contains(QStringLiteral("新增1个客户，已有客户0个（跳过）")), output.constData());
+    QVERIFY2(said.contains(QStringLiteral("第2行“成都天府软件股份有限公司”与已有客户“成都天府软件”可能重复")),
+             output.constData());
+    QCOMPARE(names(db).size(), 4);
 }
 
 void TestMaintenanceCommandLine::refusedWithoutSignIn_data()

@@ -92,6 +92,9 @@ void TestImportWizard::userGoesThroughTheWizard()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     db.context().session().CurOperName = QStringLiteral("张三");
+    // A client the file's first row is, until the user adds its legal form.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (1, 'OLD', ?)"),
+                             {QStringLiteral("成都天府软件")}));
     ExcelImportWizard wizard(db.context());
     wizard.show();
     wizard.activateWindow();
@@ -133,7 +136,9 @@ void TestImportWizard::userGoesThroughTheWizard()
         return rows->index(row, column).data().toString();
     };
     QCOMPARE(rows->rowCount(), 3);
-    QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text().contains(QStringLiteral("将新增3个客户")));
+    QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))
+                ->text()
+                .contains(QStringLiteral("将新增2个客户；与已有客户相同1行")));
     int taxColumn = -1;
     for (int c = 0; c < rows->columnCount(); ++c)
         if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("税号"))
@@ -172,11 +177,15 @@ void TestImportWizard::userGoesThroughTheWizard()
     wizard.findChild<QAction *>(QStringLiteral("actDeleteRows"))->trigger();
     QCOMPARE(rows->rowCount(), 2);
 
+    // The first row is now a new client whose name differs from the stored one only in its legal
+    // form: imported and named. The second carries the first's credit code: the same company.
     click(next);
-    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
+    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！\n"
+                                              "名称相近、可能重复的客户1个（已作为新客户导入，请核对）：\n"
+                                              "第2行“成都天府软件有限公司”与已有客户“成都天府软件”可能重复")),
              qPrintable(db.prompter().messageTexts().join(u'\n')));
     QCOMPARE(clients(db.database()),
-             (QStringList {"000123|成都天府软件有限公司|TAX1|13800138000", "000456|西安古城文化|TAX1|13900139000"}));
+             (QStringList {"OLD|成都天府软件||", "000123|成都天府软件有限公司|TAX1|13800138000"}));
 }
 
 void TestImportWizard::missingFileStaysOnFirstPage()
