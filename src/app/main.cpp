@@ -58,15 +58,16 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
         QStringLiteral("KEY"), QStringLiteral("name"));
     parser.addOption(homeOption);
     parser.addOption(initOption);
-    parser.addOptions({importOption, sheetOption, dryRunOption, matchOption});
+    const QCommandLineOption skipRefusedOption(
+        QStringLiteral("skip-refused"),
+        QStringLiteral("有被拒绝的行时，只导入正确的行，被拒绝的行导出到程序目录的 exports 中（默认全部不导入）。"));
+    parser.addOptions({importOption, sheetOption, dryRunOption, matchOption, skipRefusedOption});
     parser.process(arguments);
     Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
     if (parser.isSet(importOption))
-        options.import = ImportCommandLine::Request {parser.value(importOption),
-                                                     parser.value(sheetOption),
-                                                     parser.isSet(dryRunOption),
-                                                     {},
-                                                     parser.value(matchOption)};
+        options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
+                                                     parser.isSet(dryRunOption), {},
+                                                     parser.value(matchOption),  parser.isSet(skipRefusedOption)};
     return options;
 }
 

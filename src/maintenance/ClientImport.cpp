@@ -300,22 +300,26 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             }
             QString reason;
             const std::optional<QVariant> value = ImportValues::convert(*columns.at(i), cell, &reason);
-            if (value)
+            if (value) {
                 values[i] = *value;
-            else
+            } else {
+                values[i] = QVariant();
                 refuse(i, cell, reason);
+            }
         }
         const QString name = nameField >= 0 ? values.at(nameField).toString() : QString();
         if (name.isEmpty()) {
-            if (nameField >= 0)
-                refuse(nameField, QString(), QStringLiteral("不能为空"));
-            else
+            // A name refused already (too long) is not said to be empty as well.
+            if (nameField < 0)
                 summary.refusals.append(
                     {sheetRow, QStringLiteral("客户名称"), QString(), QStringLiteral("没有对应的Excel字段")});
+            else if (nameField >= cells.size() || cells.at(nameField).trimmed().isEmpty())
+                refuse(nameField, QString(), QStringLiteral("不能为空"));
             refused = true;
         }
         if (refused) {
             ++summary.refusedRows;
+            summary.refusedCells.insert(sheetRow, cells);
             return true;
         }
 
@@ -413,6 +417,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         if (!code.isEmpty() && (takenCodes.contains(code) || fileCodes.contains(code))) {
             refuse(codeField, code, QStringLiteral("已被其他客户使用"));
             ++summary.refusedRows;
+            summary.refusedCells.insert(sheetRow, cells);
             return true;
         }
         if (code.isEmpty() && options.autoCode) {
@@ -509,12 +514,12 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
                    QStringLiteral("UPDATE t_import SET F_read = ?, F_created = ?, F_updated = ?, F_skipped = ?, "
                                   "F_lastCltID = ? WHERE F_ID = ?"),
                    {summary.read, summary.created, summary.updated,
-                    summary.blank + summary.repeated + (summary.matched - summary.updated), nextNumber - 1,
-                    summary.importId},
+                    summary.blank + summary.repeated + (summary.matched - summary.updated) + summary.refusedRows,
+                    nextNumber - 1, summary.importId},
                    &why))
         return fail(why);
     query.finish();
-    if (options.dryRun || summary.refusedRows > 0) {
+    if (options.dryRun || (summary.refusedRows > 0 && !options.skipRefused)) {
         transaction.rollback(); // the dropped indexes come back with it
         return summary;
     }

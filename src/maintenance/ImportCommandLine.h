@@ -9,7 +9,8 @@
 
 class AppContext;
 
-// varnel-crm --home D --operator CODE --import FILE [--sheet NAME] [--match KEY] [--dry-run]: imports
+// varnel-crm --home D --operator CODE --import FILE [--sheet NAME] [--match KEY] [--skip-refused]
+// [--dry-run]: imports
 // clients with the stored pairing (cfg_import), matching existing clients by name (or the --match key:
 // name, mobile, code, taxno) and leaving them as they are,
 // for an operator whose role holds "导入客户资料", under whose name the import is recorded. Prints
@@ -24,6 +25,7 @@ struct Request
     bool dryRun = false;
     CommandLineSignIn::Credentials credentials;
     QString match = QStringLiteral("name"); // name, mobile, code or taxno
+    bool skipRefused = false; // write the good rows; the refused go to an error workbook in exports/
 };
 
 // The match key a --match word names; nullopt for any other word.

@@ -232,9 +232,10 @@ void TestMaintenanceCommandLine::importClients()
     QCOMPARE(run(importing(csv.fileName()), &output), 1);
     said = QString::fromLocal8Bit(output);
     QVERIFY2(said.contains(QStringLiteral("拒绝：第3行 客户名称")), output.constData());
+    // Nothing written, said as such; the counts are what would have been.
+    QVERIFY2(said.contains(QStringLiteral("有1行被拒绝，没有写入任何资料")), output.constData());
     QVERIFY(
-        said.contains(QStringLiteral("读入2行，新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
-    QVERIFY(said.contains(QStringLiteral("有被拒绝的行，没有写入任何资料。")));
+        said.contains(QStringLiteral("读入2行，可新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
     QCOMPARE(names(db).size(), 3);
 
     // The same file again: the three clients there are matched by name and skipped.

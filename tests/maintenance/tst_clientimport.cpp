@@ -201,6 +201,20 @@ void TestClientImport::refusedValuesWriteNothing()
     QCOMPARE(texts,
              (QStringList {"第2行 F_SZ1“12元”不是数字", "第3行 F_name“”不能为空", "第4行 F_code“K1”已被其他客户使用"}));
     QCOMPARE(count(db.database(), "t_client"), 1);
+
+    // Skipping the refused rows writes the others, and keeps the refused rows as the file had them.
+    ImportOptions skipping = options();
+    skipping.skipRefused = true;
+    const ImportSummary third = more.run(
+        feedOf({{"X1", "甲", "12元"}, {"X2", "", "1"}, {"K1", "乙", "2"}, {"X3", "丙", "1,234.5"}}), skipping);
+    QVERIFY(third.written);
+    QCOMPARE(third.refusedRows, 3);
+    QCOMPARE(third.created, 1);
+    QCOMPARE(third.refusedCells.keys(), (QList<int> {2, 3, 4}));
+    QCOMPARE(third.refusedCells.value(4), (QStringList {"K1", "乙", "2"}));
+    QCOMPARE(column(db.database(), "SELECT F_code, F_name, F_SZ1 FROM t_client ORDER BY F_ID"),
+             (QStringList {"K1|已有客户|0", "X3|丙|1234.5"}));
+    QCOMPARE(column(db.database(), "SELECT F_read, F_created, F_skipped FROM t_import"), QStringList {"4|1|3"});
 }
 
 void TestClientImport::unknownPairingFailsTheFeed()
