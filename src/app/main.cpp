@@ -51,14 +51,23 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
     const QCommandLineOption sheetOption(QStringLiteral("sheet"), QStringLiteral("导入的工作表（默认第一个）。"),
                                          QStringLiteral("NAME"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"), QStringLiteral("只试运行导入，不写入任何资料。"));
+    const QCommandLineOption matchOption(
+        QStringLiteral("match"),
+        QStringLiteral("导入时按什么认出已有客户（已有的保持不变）：name 客户名称（默认）、"
+                       "mobile 手机、code 客户编号、taxno 税号。"),
+        QStringLiteral("KEY"), QStringLiteral("name"));
     parser.addOption(homeOption);
     parser.addOption(initOption);
-    parser.addOptions({importOption, sheetOption, dryRunOption});
+    const QCommandLineOption skipRefusedOption(
+        QStringLiteral("skip-refused"),
+        QStringLiteral("有被拒绝的行时，只导入正确的行，被拒绝的行导出到程序目录的 exports 中（默认全部不导入）。"));
+    parser.addOptions({importOption, sheetOption, dryRunOption, matchOption, skipRefusedOption});
     parser.process(arguments);
     Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
     if (parser.isSet(importOption))
-        options.import = ImportCommandLine::Request {
-            parser.value(importOption), parser.value(sheetOption), parser.isSet(dryRunOption), {}};
+        options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
+                                                     parser.isSet(dryRunOption), {},
+                                                     parser.value(matchOption),  parser.isSet(skipRefusedOption)};
     return options;
 }
 

@@ -327,6 +327,17 @@ void MainWindow::applySignIn()
     applyLimits();
     m_panels.at(1)->setText(session.CurOperName);
     updateClock();
+    // The record kinds below the list are the signed-in role's: another sign-in may grant or take
+    // some. The kind shown stays when the new role has it.
+    if (m_shown) {
+        const int shown = m_related->currentKind();
+        m_related->buildKinds(m_visibility);
+        const QList<int> kinds = m_related->kinds();
+        if (kinds.contains(shown))
+            m_related->chooseKind(shown);
+        else if (!kinds.isEmpty())
+            m_related->chooseKind(kinds.front());
+    }
 }
 
 void MainWindow::reLogin()

@@ -159,6 +159,12 @@ QString safetyFileName(const QString &folder, const QDateTime &when)
         .filePath(QStringLiteral("恢复前自动备份") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + Suffix);
 }
 
+QString clearingSafetyFileName(const QString &folder, const QDateTime &when)
+{
+    return QDir(QDir::fromNativeSeparators(folder.trimmed()))
+        .filePath(QStringLiteral("清理前自动备份") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + Suffix);
+}
+
 QString folderOf(DataServices &data, const ProgramHome &home)
 {
     const auto configured = data.GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo"));

@@ -35,6 +35,8 @@ int retention(IniConfig &config);
 QString backupFileName(const QString &folder, const QDate &day);
 // folder/恢复前自动备份<yyyyMMdd-HHmmss>.back: the copy taken before a restore replaces the data.
 QString safetyFileName(const QString &folder, const QDateTime &when);
+// folder/清理前自动备份<yyyyMMdd-HHmmss>.back: the copy taken before data is cleared.
+QString clearingSafetyFileName(const QString &folder, const QDateTime &when);
 // The backup folder of SysInfo.F_BakPath, or the home's "backup" folder when none is set.
 QString folderOf(DataServices &data, const ProgramHome &home);
 

@@ -59,6 +59,12 @@ QString ImportRefusal::text() const
     return QStringLiteral("第%1行 %2“%3”%4").arg(row).arg(field, value, reason);
 }
 
+QString PossibleDuplicate::text() const
+{
+    const QString whose = otherRow > 0 ? QStringLiteral("第%1行").arg(otherRow) : QStringLiteral("已有客户");
+    return QStringLiteral("第%1行“%2”与%3“%4”可能重复").arg(row).arg(name, whose, other);
+}
+
 ClientImport::ClientImport(Database &database, QList<ImportField> fields)
     : m_database(database)
     , m_fields(std::move(fields))
@@ -142,6 +148,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     int nameField = -1;
     int codeField = -1;
     int keyField = -1;
+    int taxField = -1;
     const QString keyColumn = ClientMatching::column(options.key);
     for (const ImportField &field : std::as_const(m_fields)) {
         const ColumnDef *column = table->column(field.column);
@@ -151,30 +158,73 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             nameField = int(columns.size());
         else if (column->name == u"F_code")
             codeField = int(columns.size());
+        if (column->name == u"F_shuihao")
+            taxField = int(columns.size());
         if (!keyColumn.isEmpty() && column->name == keyColumn)
             keyField = int(columns.size());
         columns.append(column);
     }
 
-    // Existing clients by key, and the codes already taken.
-    QHash<QString, qint64> existing;
+    // Existing clients by key, and the codes already taken. Matched by name, two clients that both
+    // carry a credit code (税号) are one when their codes agree and two when they differ, whatever
+    // their names; names that agree only but for the legal form are kept to be shown.
+    const bool keyed = keyField >= 0;
+    const bool byName = keyed && options.key == MatchKey::Name;
+    const bool codeDecides = byName && taxField >= 0;
+    QMultiHash<QString, qint64> existing;
+    QHash<qint64, QString> taxOfExisting;
+    QHash<QString, qint64> existingByTax;
+    QHash<QString, qint64> existingNear;
     QSet<QString> takenCodes;
     qint64 existingClients = 0;
-    const bool keyed = keyField >= 0;
-    if (!execBound(query,
-                   QStringLiteral("SELECT F_ID, F_code%1 FROM t_client").arg(keyed ? u", " + keyColumn : QString()), {},
-                   &why))
+    QStringList read {QStringLiteral("F_ID"), QStringLiteral("F_code")};
+    if (keyed)
+        read.append(keyColumn);
+    if (codeDecides)
+        read.append(QStringLiteral("F_shuihao"));
+    if (!execBound(query, QStringLiteral("SELECT %1 FROM t_client").arg(read.join(u", ")), {}, &why))
         return fail(why);
     while (query.next()) {
         ++existingClients;
         takenCodes.insert(query.value(1).toString().trimmed());
-        if (keyed) {
-            const QString key = ClientMatching::normalised(options.key, query.value(2).toString());
-            if (!key.isEmpty() && !existing.contains(key))
-                existing.insert(key, query.value(0).toLongLong());
+        if (!keyed)
+            continue;
+        const qint64 id = query.value(0).toLongLong();
+        const QString key = ClientMatching::normalised(options.key, query.value(2).toString());
+        if (!key.isEmpty() && (codeDecides || !existing.contains(key)))
+            existing.insert(key, id);
+        if (byName) {
+            const QString near = ClientMatching::nearName(query.value(2).toString());
+            if (!near.isEmpty() && !existingNear.contains(near))
+                existingNear.insert(near, id);
+        }
+        if (codeDecides) {
+            const QString tax = ClientMatching::normalised(MatchKey::TaxNumber, query.value(3).toString());
+            if (!tax.isEmpty()) {
+                taxOfExisting.insert(id, tax);
+                existingByTax.insert(tax, id);
+            }
         }
     }
     takenCodes.remove(QString());
+    // The stored client a row is: by its key, or where the credit code decides, by the code, or by
+    // the name of a client without a code.
+    const auto existingMatch = [&](const QString &key, const QString &tax) -> qint64 {
+        if (key.isEmpty())
+            return 0;
+        if (!codeDecides)
+            return existing.value(key, 0);
+        if (!tax.isEmpty()) {
+            if (const qint64 id = existingByTax.value(tax, 0))
+                return id;
+        }
+        qint64 found = 0;
+        for (auto it = existing.constFind(key); it != existing.cend() && it.key() == key; ++it) {
+            if (tax.isEmpty() || !taxOfExisting.contains(it.value()))
+                found = it.value(); // the earliest stored, as a plain match takes
+        }
+        return found;
+    };
 
     // One statement for every new client: each column of the table from the row or its empty value.
     QStringList insertColumns;
@@ -204,6 +254,15 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
 
     QString lastCode; // the day's series, taken once and then counted on under its lock
     QSet<QString> seenKeys;
+    QMultiHash<QString, QString> seenNameTaxes; // where the code decides: a name and the codes rows gave it
+    QSet<QString> seenTaxes;
+    struct Seen
+    {
+        int row;
+        QString name;
+    };
+    QHash<QString, Seen> seenNear;
+    QList<qint64> duplicateOf; // the stored client of each possible duplicate, 0 for a row of the file
     QSet<QString> fileCodes;
     QVariantList values(columns.size());
     QVariantList row(insertColumns.size());
@@ -241,35 +300,53 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             }
             QString reason;
             const std::optional<QVariant> value = ImportValues::convert(*columns.at(i), cell, &reason);
-            if (value)
+            if (value) {
                 values[i] = *value;
-            else
+            } else {
+                values[i] = QVariant();
                 refuse(i, cell, reason);
+            }
         }
         const QString name = nameField >= 0 ? values.at(nameField).toString() : QString();
         if (name.isEmpty()) {
-            if (nameField >= 0)
-                refuse(nameField, QString(), QStringLiteral("不能为空"));
-            else
+            // A name refused already (too long) is not said to be empty as well.
+            if (nameField < 0)
                 summary.refusals.append(
                     {sheetRow, QStringLiteral("客户名称"), QString(), QStringLiteral("没有对应的Excel字段")});
+            else if (nameField >= cells.size() || cells.at(nameField).trimmed().isEmpty())
+                refuse(nameField, QString(), QStringLiteral("不能为空"));
             refused = true;
         }
         if (refused) {
             ++summary.refusedRows;
+            summary.refusedCells.insert(sheetRow, cells);
             return true;
         }
 
         const QString key = keyed ? ClientMatching::normalised(options.key, cells.at(keyField)) : QString();
-        if (!key.isEmpty() && seenKeys.contains(key)) {
+        const QString tax
+            = codeDecides ? ClientMatching::normalised(MatchKey::TaxNumber, cells.at(taxField)) : QString();
+        bool repeated = !key.isEmpty() && seenKeys.contains(key);
+        if (repeated && codeDecides && !tax.isEmpty()) {
+            // Rows of one name are one client unless both carry codes, and those differ.
+            const QStringList taxes = seenNameTaxes.values(key);
+            repeated = taxes.contains(QString()) || taxes.contains(tax);
+        }
+        repeated = repeated || (!tax.isEmpty() && seenTaxes.contains(tax));
+        if (repeated) {
             ++summary.repeated;
             summary.repeatedRows.append(sheetRow);
             return true;
         }
         if (!key.isEmpty())
             seenKeys.insert(key);
+        if (codeDecides) {
+            seenNameTaxes.insert(key, tax);
+            if (!tax.isEmpty())
+                seenTaxes.insert(tax);
+        }
 
-        if (const auto match = existing.constFind(key); !key.isEmpty() && match != existing.cend()) {
+        if (const qint64 matchId = existingMatch(key, tax); matchId > 0) {
             ++summary.matched;
             if (options.action == MatchAction::Skip)
                 return true;
@@ -278,7 +355,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
                 names.append(column->name);
             if (!execBound(query,
                            QStringLiteral("SELECT F_cltID, %1 FROM t_client WHERE F_ID = ?").arg(names.join(u", ")),
-                           {match.value()}, &failure)
+                           {matchId}, &failure)
                 || !query.next())
                 return false;
             const qint64 number = query.value(0).toLongLong();
@@ -300,7 +377,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             query.finish();
             if (assignments.isEmpty())
                 return true;
-            changed.append(match.value());
+            changed.append(matchId);
             if (!execBound(query, QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ?").arg(assignments.join(u", ")),
                            changed, &failure))
                 return false;
@@ -318,11 +395,29 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             return true;
         }
 
-        // A new client: its code must be nobody else's.
+        // A new client. One whose name agrees with another's but for the legal form or brackets
+        // (or agrees whole, the credit codes differing) may be the same company: it is said.
+        if (byName) {
+            const QString near = ClientMatching::nearName(name);
+            if (!near.isEmpty()) {
+                if (const qint64 other = existingNear.value(near, 0)) {
+                    summary.possibleDuplicates.append({sheetRow, name, {}, 0});
+                    duplicateOf.append(other);
+                } else if (const auto earlier = seenNear.constFind(near); earlier != seenNear.cend()) {
+                    summary.possibleDuplicates.append({sheetRow, name, earlier->name, earlier->row});
+                    duplicateOf.append(0);
+                } else {
+                    seenNear.insert(near, {sheetRow, name});
+                }
+            }
+        }
+
+        // Its code must be nobody else's.
         QString code = codeField >= 0 ? values.at(codeField).toString() : QString();
         if (!code.isEmpty() && (takenCodes.contains(code) || fileCodes.contains(code))) {
             refuse(codeField, code, QStringLiteral("已被其他客户使用"));
             ++summary.refusedRows;
+            summary.refusedCells.insert(sheetRow, cells);
             return true;
         }
         if (code.isEmpty() && options.autoCode) {
@@ -392,16 +487,39 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         return summary;
     }
 
+    // The names of the stored clients the possible duplicates resemble.
+    for (qsizetype first = 0; first < duplicateOf.size(); first += 500) {
+        QHash<qint64, QList<qsizetype>> rowsOf;
+        for (qsizetype i = first; i < std::min(first + 500, duplicateOf.size()); ++i) {
+            if (duplicateOf.at(i) > 0)
+                rowsOf[duplicateOf.at(i)].append(i);
+        }
+        if (rowsOf.isEmpty())
+            continue;
+        QVariantList ids;
+        for (auto it = rowsOf.cbegin(); it != rowsOf.cend(); ++it)
+            ids.append(it.key());
+        if (!execBound(
+                query,
+                QStringLiteral("SELECT F_ID, F_name FROM t_client WHERE F_ID IN (%1)").arg(placeholders(ids.size())),
+                ids, &why))
+            return fail(why);
+        while (query.next()) {
+            for (const qsizetype i : rowsOf.value(query.value(0).toLongLong()))
+                summary.possibleDuplicates[i].other = query.value(1).toString();
+        }
+    }
+
     if (!execBound(query,
                    QStringLiteral("UPDATE t_import SET F_read = ?, F_created = ?, F_updated = ?, F_skipped = ?, "
                                   "F_lastCltID = ? WHERE F_ID = ?"),
                    {summary.read, summary.created, summary.updated,
-                    summary.blank + summary.repeated + (summary.matched - summary.updated), nextNumber - 1,
-                    summary.importId},
+                    summary.blank + summary.repeated + (summary.matched - summary.updated) + summary.refusedRows,
+                    nextNumber - 1, summary.importId},
                    &why))
         return fail(why);
     query.finish();
-    if (options.dryRun || summary.refusedRows > 0) {
+    if (options.dryRun || (summary.refusedRows > 0 && !options.skipRefused)) {
         transaction.rollback(); // the dropped indexes come back with it
         return summary;
     }

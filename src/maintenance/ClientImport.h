@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,25 @@ struct ImportRefusal
     QString text() const;
 };
 
+// A new client whose name agrees with another's but for its legal form or bracketed parts, or
+// whose name another client with a different credit code has: imported, and shown to the user.
+struct PossibleDuplicate
+{
+    int row = 0; // the sheet row
+    QString name;
+    QString other; // the other client's name
+    int otherRow = 0; // the earlier sheet row; 0 for a client already stored
+
+    // "第5行“北京卓越软件股份有限公司”与已有客户“北京卓越软件有限责任公司”可能重复"
+    QString text() const;
+};
+
 struct ImportOptions
 {
     MatchKey key = MatchKey::Name;
     MatchAction action = MatchAction::Skip;
     bool dryRun = false; // run everything, then roll back: the counts of what a real run would do
+    bool skipRefused = false; // write the other rows when some are refused (else nothing is written)
     bool autoCode = false; // a client without a code gets the next of the day (bZDcode)
     int bulkRows = 500; // new clients after which a large import builds the indexes at the end
     QString file; // recorded with the import
@@ -49,13 +64,20 @@ struct ImportSummary
     int repeated = 0; // rows whose key an earlier row of the file has: skipped
     int refusedRows = 0;
     QList<ImportRefusal> refusals; // every refused value, in row order
+    QMap<int, QStringList> refusedCells; // each refused row's values by sheet row, for the error workbook
     QList<int> repeatedRows;
+    QList<PossibleDuplicate> possibleDuplicates; // in row order
     bool written = false; // committed
     bool cancelled = false;
     QString error; // the database failed; nothing was written
     qint64 importId = 0;
 
     bool ok() const { return error.isEmpty() && refusedRows == 0 && !cancelled; }
+    // Written, or on a dry run would be.
+    bool writes(const ImportOptions &options) const
+    {
+        return error.isEmpty() && !cancelled && (refusedRows == 0 || options.skipRefused);
+    }
 };
 
 // Hands each row to `take` (its sheet row and its values in the order of the fields), and tells
@@ -77,7 +99,8 @@ using ImportProgressSink = std::function<bool(const ImportProgress &progress)>;
 // Writes rows of a sheet as clients: all or nothing, in one transaction that also takes the client
 // numbers and codes, and records the import so that it can be undone (ImportHistory). A row with
 // a value a column cannot take is refused with its row, field and value, and then nothing is
-// written; a dry run does everything and rolls back. No widgets: the wizard and the command line
+// written, unless the options skip refused rows, when the others are; a dry run does everything
+// and rolls back. No widgets: the wizard and the command line
 // both run it.
 class ClientImport
 {

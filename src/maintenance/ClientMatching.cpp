@@ -1,5 +1,7 @@
 #include "ClientMatching.h"
 
+#include <algorithm>
+
 namespace {
 
 QString folded(const QString &value)
@@ -51,17 +53,8 @@ QString normalised(MatchKey key, const QString &value)
 {
     QString text = folded(value);
     switch (key) {
-    case MatchKey::Name: {
-        text = text.toLower();
-        for (const QString &ending :
-             {QStringLiteral("股份有限公司"), QStringLiteral("有限责任公司"), QStringLiteral("有限公司")}) {
-            if (text.endsWith(ending) && text.size() > ending.size()) {
-                text.chop(ending.size());
-                break;
-            }
-        }
-        return text;
-    }
+    case MatchKey::Name:
+        return text.toLower();
     case MatchKey::Mobile: {
         QString digits;
         for (const QChar c : std::as_const(text))
@@ -76,6 +69,33 @@ QString normalised(MatchKey key, const QString &value)
     case MatchKey::Code:
     case MatchKey::None:
         break;
+    }
+    return text;
+}
+
+QString nearName(const QString &name)
+{
+    // Full-width brackets are folded to ASCII ones already; 【】 and 〔〕 have no ASCII form.
+    static const QString opening = QStringLiteral("([【〔");
+    static const QString closing = QStringLiteral(")]】〕");
+    const QString whole = normalised(MatchKey::Name, name);
+    QString text;
+    text.reserve(whole.size());
+    int depth = 0;
+    for (const QChar c : whole) {
+        if (opening.contains(c))
+            ++depth;
+        else if (closing.contains(c))
+            depth = std::max(0, depth - 1);
+        else if (depth == 0)
+            text += c;
+    }
+    for (const QString &ending :
+         {QStringLiteral("股份有限公司"), QStringLiteral("有限责任公司"), QStringLiteral("有限公司")}) {
+        if (text.endsWith(ending) && text.size() > ending.size()) {
+            text.chop(ending.size());
+            break;
+        }
     }
     return text;
 }

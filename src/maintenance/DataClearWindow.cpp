@@ -2,14 +2,18 @@
 
 #include "DataClearing.h"
 #include "core/AppContext.h"
+#include "core/Backup.h"
+#include "core/Clock.h"
 #include "core/Prompter.h"
 
 #include <QCheckBox>
 #include <QDebug>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -97,20 +101,41 @@ void DataClearWindow::tickAll(bool ticked)
 void DataClearWindow::clearTicked()
 {
     Prompter &prompter = m_context.prompter();
-    if (prompter.ShowMess(tr("数据清理，将删除所有列表框所选中的所有数据表的数据，") + u'\r'
-                              + tr("建议您在清理之前，备份当前数据，真的要清除当前数据吗？"),
-                          MessageKind::Question)
-        != Prompter::Yes)
-        return;
     QList<int> ticked;
     for (int i = 0; i < m_boxes.size(); ++i)
         if (m_boxes.at(i)->isChecked())
             ticked.append(i);
+    if (ticked.isEmpty()) {
+        prompter.ShowMess(tr("请先选择要清理的数据。"), MessageKind::Information);
+        return;
+    }
     QString error;
+    const auto counted = DataClearing::counts(m_context.database(), ticked, &error);
+    if (!counted) {
+        qWarning().noquote() << "clearing not counted:" << error;
+        prompter.ShowMess(tr("操作失败，请检查数据连接... "), MessageKind::Error);
+        return;
+    }
+    // The question says what goes, and 否 is what Enter answers.
+    QStringList going;
+    qint64 total = 0;
+    const QLocale locale(QLocale::Chinese, QLocale::China);
+    for (const DataClearing::Count &count : *counted) {
+        going.append(tr("%1 %2条").arg(DataClearing::boxes().at(count.box).caption, locale.toString(count.rows)));
+        total += count.rows;
+    }
+    if (prompter.ShowMess(tr("数据清理将删除以下数据，共%1条：").arg(locale.toString(total)) + u'\r'
+                              + going.join(tr("、")) + u'\r' + tr("清理之前将自动备份当前数据。真的要清除这些数据吗？"),
+                          MessageKind::Confirm)
+        != Prompter::Yes)
+        return;
+    const std::optional<QString> safety = safetyCopy();
+    if (!safety)
+        return;
     switch (DataClearing::clear(m_context.database(), ticked, &error)) {
     case DataClearing::Result::Done:
-        m_changed = m_changed || !ticked.isEmpty();
-        prompter.ShowMess(tr("数据清理成功！"), MessageKind::Information);
+        m_changed = true;
+        prompter.ShowMess(tr("数据清理成功！") + u'\r' + undoText(*safety), MessageKind::Information);
         return;
     case DataClearing::Result::Busy:
         prompter.ShowMess(DataServices::busyMessage(), MessageKind::Warning);
@@ -137,16 +162,21 @@ void DataClearWindow::removeDuplicates()
         return;
     }
     if (prompter.ShowMess(tr("有 %1 个客户与更早录入的客户编号和名称都相同，将被删除；"
-                             "它们的业务记录、联系人和销售单据将转到保留的客户名下。\r真的要清除这些重复客户吗？")
+                             "它们的业务记录、联系人和销售单据将转到保留的客户名下。\r"
+                             "清理之前将自动备份当前数据。真的要清除这些重复客户吗？")
                               .arg(*count),
-                          MessageKind::Question)
+                          MessageKind::Confirm)
         != Prompter::Yes)
+        return;
+    const std::optional<QString> safety = safetyCopy();
+    if (!safety)
         return;
     int removed = 0;
     switch (DataClearing::removeDuplicates(m_context.database(), &removed, &error)) {
     case DataClearing::Result::Done:
         m_changed = true;
-        prompter.ShowMess(tr("已清除 %1 个重复名称的客户。").arg(removed), MessageKind::Information);
+        prompter.ShowMess(tr("已清除 %1 个重复名称的客户。").arg(removed) + u'\r' + undoText(*safety),
+                          MessageKind::Information);
         return;
     case DataClearing::Result::Busy:
         prompter.ShowMess(DataServices::busyMessage(), MessageKind::Warning);
@@ -156,4 +186,29 @@ void DataClearWindow::removeDuplicates()
     }
     qWarning().noquote() << "duplicates not removed:" << error;
     prompter.ShowMess(tr("操作失败，请检查数据连接... "), MessageKind::Error);
+}
+
+std::optional<QString> DataClearWindow::safetyCopy()
+{
+    // A verified copy first, kept beside the other backups, so that a clearing regretted is undone
+    // the way a restore is: by restoring this copy in 数据备份恢复.
+    const QString folder = Backup::folderOf(m_context.data(), m_context.home());
+    QString error;
+    if (!QDir().mkpath(folder)) {
+        error = tr("不能建立备份目录 %1").arg(QDir::toNativeSeparators(folder));
+    } else {
+        const QString file = Backup::clearingSafetyFileName(folder, m_context.clock().now());
+        if (Backup::writeCopy(m_context.database(), file, &error))
+            return file;
+    }
+    qWarning().noquote() << "safety copy before clearing failed:" << error;
+    m_context.prompter().ShowMess(tr("清理之前的自动备份没有成功，没有清理任何数据。") + u'\r' + error,
+                                  MessageKind::Error);
+    return std::nullopt;
+}
+
+QString DataClearWindow::undoText(const QString &safetyCopy) const
+{
+    return tr("清理之前的数据已备份到：%1").arg(QDir::toNativeSeparators(safetyCopy)) + u'\r'
+        + tr("如需找回，请在“数据备份恢复”中恢复这个备份。");
 }

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <QList>
+#include <QString>
+
+#include <optional>
 
 class AppContext;
 class QCheckBox;
@@ -22,6 +25,9 @@ public:
 private:
     void tickAll(bool ticked);
     void clientBoxToggled(bool ticked);
+    // A verified backup of the data as it is, named in the messages; nothing when it failed (said).
+    std::optional<QString> safetyCopy();
+    QString undoText(const QString &safetyCopy) const;
 
     AppContext &m_context;
     QList<QCheckBox *> m_boxes;

@@ -43,7 +43,8 @@ const QList<Box> &boxes()
         {QStringLiteral("CheckBox5"), QStringLiteral("合同管理"), {deleteFrom(QStringLiteral("t_HTrec"))}},
         {QStringLiteral("CheckBox6"),
          QStringLiteral("销售管理"),
-         {deleteFrom(QStringLiteral("t_XSdetail")), deleteFrom(QStringLiteral("t_XSrec"))}},
+         {deleteFrom(QStringLiteral("t_XSdetail")), deleteFrom(QStringLiteral("t_XSrec"))},
+         1},
         {QStringLiteral("CheckBox7"), QStringLiteral("售后回访"), {deleteFrom(QStringLiteral("t_HFrec"))}},
         {QStringLiteral("CheckBox8"), QStringLiteral("投诉反馈"), {deleteFrom(QStringLiteral("t_TSrec"))}},
         {QStringLiteral("CheckBox9"), QStringLiteral("客户产品"), {deleteFrom(QStringLiteral("t_GooDrec"))}},
@@ -74,24 +75,53 @@ bool isClientRecordBox(int index)
     return index >= FirstRecordBox && index <= LastRecordBox;
 }
 
-Result clear(Database &database, QList<int> ticked, QString *error)
+namespace {
+
+QList<int> clearedBoxes(QList<int> ticked)
 {
     if (ticked.contains(ClientBox))
         for (int box = FirstRecordBox; box <= LastRecordBox; ++box)
             ticked.append(box);
     std::sort(ticked.begin(), ticked.end());
     ticked.erase(std::unique(ticked.begin(), ticked.end()), ticked.end());
+    ticked.removeIf([](int box) { return box < 0 || box >= boxes().size(); });
+    return ticked;
+}
+
+QVariantList paramsOf(const QString &sql)
+{
+    return sql.contains(u'?') ? QVariantList {IndustryTreeFlag} : QVariantList {};
+}
+
+} // namespace
+
+std::optional<QList<Count>> counts(Database &database, QList<int> ticked, QString *error)
+{
+    QSqlQuery query(database.connection());
+    QList<Count> list;
+    for (const int box : clearedBoxes(std::move(ticked))) {
+        const Box &shown = boxes().at(box);
+        const QString deleting = shown.statements.value(shown.counted);
+        const QString sql = QStringLiteral("SELECT count(*) ") + deleting.mid(QStringLiteral("DELETE ").size());
+        if (!execBound(query, sql, paramsOf(sql), error) || !query.next())
+            return std::nullopt;
+        list.append({box, query.value(0).toLongLong()});
+        query.finish();
+    }
+    return list;
+}
+
+Result clear(Database &database, QList<int> ticked, QString *error)
+{
+    ticked = clearedBoxes(std::move(ticked));
 
     Transaction transaction(database);
     QSqlQuery query(database.connection());
     if (!transaction.isActive())
         return failed(transaction, query, error);
     for (const int index : std::as_const(ticked)) {
-        if (index < 0 || index >= boxes().size())
-            continue;
         for (const QString &sql : boxes().at(index).statements) {
-            const QVariantList params = sql.contains(u'?') ? QVariantList {IndustryTreeFlag} : QVariantList {};
-            if (!execBound(query, sql, params))
+            if (!execBound(query, sql, paramsOf(sql)))
                 return failed(transaction, query, error);
         }
     }

@@ -17,6 +17,7 @@ struct Box
     QString objectName; // CheckBox1 ... CheckBox15
     QString caption;
     QStringList statements; // run in this order, after those of the boxes before it
+    int counted = 0; // the statement whose rows are the box's count (the documents, not their lines)
 };
 
 // The fifteen boxes in window order.
@@ -37,6 +38,15 @@ enum class Result { Done, Busy, Failed };
 // Empties the tables of the ticked boxes (indexes into boxes()) in one transaction; the client
 // box brings its nine record boxes with it whatever was passed. *error gets the driver's text.
 Result clear(Database &database, QList<int> ticked, QString *error = nullptr);
+
+// The boxes clear() would empty for `ticked` (the client box bringing its record boxes), in window
+// order, each with the rows it would remove. Nothing when they cannot be counted.
+struct Count
+{
+    int box;
+    qint64 rows;
+};
+std::optional<QList<Count>> counts(Database &database, QList<int> ticked, QString *error = nullptr);
 
 // How many clients "清空重复名称客户" would remove: every client with the same code and name as an
 // older one (smaller F_ID). Nothing when it cannot be counted.

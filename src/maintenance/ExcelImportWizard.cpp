@@ -19,12 +19,15 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -33,6 +36,21 @@
 namespace {
 
 constexpr int SheetGridRows = 500; // the 源文件 page shows the head of the sheet
+
+// The new clients whose names resemble others', the first of them named; empty when there are none.
+QString possibleDuplicatesText(const ImportSummary &summary, const QString &what)
+{
+    const QList<PossibleDuplicate> &rows = summary.possibleDuplicates;
+    if (rows.isEmpty())
+        return {};
+    constexpr int Named = 10;
+    QString text = QStringLiteral("\n名称相近、可能重复的客户%1个（%2，请核对）：").arg(rows.size()).arg(what);
+    for (qsizetype i = 0; i < rows.size() && i < Named; ++i)
+        text += u'\n' + rows.at(i).text();
+    if (rows.size() > Named)
+        text += QStringLiteral("\n……");
+    return text;
+}
 
 QGroupBox *explanation(const QStringList &lines)
 {
@@ -226,6 +244,10 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     matching->addStretch();
     auto *exportErrors = button(tr("导出错误行"), QStringLiteral("btnExportErrors"));
     matching->addWidget(exportErrors);
+    auto *importGood = button(tr("只导入正确的行"), QStringLiteral("btnImportGood"));
+    importGood->setToolTip(tr("导入没有错误的行，错误的行导出到一个Excel文件中"));
+    matching->addWidget(importGood);
+    connect(importGood, &QPushButton::clicked, this, &ExcelImportWizard::importGoodRows);
     layout->addLayout(matching);
 
     m_previewModel = new ImportPreview(this);
@@ -237,6 +259,13 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     m_preview->horizontalHeader()->setDefaultSectionSize(75);
     m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_preview, 1);
+    // Every refused value, one a line: a click goes to its row.
+    m_refusalList = new QListWidget;
+    m_refusalList->setObjectName(QStringLiteral("lstRefusals"));
+    m_refusalList->setMaximumHeight(110);
+    m_refusalList->setVisible(false);
+    connect(m_refusalList, &QListWidget::currentRowChanged, this, &ExcelImportWizard::goToRefusal);
+    layout->addWidget(m_refusalList);
     m_dryRun = new QLabel;
     m_dryRun->setObjectName(QStringLiteral("lblDryRun"));
     m_dryRun->setWordWrap(true);
@@ -515,9 +544,11 @@ void ExcelImportWizard::runDry()
                        .arg(m_lastSummary.matched)
                        .arg(m_lastSummary.repeated)
                        .arg(m_lastSummary.refusedRows);
-    for (int i = 0; i < m_lastSummary.refusals.size() && i < 5; ++i)
-        text += u'\n' + m_lastSummary.refusals.at(i).text();
+    if (m_lastSummary.refusedRows > 0)
+        text += u'\n' + tr("错误的行在表格中以红色标出，点击下面的错误可转到该行。");
+    text += possibleDuplicatesText(m_lastSummary, tr("将作为新客户导入"));
     m_dryRun->setText(text);
+    showRefusals();
 }
 
 void ExcelImportWizard::finish()
@@ -549,16 +580,18 @@ void ExcelImportWizard::finish()
         return;
     }
     if (m_lastSummary.refusedRows > 0) {
-        QStringList lines;
-        for (int i = 0; i < m_lastSummary.refusals.size() && i < 10; ++i)
-            lines.append(m_lastSummary.refusals.at(i).text());
-        m_context.prompter().ShowMess(tr("有%1行数据不能导入，没有写入任何资料：\n").arg(m_lastSummary.refusedRows)
-                                          + lines.join(u'\n'),
+        showRefusals();
+        m_context.prompter().ShowMess(tr("没有写入任何资料：有%1行数据不能导入。").arg(m_lastSummary.refusedRows)
+                                          + u'\n'
+                                          + tr("错误的行已在表格中以红色标出，点击表格下面的错误可转到该行；"
+                                               "改正后再按“完成”，或按“只导入正确的行”导入其余的行。"),
                                       MessageKind::Error);
         runDry();
         return;
     }
-    m_context.prompter().ShowMess(tr("导入非常成功，请检查资料表核对！"), MessageKind::Information);
+    m_context.prompter().ShowMess(tr("导入非常成功，请检查资料表核对！")
+                                      + possibleDuplicatesText(m_lastSummary, tr("已作为新客户导入")),
+                                  MessageKind::Information);
     accept();
 }
 
@@ -608,10 +641,24 @@ void ExcelImportWizard::exportErrors()
         m_context.prompter().ShowMess(tr("没有错误行。"), MessageKind::Information);
         return;
     }
-    const QString file
-        = m_context.prompter().chooseSaveFile(tr("导出错误行"), m_context.home().folder(), tr("Excel文件(*.xlsx)"));
+    const QString file = chooseErrorsFile();
     if (file.isEmpty())
         return;
+    QString error;
+    const int written = writeErrors(file, &error);
+    if (written < 0)
+        m_context.prompter().ShowMess(error, MessageKind::Error);
+    else
+        m_context.prompter().ShowMess(tr("已导出%1行错误数据。").arg(written), MessageKind::Information);
+}
+
+QString ExcelImportWizard::chooseErrorsFile()
+{
+    return m_context.prompter().chooseSaveFile(tr("导出错误行"), m_context.home().folder(), tr("Excel文件(*.xlsx)"));
+}
+
+int ExcelImportWizard::writeErrors(const QString &file, QString *error)
+{
     QStringList titles;
     for (const ImportField &field : std::as_const(m_fields))
         titles.append(field.source.isEmpty() ? field.caption : field.source);
@@ -628,11 +675,102 @@ void ExcelImportWizard::exportErrors()
         cells.append(QString::number(refusal.row));
         rows.append({cells, refusal.text()});
     }
-    QString error;
-    if (!ErrorRowsExport::write(file, titles, rows, &error))
-        m_context.prompter().ShowMess(error, MessageKind::Error);
-    else
-        m_context.prompter().ShowMess(tr("已导出%1行错误数据。").arg(rows.size()), MessageKind::Information);
+    if (!ErrorRowsExport::write(file, titles, rows, error))
+        return -1;
+    return int(rows.size());
+}
+
+void ExcelImportWizard::importGoodRows()
+{
+    if (m_busy)
+        return;
+    if (!m_previewModel->isComplete()) {
+        m_context.prompter().ShowMess(tr("预览没有完整建立，请返回上一步重新建立后再导入！"), MessageKind::Warning);
+        return;
+    }
+    // Where the refused rows go is asked before anything is written, so that the good rows and the
+    // workbook of the others come in one step.
+    QString errorsFile;
+    if (m_lastSummary.refusedRows > 0) {
+        errorsFile = chooseErrorsFile();
+        if (errorsFile.isEmpty())
+            return;
+    }
+    m_busy = true;
+    m_cancelRequested = false;
+    const int total = m_previewModel->rowCount();
+    m_progress->setRange(0, total);
+    m_progress->setVisible(true);
+    QElapsedTimer timer;
+    timer.start();
+    ImportOptions good = options(false);
+    good.skipRefused = true;
+    ClientImport import(m_context.database(), m_fields);
+    m_lastSummary = import.run(m_previewModel->feed(), good, [this, total, &timer](const ImportProgress &p) {
+        showProgress(p, total, timer.elapsed());
+        return answerWhileBusy();
+    });
+    m_progress->setVisible(false);
+    m_busy = false;
+    if (m_lastSummary.cancelled) {
+        m_dryRun->setText(tr("导入已取消，没有写入任何资料。"));
+        return;
+    }
+    if (!m_lastSummary.error.isEmpty()) {
+        m_context.prompter().ShowMess(m_lastSummary.error, MessageKind::Error);
+        return;
+    }
+    QString text
+        = tr("导入完成：新增%1个客户，更新%2个已有客户。").arg(m_lastSummary.created).arg(m_lastSummary.updated);
+    if (m_lastSummary.refusedRows > 0) {
+        // Refused now though the dry run passed them (another copy took a code meanwhile): they go
+        // beside the file imported.
+        if (errorsFile.isEmpty())
+            errorsFile = QFileInfo(m_fileName->text().trimmed()).absolutePath() + QStringLiteral("/错误行.xlsx");
+        QString error;
+        if (writeErrors(errorsFile, &error) >= 0)
+            text += u'\n'
+                + tr("有%1行数据有错误，没有导入，已导出到：%2")
+                      .arg(m_lastSummary.refusedRows)
+                      .arg(QDir::toNativeSeparators(errorsFile));
+        else
+            text += u'\n'
+                + tr("有%1行数据有错误，没有导入；导出错误行失败：%2").arg(m_lastSummary.refusedRows).arg(error);
+    }
+    text += possibleDuplicatesText(m_lastSummary, tr("已作为新客户导入"));
+    m_context.prompter().ShowMess(text, MessageKind::Information);
+    accept();
+}
+
+void ExcelImportWizard::showRefusals()
+{
+    QHash<int, QString> reasons;
+    for (const ImportRefusal &refusal : std::as_const(m_lastSummary.refusals)) {
+        QString &reason = reasons[refusal.row];
+        reason += (reason.isEmpty() ? QString() : QStringLiteral("\n")) + refusal.text();
+    }
+    m_previewModel->setRefusals(reasons);
+    const QSignalBlocker quiet(m_refusalList);
+    m_refusalList->clear();
+    for (const ImportRefusal &refusal : std::as_const(m_lastSummary.refusals)) {
+        auto *item = new QListWidgetItem(refusal.text(), m_refusalList);
+        item->setData(Qt::UserRole, refusal.row);
+    }
+    m_refusalList->setVisible(m_refusalList->count() > 0);
+}
+
+void ExcelImportWizard::goToRefusal(int line)
+{
+    const QListWidgetItem *item = m_refusalList->item(line);
+    if (!item)
+        return;
+    const int row = m_previewModel->rowOfSheetRow(item->data(Qt::UserRole).toInt());
+    if (row < 0)
+        return;
+    const QModelIndex cell = m_previewModel->index(row, std::max(0, m_preview->currentIndex().column()));
+    m_preview->scrollTo(cell, QAbstractItemView::PositionAtCenter);
+    m_preview->setCurrentIndex(cell);
+    m_preview->selectionModel()->select(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ExcelImportWizard::undoImport()

@@ -11,6 +11,7 @@
 class AppContext;
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -51,8 +52,16 @@ private:
     void batchChange();
     void deleteRows();
     void exportErrors();
+    // 只导入正确的行: the rows without errors written, the others to an error workbook.
+    void importGoodRows();
     void undoImport();
     void showProgress(const ImportProgress &progress, int total, qint64 elapsedMs);
+    QString chooseErrorsFile();
+    // The refused rows of the last run as an error workbook; the rows written, -1 on failure.
+    int writeErrors(const QString &file, QString *error);
+    // The last run's refusals marked in the preview and listed below it.
+    void showRefusals();
+    void goToRefusal(int line);
     // Reading with the window live: the events of the ten times a second `progress` comes are
     // handled, and 取消 then stops the reading.
     bool answerWhileBusy();
@@ -81,6 +90,7 @@ private:
     QTableView *m_preview;
     QProgressBar *m_progress;
     QLabel *m_dryRun;
+    QListWidget *m_refusalList;
     QComboBox *m_matchKey;
     QComboBox *m_matchAction;
     QPushButton *m_previous;

@@ -1,6 +1,7 @@
 #include "ImportCommandLine.h"
 
 #include "ClientImport.h"
+#include "ErrorRowsExport.h"
 #include "ImportMapping.h"
 #include "SheetSource.h"
 #include "access/CommandLineSignIn.h"
@@ -9,6 +10,7 @@
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/OperatorLog.h"
+#include "core/ProgramHome.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,9 +28,31 @@ void say(std::FILE *stream, const QString &text)
 
 namespace ImportCommandLine {
 
+std::optional<MatchKey> matchKey(const QString &word)
+{
+    const QString key = word.trimmed().toLower();
+    if (key == u"name")
+        return MatchKey::Name;
+    if (key == u"mobile")
+        return MatchKey::Mobile;
+    if (key == u"code")
+        return MatchKey::Code;
+    if (key == u"taxno")
+        return MatchKey::TaxNumber;
+    return std::nullopt;
+}
+
 int run(AppContext &context, const Request &request)
 {
     QString error;
+    const std::optional<MatchKey> key = matchKey(request.match);
+    if (!key) {
+        say(stderr,
+            QStringLiteral("--match 只能是 name（客户名称）、mobile（手机）、code（客户编号）或 taxno（税号），"
+                           "不能是“%1”。")
+                .arg(request.match));
+        return 1;
+    }
     // The permission of "导入客户资料"; a dry run reads the data too.
     if (!CommandLineSignIn::signIn(context, request.credentials, QStringLiteral("501"), &error)) {
         say(stderr, error);
@@ -58,9 +82,10 @@ int run(AppContext &context, const Request &request)
         say(stdout, note);
 
     ImportOptions options;
-    options.key = MatchKey::Name;
+    options.key = *key;
     options.action = MatchAction::Skip;
     options.dryRun = request.dryRun;
+    options.skipRefused = request.skipRefused;
     using namespace ConfigKeys;
     options.autoCode = context.config().boolValue(AutoClientCode.sectionName(), AutoClientCode.keyName(), false);
     options.file = QFileInfo(request.file).absoluteFilePath();
@@ -74,6 +99,15 @@ int run(AppContext &context, const Request &request)
         say(stderr, summary.error);
         return 1;
     }
+    // What happened comes first, then why.
+    const bool refused = summary.refusedRows > 0;
+    const bool writes = !refused || request.skipRefused;
+    if (refused && !request.skipRefused)
+        say(stderr,
+            QStringLiteral("有%1行被拒绝，没有写入任何资料（加 --skip-refused 可只导入正确的行）。")
+                .arg(summary.refusedRows));
+    else if (request.dryRun)
+        say(stdout, QStringLiteral("试运行：没有写入任何资料。"));
     for (const ImportRefusal &refusal : summary.refusals)
         say(stderr, QStringLiteral("拒绝：") + refusal.text());
     QStringList repeated;
@@ -81,28 +115,61 @@ int run(AppContext &context, const Request &request)
         repeated.append(QString::number(row));
     if (!repeated.isEmpty())
         say(stdout, QStringLiteral("文件中重复的行（已跳过）：第%1行").arg(repeated.join(u'、')));
+    const bool written = writes && !request.dryRun;
+    if (!summary.possibleDuplicates.isEmpty()) {
+        say(stdout,
+            QStringLiteral("名称相近、可能重复的客户%1个（%2，请核对）：")
+                .arg(summary.possibleDuplicates.size())
+                .arg(written ? QStringLiteral("已作为新客户导入") : QStringLiteral("将作为新客户导入")));
+        for (const PossibleDuplicate &near : summary.possibleDuplicates)
+            say(stdout, QStringLiteral("  ") + near.text());
+    }
     say(stdout,
         QStringLiteral("读入%1行，%2%3个客户，已有客户%4个（跳过），文件中重复%5行，空行%6行，拒绝%7行")
             .arg(summary.read)
-            .arg(request.dryRun ? QStringLiteral("可新增") : QStringLiteral("新增"))
+            .arg(written ? QStringLiteral("新增") : QStringLiteral("可新增"))
             .arg(summary.created)
             .arg(summary.matched)
             .arg(summary.repeated)
             .arg(summary.blank)
             .arg(summary.refusedRows));
-    if (summary.refusedRows > 0) {
-        say(stderr, QStringLiteral("有被拒绝的行，没有写入任何资料。"));
+    if (!writes)
         return 1;
-    }
-    if (request.dryRun) {
-        say(stdout, QStringLiteral("试运行：没有写入任何资料。"));
+    if (request.dryRun)
         return 0;
+    if (refused) {
+        // The refused rows as the file had them, with why, to be mended and imported again.
+        QStringList titles;
+        for (const ImportField &field : std::as_const(fields))
+            titles.append(field.source.isEmpty() ? field.caption : field.source);
+        QList<ErrorRowsExport::Row> rows;
+        for (auto it = summary.refusedCells.cbegin(); it != summary.refusedCells.cend(); ++it) {
+            QStringList reasons;
+            for (const ImportRefusal &refusal : summary.refusals)
+                if (refusal.row == it.key())
+                    reasons.append(refusal.text());
+            rows.append({it.value(), reasons.join(QStringLiteral("；"))});
+        }
+        QDir().mkpath(context.home().exportsFolder());
+        const QString errors
+            = QDir(context.home().exportsFolder())
+                  .filePath(QFileInfo(request.file).completeBaseName() + QStringLiteral("-错误行-")
+                            + options.now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".xlsx"));
+        if (ErrorRowsExport::write(errors, titles, rows, &error))
+            say(stdout,
+                QStringLiteral("被拒绝的%1行没有导入，已导出到：%2")
+                    .arg(rows.size())
+                    .arg(QDir::toNativeSeparators(errors)));
+        else
+            say(stderr, QStringLiteral("被拒绝的%1行没有导入；导出错误行失败：%2").arg(rows.size()).arg(error));
     }
     WriteLog(context.database(), context.session(), context.clock(),
              QStringLiteral("命令行导入客户资料：%1，新增%2个客户")
                  .arg(QDir::toNativeSeparators(options.file))
                  .arg(summary.created));
-    say(stdout, QStringLiteral("导入非常成功，请检查资料表核对！"));
+    say(stdout,
+        refused ? QStringLiteral("正确的行已导入，请检查资料表核对！")
+                : QStringLiteral("导入非常成功，请检查资料表核对！"));
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "ImportPreview.h"
 
+#include <QColor>
+
 #include "SheetSource.h"
 
 #include <QScopeGuard>
@@ -87,6 +89,7 @@ void ImportPreview::clear()
     m_source = nullptr;
     m_fields.clear();
     m_sheetRows.clear();
+    m_refusals.clear();
     m_shown = 0;
     m_edits.clear();
     m_window.clear();
@@ -106,7 +109,17 @@ int ImportPreview::columnCount(const QModelIndex &parent) const
 
 QVariant ImportPreview::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_shown || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_shown)
+        return {};
+    if (role == Qt::BackgroundRole || role == Qt::ToolTipRole) {
+        if (m_refusals.isEmpty())
+            return {};
+        const auto refused = m_refusals.constFind(m_sheetRows[std::size_t(index.row())]);
+        if (refused == m_refusals.cend())
+            return {};
+        return role == Qt::ToolTipRole ? QVariant(*refused) : QVariant(QColor(255, 205, 205));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     // An editor starts from the real text, never from the placeholder.
     return cell(index.row(), index.column(), role == Qt::DisplayRole ? Unread::ReadBeside : Unread::ReadNow);
@@ -135,7 +148,14 @@ QVariant ImportPreview::headerData(int section, Qt::Orientation orientation, int
         return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section).caption) : QVariant();
-    return section + 1;
+    return section >= 0 && section < m_shown ? QVariant(m_sheetRows[std::size_t(section)]) : QVariant(section + 1);
+}
+
+void ImportPreview::setRefusals(const QHash<int, QString> &reasons)
+{
+    m_refusals = reasons;
+    if (m_shown > 0)
+        emit dataChanged(index(0, 0), index(m_shown - 1, columnCount() - 1), {Qt::BackgroundRole, Qt::ToolTipRole});
 }
 
 void ImportPreview::setValue(const QList<int> &rows, int column, const QString &value)

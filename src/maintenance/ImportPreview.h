@@ -57,6 +57,10 @@ public:
     // Leaves `rows` out of the preview (删除当前指定所选行).
     void removeRowsAt(QList<int> rows);
 
+    // Rows the import refused, by sheet row, with why: drawn in red with the reasons as tooltip.
+    // The rows are numbered by their sheet row, as the messages name them.
+    void setRefusals(const QHash<int, QString> &reasons);
+
     // The sheet row a preview row comes from, and back (-1 when the row is not in the preview).
     int sheetRow(int row) const;
     int rowOfSheetRow(int sheetRow) const;
@@ -92,6 +96,7 @@ private:
     int m_sheet = 0;
     QList<ImportField> m_fields;
     std::vector<int> m_sheetRows; // ascending: the sheet row of each preview row
+    QHash<int, QString> m_refusals; // by sheet row
     int m_shown = 0; // rows announced to the views while building
     QList<QHash<int, QString>> m_edits; // per column: sheet row -> text typed
     mutable std::map<int, QStringList> m_window; // sheet row -> values read from the source

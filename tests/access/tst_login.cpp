@@ -1,18 +1,23 @@
 #include "access/LoginDialog.h"
 #include "access/SignInGuard.h"
 #include "clients/MainWindow.h"
+#include "clients/RelatedKinds.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/Passwords.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <latch>
@@ -110,6 +115,7 @@ private slots:
     void failedAttemptsAreLogged_data();
     void failedAttemptsAreLogged();
     void roleWithOnePermission();
+    void relatedKindsFollowEachSignIn();
     void disabledOperatorAndRole_data();
     void disabledOperatorAndRole();
     void operatorState();
@@ -285,6 +291,53 @@ void TestLogin::roleWithOnePermission()
             bar.append(item->isSeparator() ? QStringLiteral("|") : item->text());
     }
     QCOMPARE(bar, (QStringList {"重新登录", "|", "关闭"}));
+}
+
+// 重新登录 as an operator of another role: the record kinds below the client list are that role's,
+// each way round.
+void TestLogin::relatedKindsFollowEachSignIn()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addRole(db.data(), QStringLiteral("006"), {QStringLiteral("211"), QStringLiteral("213")}));
+    QVERIFY(addOperator(db.data(), QStringLiteral("011"), QStringLiteral("业务员"), QString(), QStringLiteral("006")));
+    QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    RelatedRecordsPanel *related = window.related();
+    QVERIFY(related->kinds().contains(RelatedKinds::Sales));
+    related->chooseKind(RelatedKinds::Sales);
+
+    const auto signInAs = [&](const QString &code) {
+        QTimer::singleShot(0, &window, [code] {
+            auto *dialog = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            typeSignIn(*dialog, code, QString());
+        });
+        window.action(QStringLiteral("actReLogin"))->trigger();
+    };
+    signInAs(QStringLiteral("011"));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("StatusPanel1"))->text(), QStringLiteral("业务员"));
+    QList<int> granted;
+    for (const RelatedKind &kind : RelatedKinds::all()) {
+        if (kind.actionCode.isEmpty() || kind.actionCode == u"211" || kind.actionCode == u"213")
+            granted.append(kind.number);
+    }
+    QCOMPARE(related->kinds(), granted);
+    QVERIFY(!granted.contains(RelatedKinds::Sales));
+    // The kind shown was taken away: the first the role has is shown instead.
+    QCOMPARE(related->currentKind(), granted.constFirst());
+    QCOMPARE(window.findChild<QListWidget *>(QStringLiteral("lstKind"))->count(), granted.size());
+
+    related->chooseKind(3);
+    signInAs(QStringLiteral("000"));
+    QCOMPARE(related->kinds().size(), RelatedKinds::all().size());
+    QVERIFY(related->kinds().contains(RelatedKinds::Sales));
+    QCOMPARE(related->currentKind(), 3); // kept, as the role has it
+    db.prompter().answers.enqueue(Prompter::Yes);
+    window.close();
 }
 
 void TestLogin::disabledOperatorAndRole_data()

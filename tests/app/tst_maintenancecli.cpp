@@ -232,9 +232,10 @@ void TestMaintenanceCommandLine::importClients()
     QCOMPARE(run(importing(csv.fileName()), &output), 1);
     said = QString::fromLocal8Bit(output);
     QVERIFY2(said.contains(QStringLiteral("拒绝：第3行 客户名称")), output.constData());
+    // Nothing written, said as such; the counts are what would have been.
+    QVERIFY2(said.contains(QStringLiteral("有1行被拒绝，没有写入任何资料")), output.constData());
     QVERIFY(
-        said.contains(QStringLiteral("读入2行，新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
-    QVERIFY(said.contains(QStringLiteral("有被拒绝的行，没有写入任何资料。")));
+        said.contains(QStringLiteral("读入2行，可新增1个客户，已有客户0个（跳过），文件中重复0行，空行0行，拒绝1行")));
     QCOMPARE(names(db).size(), 3);
 
     // The same file again: the three clients there are matched by name and skipped.
@@ -242,6 +243,28 @@ void TestMaintenanceCommandLine::importClients()
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户3个（跳过）")),
              output.constData());
     QCOMPARE(names(db).size(), 3);
+
+    // --match: the key that finds a client. By mobile a renamed client is found; by name (the
+    // default) a name that differs only in its legal form is a new client, named as a possible
+    // duplicate; a key that is none of the four is refused before anything is read.
+    QVERIFY(
+        db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_movephone = '13800138000' WHERE F_code = '000123'")));
+    QFile renamed(folder.filePath(QStringLiteral("改名.csv")));
+    QVERIFY(renamed.open(QIODevice::WriteOnly));
+    renamed.write(QStringLiteral("客户名称,手机\r\n成都天府软件股份有限公司,138 0013 8000\r\n").toUtf8());
+    renamed.close();
+    QCOMPARE(run(importing(renamed.fileName(), {QStringLiteral("--match"), QStringLiteral("mobile")}), &output), 0);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("新增0个客户，已有客户1个（跳过）")),
+             output.constData());
+    QCOMPARE(run(importing(renamed.fileName(), {QStringLiteral("--match"), QStringLiteral("phone")}), &output), 1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("--match 只能是")), output.constData());
+    QCOMPARE(names(db).size(), 3);
+    QCOMPARE(run(importing(renamed.fileName()), &output), 0);
+    said = QString::fromLocal8Bit(output);
+    QVERIFY2(said.contains(QStringLiteral("新增1个客户，已有客户0个（跳过）")), output.constData());
+    QVERIFY2(said.contains(QStringLiteral("第2行“成都天府软件股份有限公司”与已有客户“成都天府软件”可能重复")),
+             output.constData());
+    QCOMPARE(names(db).size(), 4);
 }
 
 void TestMaintenanceCommandLine::refusedWithoutSignIn_data()

@@ -93,6 +93,8 @@ private slots:
     void unknownPairingFailsTheFeed();
     void nulRefusesTheRowAndNumbersKeepFourDecimals();
     void dryRunCountsWhatARunWouldDo();
+    void namesMatchWholeAndCreditCodesDecide_data();
+    void namesMatchWholeAndCreditCodesDecide();
     void matchedRowsAreSkippedFilledOrOverwritten_data();
     void matchedRowsAreSkippedFilledOrOverwritten();
     void numbersAndCodesAreTakenInTheTransaction();
@@ -199,6 +201,20 @@ void TestClientImport::refusedValuesWriteNothing()
     QCOMPARE(texts,
              (QStringList {"第2行 F_SZ1“12元”不是数字", "第3行 F_name“”不能为空", "第4行 F_code“K1”已被其他客户使用"}));
     QCOMPARE(count(db.database(), "t_client"), 1);
+
+    // Skipping the refused rows writes the others, and keeps the refused rows as the file had them.
+    ImportOptions skipping = options();
+    skipping.skipRefused = true;
+    const ImportSummary third = more.run(
+        feedOf({{"X1", "甲", "12元"}, {"X2", "", "1"}, {"K1", "乙", "2"}, {"X3", "丙", "1,234.5"}}), skipping);
+    QVERIFY(third.written);
+    QCOMPARE(third.refusedRows, 3);
+    QCOMPARE(third.created, 1);
+    QCOMPARE(third.refusedCells.keys(), (QList<int> {2, 3, 4}));
+    QCOMPARE(third.refusedCells.value(4), (QStringList {"K1", "乙", "2"}));
+    QCOMPARE(column(db.database(), "SELECT F_code, F_name, F_SZ1 FROM t_client ORDER BY F_ID"),
+             (QStringList {"K1|已有客户|0", "X3|丙|1234.5"}));
+    QCOMPARE(column(db.database(), "SELECT F_read, F_created, F_skipped FROM t_import"), QStringList {"4|1|3"});
 }
 
 void TestClientImport::unknownPairingFailsTheFeed()
@@ -248,12 +264,12 @@ void TestClientImport::dryRunCountsWhatARunWouldDo()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    QVERIFY(addClient(db.database(), 1, "K1", "北京恒泰贸易有限责任公司"));
+    QVERIFY(addClient(db.database(), 1, "K1", "北京恒泰贸易有限公司"));
     const QList<QStringList> rows {
         {"", "北京 恒泰贸易有限公司"}, // the existing client, spelt otherwise
-        {"", "ＡＢＣ科技"}, // new
+        {"", "ＡＢＣ科技有限公司"}, // new
         {"", ""}, // blank
-        {"", "abc科技股份有限公司"}, // the row above again
+        {"", "abc科技有限公司"}, // the row above again
         {"", "上海华信"}, // new
     };
     ClientImport import(db.database(), fieldsOf({"F_code", "F_name"}));
@@ -273,6 +289,104 @@ void TestClientImport::dryRunCountsWhatARunWouldDo()
     QVERIFY(real.written);
     QCOMPARE(real.created, dry.created);
     QCOMPARE(count(db.database(), "t_client"), 3);
+}
+
+void TestClientImport::namesMatchWholeAndCreditCodesDecide_data()
+{
+    QTest::addColumn<bool>("inFile"); // the first client is an earlier row of the file, not stored
+    QTest::addColumn<QString>("firstName");
+    QTest::addColumn<QString>("firstCode");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("same");
+    QTest::addColumn<bool>("near");
+    const QString a = QStringLiteral("91110108MA01ABCD1X");
+    const QString b = QStringLiteral("91110108MA01WXYZ2K");
+    for (const bool inFile : {false, true}) {
+        const char *where = inFile ? "file" : "stored";
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", where, name) << inFile;
+        };
+        row("legal forms differ") << "北京卓越软件有限责任公司"
+                                  << ""
+                                  << "北京卓越软件股份有限公司"
+                                  << "" << false << true;
+        row("limited and joint-stock") << "卓越软件有限公司"
+                                       << ""
+                                       << "卓越软件股份有限公司"
+                                       << "" << false << true;
+        row("same name") << "北京卓越软件有限公司"
+                         << ""
+                         << "北京卓越软件有限公司"
+                         << "" << true << false;
+        row("width and spaces") << "ＡＢＣ科技有限公司"
+                                << ""
+                                << "abc 科技有限公司"
+                                << "" << true << false;
+        row("full and half brackets") << "华信科技（上海）有限公司"
+                                      << ""
+                                      << "华信科技(上海)有限公司"
+                                      << "" << true << false;
+        row("bracketed part missing") << "华信科技（上海）有限公司"
+                                      << ""
+                                      << "华信科技有限公司"
+                                      << "" << false << true;
+        row("codes differ") << "卓越软件有限公司" << a << "卓越软件有限公司" << b << false << true;
+        row("codes agree, names differ") << "卓越软件有限公司" << a << "北京卓越软件有限公司" << a.toLower() << true
+                                         << false;
+        row("only the first has a code") << "卓越软件有限公司" << a << "卓越软件有限公司"
+                                         << "" << true << false;
+        row("only the row has a code") << "卓越软件有限公司"
+                                       << ""
+                                       << "卓越软件有限公司" << b << true << false;
+        row("unrelated") << "上海华信"
+                         << ""
+                         << "北京恒泰"
+                         << "" << false << false;
+    }
+}
+
+// Matched by name, the legal form and brackets are part of the name; where both carry a credit
+// code, the code decides; names that agree but for the legal form or brackets are imported and
+// named as possible duplicates.
+void TestClientImport::namesMatchWholeAndCreditCodesDecide()
+{
+    QFETCH(bool, inFile);
+    QFETCH(QString, firstName);
+    QFETCH(QString, firstCode);
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    QFETCH(bool, same);
+    QFETCH(bool, near);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QList<QStringList> rows;
+    if (inFile) {
+        rows.append({firstName, firstCode});
+    } else {
+        QVERIFY(addClient(db.database(), 1, "K1", firstName));
+        QSqlQuery query(db.database().connection());
+        QVERIFY(execBound(query, "UPDATE t_client SET F_shuihao = ?", {firstCode}));
+    }
+    rows.append({name, code});
+    ClientImport import(db.database(), fieldsOf({"F_name", "F_shuihao"}));
+    const ImportSummary summary = import.run(feedOf(rows), options());
+    QVERIFY2(summary.written, qPrintable(summary.error));
+    QCOMPARE(inFile ? summary.repeated : summary.matched, same ? 1 : 0);
+    QCOMPARE(count(db.database(), "t_client"), same ? 1 : 2);
+    QCOMPARE(summary.possibleDuplicates.size(), near ? 1 : 0);
+    if (near) {
+        const PossibleDuplicate &found = summary.possibleDuplicates.constFirst();
+        const int row = inFile ? 3 : 2;
+        QCOMPARE(found.row, row);
+        QCOMPARE(found.name, name);
+        QCOMPARE(found.other, firstName);
+        QCOMPARE(found.otherRow, inFile ? 2 : 0);
+        QCOMPARE(found.text(),
+                 QStringLiteral("第%1行“%2”与%3“%4”可能重复")
+                     .arg(row)
+                     .arg(name, inFile ? QStringLiteral("第2行") : QStringLiteral("已有客户"), firstName));
+    }
 }
 
 void TestClientImport::matchedRowsAreSkippedFilledOrOverwritten_data()

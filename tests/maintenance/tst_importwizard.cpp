@@ -1,5 +1,6 @@
 #include "db/SqlExec.h"
 #include "maintenance/ExcelImportWizard.h"
+#include "maintenance/SheetSource.h"
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
@@ -7,12 +8,14 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -82,6 +85,7 @@ class TestImportWizard : public QObject
 private slots:
     void userGoesThroughTheWizard();
     void missingFileStaysOnFirstPage();
+    void refusedRowsAreMarkedAndTheGoodOnesImported();
     void mainWindowCommandImportsIntoTheList();
     void userGoesToTheEndOfALargePreview();
     void cancelAnswersWhileNoRowComes();
@@ -92,6 +96,9 @@ void TestImportWizard::userGoesThroughTheWizard()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     db.context().session().CurOperName = QStringLiteral("张三");
+    // A client the file's first row is, until the user adds its legal form.
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES (1, 'OLD', ?)"),
+                             {QStringLiteral("成都天府软件")}));
     ExcelImportWizard wizard(db.context());
     wizard.show();
     wizard.activateWindow();
@@ -133,7 +140,9 @@ void TestImportWizard::userGoesThroughTheWizard()
         return rows->index(row, column).data().toString();
     };
     QCOMPARE(rows->rowCount(), 3);
-    QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))->text().contains(QStringLiteral("将新增3个客户")));
+    QVERIFY(wizard.findChild<QLabel *>(QStringLiteral("lblDryRun"))
+                ->text()
+                .contains(QStringLiteral("将新增2个客户；与已有客户相同1行")));
     int taxColumn = -1;
     for (int c = 0; c < rows->columnCount(); ++c)
         if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("税号"))
@@ -172,11 +181,96 @@ void TestImportWizard::userGoesThroughTheWizard()
     wizard.findChild<QAction *>(QStringLiteral("actDeleteRows"))->trigger();
     QCOMPARE(rows->rowCount(), 2);
 
+    // The first row is now a new client whose name differs from the stored one only in its legal
+    // form: imported and named. The second carries the first's credit code: the same company.
     click(next);
-    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
+    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！\n"
+                                              "名称相近、可能重复的客户1个（已作为新客户导入，请核对）：\n"
+                                              "第2行“成都天府软件有限公司”与已有客户“成都天府软件”可能重复")),
              qPrintable(db.prompter().messageTexts().join(u'\n')));
     QCOMPARE(clients(db.database()),
-             (QStringList {"000123|成都天府软件有限公司|TAX1|13800138000", "000456|西安古城文化|TAX1|13900139000"}));
+             (QStringList {"OLD|成都天府软件||", "000123|成都天府软件有限公司|TAX1|13800138000"}));
+}
+
+// A refused row is marked in the preview, numbered as its message numbers it and reached from its
+// message; 完成 writes nothing, 只导入正确的行 writes the others and the refused row's workbook.
+void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    QFile csv(folder.filePath(QStringLiteral("客户.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("客户编号,客户名称\r\nA1,杭州西湖茶业\r\nA2,\r\nA3,%1\r\nA4,苏州园林设计\r\n")
+                  .arg(QString(101, u'名'))
+                  .toUtf8());
+    csv.close();
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    db.prompter().files.enqueue(csv.fileName());
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    for (int step = 0; step < 3; ++step)
+        click(next);
+    QCOMPARE(wizard.step(), 3);
+
+    // The dry run's refusals: the rows drawn in red and numbered by their sheet row.
+    auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+    QAbstractItemModel *rows = preview->model();
+    QCOMPARE(rows->rowCount(), 4);
+    QCOMPARE(rows->headerData(3, Qt::Vertical).toInt(), 5);
+    QVERIFY(rows->index(1, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(rows->index(2, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(!rows->index(0, 0).data(Qt::BackgroundRole).isValid());
+    QVERIFY(rows->index(2, 1).data(Qt::ToolTipRole).toString().startsWith(QStringLiteral("第4行 客户名称")));
+    auto *list = wizard.findChild<QListWidget *>(QStringLiteral("lstRefusals"));
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->count(), 2); // one reason for the long name, not also that it is empty
+    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("第4行 客户名称")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(preview->currentIndex().row(), 2);
+
+    // A row deleted: the others keep their numbers, as their messages give them.
+    QTest::mouseClick(preview->verticalHeader()->viewport(), Qt::LeftButton, {},
+                      QPoint(5, preview->verticalHeader()->sectionViewportPosition(0) + 5));
+    db.prompter().answers.enqueue(Prompter::Yes);
+    wizard.findChild<QAction *>(QStringLiteral("actDeleteRows"))->trigger();
+    QCOMPARE(rows->rowCount(), 3);
+    QCOMPARE(rows->headerData(0, Qt::Vertical).toInt(), 3);
+    db.prompter().clear();
+
+    // 完成 refuses the whole file, shortly.
+    click(next);
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QVERIFY2(
+        db.prompter().messageTexts().constFirst().startsWith(QStringLiteral("没有写入任何资料：有2行数据不能导入。")),
+        qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(clients(db.database()).size(), 0);
+
+    // 只导入正确的行: the workbook asked for first, then both written.
+    const QString errors = folder.filePath(QStringLiteral("错误行.xlsx"));
+    db.prompter().files.enqueue(errors);
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnImportGood")));
+    QCOMPARE(clients(db.database()), (QStringList {"A4|苏州园林设计||"}));
+    const QString told = db.prompter().messageTexts().constLast();
+    QVERIFY2(told.contains(QStringLiteral("新增1个客户")) && told.contains(QDir::toNativeSeparators(errors)),
+             qPrintable(told));
+    QString error;
+    std::unique_ptr<SheetSource> workbook = SheetSource::open(errors, &error);
+    QVERIFY2(workbook, qPrintable(error));
+    QStringList cells;
+    QVERIFY(workbook->readRows(
+        0,
+        [&cells](const SheetRow &row) {
+            for (int c = 0; c < 2; ++c)
+                cells.append(row.cell(c));
+            return true;
+        },
+        &error));
+    QVERIFY2(cells.contains(QStringLiteral("A2")) && cells.contains(QStringLiteral("A3")),
+             qPrintable(cells.join(u'|')));
+    QVERIFY(!cells.contains(QStringLiteral("A4")));
 }
 
 void TestImportWizard::missingFileStaysOnFirstPage()

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,7 @@ private slots:
     void restoreRefusedWithoutPermission();
     void viewBackupCopiesOneClientBack();
     void clearingBoxes();
+    void clearingWithoutItsBackupClearsNothing();
     void duplicatesAskWithTheCount();
     void emailExport();
     void emailExportKeepsToTheOperatorsClients_data();
@@ -318,21 +320,72 @@ void TestMaintenanceWindows::clearingBoxes()
         QVERIFY(box(n)->isEnabled());
     }
 
-    // Asked first: No leaves everything.
+    // Nothing ticked: nothing asked.
+    click(child(window, QStringLiteral("Button1")));
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("请先选择要清理的数据。")});
+    db.prompter().clear();
+
+    // Asked first, with what goes, 否 being the default: No leaves everything and backs nothing up.
+    const QString folder = Backup::folderOf(db.data(), db.context().home());
     click(box(1));
     click(child(window, QStringLiteral("Button1")));
     QCOMPARE(db.prompter().messages.size(), 1);
-    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Question);
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+    const QString question = db.prompter().messages.front().text;
+    QVERIFY2(question.contains(QStringLiteral("共3条")), qPrintable(question));
+    QVERIFY2(question.contains(QStringLiteral("客户档案 1条、业务联系 1条、客户联系人 1条、商品报价 0条")),
+             qPrintable(question));
+    QVERIFY(!question.contains(QStringLiteral("货品资料")));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QVERIFY(Backup::list(folder).isEmpty());
 
+    // Yes: a verified backup first, named in the message, and restoring it undoes the clearing.
+    db.prompter().clear();
     db.prompter().answers.enqueue(Prompter::Yes);
     click(child(window, QStringLiteral("Button1")));
-    QVERIFY(db.prompter().saw(QStringLiteral("数据清理成功！")));
     QVERIFY(window.changed());
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_goods")), 1);
+    const QList<Backup::Entry> copies = Backup::list(folder);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(copies.front().verified);
+    QVERIFY(QFileInfo(copies.front().file).fileName().startsWith(QStringLiteral("清理前自动备份")));
+    const QString told = db.prompter().messageTexts().value(1);
+    QVERIFY2(told.startsWith(QStringLiteral("数据清理成功！")), qPrintable(told));
+    QVERIFY2(told.contains(QDir::toNativeSeparators(copies.front().file)), qPrintable(told));
+    const Backup::RestoreResult undone
+        = Backup::restore(db.database(), copies.front().file, folder, QDateTime::currentDateTime());
+    QVERIFY2(undone.ok(), qPrintable(undone.message));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 1);
+}
+
+// A safety copy that cannot be made leaves the data as it was.
+void TestMaintenanceWindows::clearingWithoutItsBackupClearsNothing()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_name) VALUES (1, '甲')")));
+    QTemporaryDir blocked;
+    QFile file(blocked.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    // The backup folder is a path under a file: no folder can be made there.
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"),
+                             {QVariant(file.fileName() + QStringLiteral("/backup"))}));
+    DataClearWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    click(child<QCheckBox>(window, QStringLiteral("CheckBox1")));
+    db.prompter().answers.enqueue(Prompter::Yes);
+    click(child(window, QStringLiteral("Button1")));
+    QVERIFY2(db.prompter().messageTexts().value(1).startsWith(
+                 QStringLiteral("清理之前的自动备份没有成功，没有清理任何数据。")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+    QVERIFY(!window.changed());
 }
 
 void TestMaintenanceWindows::duplicatesAskWithTheCount()
@@ -352,9 +405,14 @@ void TestMaintenanceWindows::duplicatesAskWithTheCount()
     QVERIFY(db.prompter().messages.front().text.contains(QStringLiteral("有 2 个客户")));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 3);
 
+    QCOMPARE(db.prompter().messages.front().kind, MessageKind::Confirm);
+
     db.prompter().answers.enqueue(Prompter::Yes);
     click(child(window, QStringLiteral("Button5")));
-    QVERIFY(db.prompter().saw(QStringLiteral("已清除 2 个重复名称的客户。")));
+    QVERIFY2(db.prompter().messageTexts().value(2).startsWith(
+                 QStringLiteral("已清除 2 个重复名称的客户。\r清理之前的数据已备份到：")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QCOMPARE(Backup::list(Backup::folderOf(db.data(), db.context().home())).size(), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_cltID = 1")), 1);
 }
