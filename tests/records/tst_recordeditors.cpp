@@ -5,6 +5,7 @@
 #include "clients/RelatedRecordsPanel.h"
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
+#include "core/Session.h"
 #include "records/ClientRecordEditor.h"
 #include "records/RecordForms.h"
 #include "reference/GoodsPicker.h"
@@ -184,6 +185,7 @@ private slots:
     void enterLeavesADateAtOnce_data();
     void enterLeavesADateAtOnce();
     void memosTakeWhatIsTyped();
+    void nameNotListedRefusedWhereTyped();
     void chosenFromListIsSaved_data();
     void chosenFromListIsSaved();
     void failedSaveLosesNothing();
@@ -598,6 +600,61 @@ void TestRecordEditors::memosTakeWhatIsTyped()
                                        {"F_ZJmem", "满意"},
                                        {"F_IFgj", true}});
     QVERIFY2(saved.isEmpty(), qPrintable(saved));
+}
+
+// An operator limited to some salesmen types a name that is not among them: the box keeps what was
+// typed, says so where it was typed and keeps the focus; the record is not saved under any name
+// until one of the names offered is there.
+void TestRecordEditors::nameNotListedRefusedWhereTyped()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    db.data().RunSQL(QStringLiteral(
+        "INSERT INTO t_employee (F_code, F_name) VALUES ('001', '刘洋'), ('002', '王磊'), ('003', '张三')"));
+    Session &session = db.context().session();
+    session.CurEmpFlag = 2;
+    session.CurEmpNames = {QStringLiteral("刘洋"), QStringLiteral("张三")};
+    ClientRecordEditor editor(db.context(), *RecordForms::forKind(1));
+    QVERIFY(editor.prepare(EditMode::New, client));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *box = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_empName")));
+    QCOMPARE(box->count(), 2);
+    editor.control(QStringLiteral("F_caption"))->setFocus(Qt::TabFocusReason);
+    typeIntoFocus(QStringLiteral("拜访"));
+    pressOnFocus(Qt::Key_Return);
+    QVERIFY(chooseWithMouse(box, QStringLiteral("刘洋")));
+    QCOMPARE(box->currentText(), QStringLiteral("刘洋"));
+
+    const QString refused = QStringLiteral("跟进人\"王磊\"不在可选的名单中，请从列表中选择！");
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    typeText(box, QStringLiteral("王磊"));
+    QCOMPARE(box->currentText(), QStringLiteral("王磊"));
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), refused);
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+
+    // 确定 with the mouse or Ctrl+S saves nothing either.
+    QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), (QStringList {refused, refused}));
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
+
+    // A name offered, typed, moves on and is saved.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    typeText(box, QStringLiteral("张三"));
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_mode")));
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts().size(), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_empName = '张三' AND F_caption = '拜访'")),
+             1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 1);
 }
 
 void TestRecordEditors::chosenFromListIsSaved_data()
