@@ -15,6 +15,7 @@
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
+#include "widgets/EnterAsTab.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/RowBufferModel.h"
 #include "widgets/TextLimit.h"
@@ -191,7 +192,10 @@ QWidget *ClientEditor::buildFields()
     auto *industryButton = new QToolButton;
     industryButton->setObjectName(QStringLiteral("btnHangye"));
     industryButton->setText(QStringLiteral("..."));
-    industryButton->setFocusPolicy(Qt::NoFocus);
+    // The industry is chosen, not typed: the keyboard stops on the button, and Enter or Space opens
+    // the picker.
+    industryButton->setFocusPolicy(Qt::TabFocus);
+    EnterAsTab::pressOnEnter(industryButton);
     connect(industryButton, &QToolButton::clicked, this, &ClientEditor::pickIndustry);
     QComboBox *source = pickList(QStringLiteral("cbblaiyuan"), QStringLiteral("laiyuan"));
     m_country = pickList(QStringLiteral("cbbcountry"), QStringLiteral("country"));
@@ -267,6 +271,7 @@ QWidget *ClientEditor::buildFields()
         labels.insert(column, QString(label).remove(u' ').remove(u'：'));
     }
     m_record.setFieldLabels(labels);
+    setTabOrder(m_industry, industryButton);
     grid->addWidget(inUse, int(rows.size() / 2), 1);
     m_bindings.append({inUse, QStringLiteral("F_useFlag")});
     return panel;

@@ -78,7 +78,8 @@ ClientSearchDialog::ClientSearchDialog(AppContext &context, QWidget *parent)
     QComboBox *salesman = pickBox(columns, QStringLiteral("cbbEmpname"), ClientSearch::Salesman);
     const auto choices = PickLists::salesmanChoices(store, session);
     const bool own = session.scope() == SalesmanScope::Own;
-    showSalesmen(salesman, choices ? choices->names : QStringList(), own, choices && choices->listed);
+    showSalesmen(salesman, choices ? choices->names : QStringList(), own, choices && choices->listed,
+                 ListedUse::Filter);
     // The restriction applies whatever the box says; the box only shows it.
     salesman->setEditText(own ? session.CurOperName : QString());
     place(tr("业 务 员："), salesman);

@@ -159,6 +159,10 @@ void MainWindow::createActions()
     c.newClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
     c.editClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+E")));
     c.deleteClient->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
+    // Ctrl+A and Ctrl+E belong to the client everywhere in the window; Insert adds a record to the
+    // page below while its grid has the focus.
+    c.newRecord->setShortcut(QKeySequence(Qt::Key_Insert));
+    c.newRecord->setShortcutContext(Qt::WidgetShortcut);
 
     const QStyle *s = style();
     c.reLogin->setIcon(s->standardIcon(QStyle::SP_BrowserReload));
@@ -442,6 +446,7 @@ void MainWindow::createWorkspace()
                                        c.exportRecords, c.exportClients, c.recordColumns, c.saveRecordLayout};
     for (const RelatedKind &kind : RelatedKinds::all())
         popup(m_related->grid(kind.number)->view(), recordMenu);
+    m_related->linesGrid()->view()->addAction(c.newRecord); // Insert there too
 
     connect(m_clients, &ClientListPanel::currentClientChanged, this,
             [this] { m_related->setClient(m_clients->currentClientNumber()); });

@@ -157,10 +157,9 @@ QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *par
     case FieldKind::Memo: {
         auto *memo = new QPlainTextEdit(parent);
         memo->setObjectName(field.control);
+        // Reached by Enter and Tab like every field; Enter inside starts a new line, Tab moves on.
         memo->setTabChangesFocus(true);
         memo->setMinimumHeight(60);
-        if (!field.tabStop)
-            memo->setFocusPolicy(Qt::ClickFocus);
         *bound = memo;
         return memo;
     }

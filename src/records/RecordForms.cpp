@@ -19,9 +19,7 @@ RecordField field(const char *column, const char *control, const char16_t *label
 
 RecordField memo(const char *column, const char *control, const char16_t *label)
 {
-    RecordField f = field(column, control, label, FieldKind::Memo);
-    f.tabStop = false;
-    return f;
+    return field(column, control, label, FieldKind::Memo);
 }
 
 RecordField money(const char *column, const char *control, const char16_t *label, const QString &format = {})

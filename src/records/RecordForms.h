@@ -30,7 +30,6 @@ struct RecordField
     FieldKind kind = FieldKind::Text;
     QString list; // the t_code list of a CodeList
     QString format; // display format of a Money box; empty for the operator's price format
-    bool tabStop = true; // memos of the record editors are reached by the mouse only
 };
 
 // One editor of a client's records, as data: its controls and the columns they show, its table,

@@ -208,7 +208,8 @@ QWidget *StatisticsListWindow::makeBox(const StatisticsSearchField &field)
             // The person box offers the operator's salesmen; one restricted to himself gets his name, fixed.
             const auto choices = PickLists::salesmanChoices(services, context().session());
             const bool fixed = context().session().scope() == SalesmanScope::Own;
-            showSalesmen(combo, choices ? choices->names : QStringList(), fixed, choices && choices->listed);
+            showSalesmen(combo, choices ? choices->names : QStringList(), fixed, choices && choices->listed,
+                         ListedUse::Filter);
             combo->setEditText(fixed ? context().session().CurOperName : QString());
             break;
         }

@@ -255,6 +255,12 @@ bool SalesDocumentWindow::saveDocument()
 {
     if (!m_editMode)
         return false;
+    // A shipper box limited to some names never saves another one.
+    if (const QString refused = unlistedNameMessage(m_shipper); !refused.isEmpty()) {
+        m_context.prompter().ShowMess(refused, MessageKind::Information);
+        m_shipper->setFocus();
+        return false;
+    }
     readControls();
     m_lines->finishEditing();
     const SaveOutcome outcome = m_document.save(m_context.clock().today());

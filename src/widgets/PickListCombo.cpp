@@ -1,12 +1,15 @@
 #include "PickListCombo.h"
 
 #include "FixedFieldStyle.h"
+#include "TextLimit.h"
 #include "core/DataServices.h"
 #include "core/PickLists.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QToolTip>
 #include <QValidator>
 
 namespace {
@@ -36,38 +39,90 @@ private:
     std::function<void()> m_refill;
 };
 
-// Only the names offered, and the beginnings of them while one is typed.
+// The names offered (or, in a filter, their beginnings); any other text stays typed and is refused
+// on leaving. The beginning of exactly one name is completed to it.
 class ListedNames : public QValidator
 {
 public:
-    ListedNames(QStringList names, QObject *parent)
+    ListedNames(QStringList names, bool beginnings, QObject *parent)
         : QValidator(parent)
         , m_names(std::move(names))
+        , m_beginnings(beginnings)
     {
     }
 
     State validate(QString &input, int &) const override
     {
-        if (m_names.contains(input))
+        const QString name = input.trimmed();
+        if (name.isEmpty() || m_names.contains(name))
             return Acceptable;
-        for (const QString &name : m_names)
-            if (name.startsWith(input))
-                return Intermediate;
-        return Invalid;
+        if (m_beginnings)
+            for (const QString &offered : m_names)
+                if (offered.startsWith(name))
+                    return Acceptable;
+        return Intermediate;
     }
 
     void fixup(QString &input) const override
     {
+        const QString name = input.trimmed();
+        if (name.isEmpty())
+            return;
         QStringList begun;
-        for (const QString &name : m_names)
-            if (name.startsWith(input))
-                begun.append(name);
+        for (const QString &offered : m_names)
+            if (offered.startsWith(name))
+                begun.append(offered);
         if (begun.size() == 1)
             input = begun.constFirst();
     }
 
 private:
     QStringList m_names;
+    bool m_beginnings;
+};
+
+// Keeps the focus in a listed box while it holds a typed name it does not offer.
+class ListedLeaving : public QObject
+{
+public:
+    explicit ListedLeaving(QComboBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_box || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        QLineEdit *edit = m_box->lineEdit();
+        if (edit && edit->isModified() && !edit->hasAcceptableInput()) {
+            // The beginning of one name is that name.
+            QString text = edit->text();
+            edit->validator()->fixup(text);
+            int position = 0;
+            if (edit->validator()->validate(text, position) == QValidator::Acceptable) {
+                m_box->setCurrentIndex(m_box->findText(text.trimmed()));
+                m_box->setEditText(text.trimmed());
+            }
+        }
+        const QString refused = unlistedNameMessage(m_box);
+        if (refused.isEmpty())
+            return false;
+        QToolTip::showText(m_box->mapToGlobal(QPoint(0, m_box->height())), refused, m_box);
+        if (edit)
+            edit->selectAll();
+        return true;
+    }
+
+private:
+    QComboBox *m_box;
 };
 
 } // namespace
@@ -117,11 +172,20 @@ void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type)
     refillOnFocus(box, refill);
 }
 
-void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool listed)
+void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool listed, ListedUse use)
 {
     FillComboBox(box, names);
-    if (listed && box->lineEdit())
-        box->lineEdit()->setValidator(new ListedNames(names, box->lineEdit()));
+    if (QLineEdit *edit = box->lineEdit()) {
+        auto *before = const_cast<ListedNames *>(dynamic_cast<const ListedNames *>(edit->validator()));
+        if (listed) {
+            edit->setValidator(new ListedNames(names, use == ListedUse::Filter, edit));
+            if (!before)
+                new ListedLeaving(box);
+        } else if (before) {
+            edit->setValidator(nullptr);
+        }
+        delete before;
+    }
     if (fixed) {
         box->setCurrentIndex(0);
         if (box->isEditable())
@@ -129,4 +193,15 @@ void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool lis
     }
     box->setEnabled(!fixed);
     box->setStyleSheet(fixed ? fixedFieldStyle(QStringLiteral("QComboBox")) : QString());
+}
+
+QString unlistedNameMessage(QComboBox *box)
+{
+    QLineEdit *edit = box ? box->lineEdit() : nullptr;
+    if (!edit || !dynamic_cast<const ListedNames *>(edit->validator()) || !edit->isModified()
+        || edit->hasAcceptableInput())
+        return {};
+    const QString label = fieldLabel(box);
+    return QStringLiteral("%1\"%2\"不在可选的名单中，请从列表中选择！")
+        .arg(label.isEmpty() ? QStringLiteral("名字") : label, edit->text().trimmed());
 }

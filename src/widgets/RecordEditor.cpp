@@ -2,6 +2,7 @@
 
 #include "ClosingKeyGuard.h"
 #include "EnterAsTab.h"
+#include "PickListCombo.h"
 #include "TextLimit.h"
 #include "core/AppContext.h"
 #include "core/Desktop.h"
@@ -225,7 +226,7 @@ bool RecordEditor::confirm()
     for (QAbstractSpinBox *box : findChildren<QAbstractSpinBox *>())
         box->interpretText();
     const QVariantMap current = values();
-    if (!refuseNulText(current))
+    if (!refuseNulText(current) || !refuseUnlistedNames())
         return false;
     const SaveOutcome outcome = saveRecord(current);
     if (!outcome.ok) {
@@ -262,6 +263,20 @@ bool RecordEditor::refuseNulText(const QVariantMap &current)
         }
         m_context.prompter().ShowMess(textWithNulMessage(label.isEmpty() ? binding.field : label),
                                       MessageKind::Information);
+        binding.control->setFocus();
+        return false;
+    }
+    return true;
+}
+
+bool RecordEditor::refuseUnlistedNames()
+{
+    // A salesman box limited to some names never saves another one.
+    for (const FieldBinding &binding : std::as_const(m_bindings)) {
+        const QString refused = unlistedNameMessage(qobject_cast<QComboBox *>(binding.control));
+        if (refused.isEmpty())
+            continue;
+        m_context.prompter().ShowMess(refused, MessageKind::Information);
         binding.control->setFocus();
         return false;
     }

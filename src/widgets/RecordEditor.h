@@ -107,6 +107,8 @@ public:
 private:
     // False, with the field named and focused, when a text holds a NUL character.
     bool refuseNulText(const QVariantMap &current);
+    // False, with the box focused, when a salesman box limited to some names holds another typed one.
+    bool refuseUnlistedNames();
     void updateNavigator();
     QVariant controlValue(QWidget *control) const;
     void setControlValue(QWidget *control, const QVariant &value);

@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <thread>
 
@@ -116,6 +118,8 @@ private slots:
     void savedClientIsCurrentAndSelected();
     void closingWithChangesAsks_data();
     void closingWithChangesAsks();
+    void industryPickedWithKeys_data();
+    void industryPickedWithKeys();
 };
 
 void TestClientEditor::controlsAndPages()
@@ -352,7 +356,13 @@ void TestClientEditor::listedSalesmenOnly()
     QTest::mouseClick(salesman->lineEdit(), Qt::LeftButton);
     salesman->lineEdit()->selectAll();
     typeText(salesman->lineEdit(), QStringLiteral("王五"));
-    QVERIFY(salesman->currentText() != QStringLiteral("王五"));
+    // The typed name stays in sight; leaving the box with it by Enter, or saving it, is refused.
+    QCOMPARE(salesman->currentText(), QStringLiteral("王五"));
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), salesman);
+    QVERIFY(!editor.confirm());
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"业务员\"王五\"不在可选的名单中，请从列表中选择！"});
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 0);
     QVERIFY(chooseWithMouse(salesman, QStringLiteral("李四")));
     QCOMPARE(salesman->currentText(), QStringLiteral("李四"));
     QVERIFY(editor.confirm());
@@ -1099,6 +1109,66 @@ void TestClientEditor::closingWithChangesAsks()
     close();
     QVERIFY(!editor.isVisible());
     QVERIFY(clientRow(db, id).value(QStringLiteral("f_phone")).toString().isEmpty());
+}
+
+void TestClientEditor::industryPickedWithKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// Enter stops on the "..." beside 行业类别; Enter or Space there opens the industry picker, where
+// the keys choose an industry, and the client is saved with it.
+void TestClientEditor::industryPickedWithKeys()
+{
+    QFETCH(int, key);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::New));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *industry = child<QLineEdit>(editor, "edthangye");
+    auto *button = child<QToolButton>(editor, "btnHangye");
+    child<QLineEdit>(editor, "edtName")->setFocus(Qt::TabFocusReason);
+    typeIntoFocus(QStringLiteral("键盘客户"));
+    for (int i = 0; i < 5 && QApplication::focusWidget() != industry; ++i)
+        pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), industry);
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    bool picked = false;
+    QTimer::singleShot(0, [&picked] {
+        QWidget *picker = QApplication::activeModalWidget();
+        QVERIFY(picker);
+        QCOMPARE(picker->objectName(), QStringLiteral("FrmTreeCodeMan"));
+        picker->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), picker);
+        auto *tree = picker->findChild<QTreeWidget *>(QStringLiteral("tvTree"));
+        QTRY_COMPARE(QApplication::focusWidget(), tree);
+        QTest::keyClick(tree, Qt::Key_Down);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("农、林、牧、渔业"));
+        QTest::keyClick(tree, Qt::Key_Return);
+        picked = !picker->isVisible();
+    });
+    pressOnFocus(Qt::Key(key));
+    QVERIFY(picked);
+    const QString chosen = QStringLiteral("\\\\农、林、牧、渔业");
+    QCOMPARE(industry->text(), chosen);
+    editor.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &editor);
+    // The keys then go on from the industry: past the button to 客户来源.
+    QCOMPARE(QApplication::focusWidget(), industry);
+    pressOnFocus(Qt::Key_Tab);
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cbblaiyuan"));
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = ? AND F_hangye = ?"),
+                   {QStringLiteral("键盘客户"), chosen}),
+             1);
 }
 
 QTEST_MAIN(TestClientEditor)

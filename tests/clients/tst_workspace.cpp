@@ -9,7 +9,9 @@
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -93,6 +96,8 @@ private slots:
     void customCaptions();
     void relatedPageKeepsItsSort();
     void clientTitleClicksAlternate();
+    void keysInARecordPage_data();
+    void keysInARecordPage();
 };
 
 void TestWorkspace::selectingAClientFillsTheTab()
@@ -370,6 +375,63 @@ void TestWorkspace::clientTitleClicksAlternate()
         QCOMPARE(header->sortIndicatorSection(), code);
     }
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+}
+
+void TestWorkspace::keysInARecordPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("newCaption");
+    QTest::newRow("activities") << 1 << "业务联系 - 新增";
+    QTest::newRow("contacts") << 2 << "联系人档案 - 新增";
+    QTest::newRow("sales documents") << int(RelatedKinds::Sales) << "销售管理 - 新增";
+    QTest::newRow("reminders") << 9 << "事务提醒记录 - 新增";
+}
+
+// With the focus in a page's grid, Insert adds a record of the page and Ctrl+E still changes the
+// client, as it does everywhere in the window.
+void TestWorkspace::keysInARecordPage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, newCaption);
+    Workspace w;
+    QVERIFY(w.open());
+    w.selectClient(0);
+    w.related().chooseKind(kind);
+    QTableView *view = w.related().grid(kind)->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(w.related().model(kind)->index(0, 0)).center());
+    QTRY_VERIFY(view->hasFocus());
+
+    // The caption of the window a key opens; the window is closed again unchanged.
+    const auto opened = [&w](QWidget *target, int key, Qt::KeyboardModifiers modifiers) {
+        QString caption;
+        w.window->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.window.get()) || QApplication::focusWidget() != target)
+            return QStringLiteral("(focus lost)");
+        QTimer::singleShot(0, [&caption] {
+            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                caption = dialog->windowTitle();
+                dialog->done(QDialog::Rejected);
+            }
+        });
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCoreApplication::processEvents();
+        return caption;
+    };
+    QCOMPARE(opened(view, Qt::Key_E, Qt::ControlModifier), QStringLiteral("客户档案 - 修改"));
+    QCOMPARE(opened(view, Qt::Key_Insert, {}), newCaption);
+    if (kind == RelatedKinds::Sales) {
+        QTableView *lines = w.related().linesGrid()->view();
+        QCOMPARE(w.related().linesGrid()->listModel()->rowCount(), 2);
+        w.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.window.get()));
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                          lines->visualRect(w.related().linesGrid()->listModel()->index(0, 0)).center());
+        QTRY_VERIFY(lines->hasFocus());
+        QCOMPARE(opened(lines, Qt::Key_E, Qt::ControlModifier), QStringLiteral("客户档案 - 修改"));
+        QCOMPARE(opened(lines, Qt::Key_Insert, {}), newCaption);
+    }
+    QCOMPARE(w.db.prompter().messageTexts(), QStringList());
 }
 
 QTEST_MAIN(TestWorkspace)

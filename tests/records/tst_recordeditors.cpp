@@ -5,6 +5,7 @@
 #include "clients/RelatedRecordsPanel.h"
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
+#include "core/Session.h"
 #include "records/ClientRecordEditor.h"
 #include "records/RecordForms.h"
 #include "reference/GoodsPicker.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <functional>
 
@@ -115,7 +117,7 @@ void enter(QWidget &window, const QString &name, const QVariant &value)
 }
 
 // The columns Enter walks through from the first control of a shown editor, as far as the walk comes
-// back to it. A date takes an Enter for each of its parts; a memo is left with Tab.
+// back to it. A memo takes Enter as a new line and is left with Tab.
 QStringList enterOrder(ClientRecordEditor &editor, const RecordForm &form)
 {
     QStringList order;
@@ -180,6 +182,10 @@ private slots:
     void editors();
     void mainContactIsTheOnlyOne();
     void enterMovesOn();
+    void enterLeavesADateAtOnce_data();
+    void enterLeavesADateAtOnce();
+    void memosTakeWhatIsTyped();
+    void nameNotListedRefusedWhereTyped();
     void chosenFromListIsSaved_data();
     void chosenFromListIsSaved();
     void failedSaveLosesNothing();
@@ -476,13 +482,179 @@ void TestRecordEditors::enterMovesOn()
         QVERIFY(editor.prepare(EditMode::New, client));
         editor.show();
         QVERIFY(QTest::qWaitForWindowActive(&editor));
-        // Every field but the memos of the records and the entry stamps, in the order shown.
+        // Every field but the entry stamps, in the order shown: memos and dates too.
         QStringList reached;
         for (const RecordField &field : form.fields)
-            if (field.tabStop && field.kind != FieldKind::Operator && field.kind != FieldKind::EntryTime)
+            if (field.kind != FieldKind::Operator && field.kind != FieldKind::EntryTime)
                 reached << field.column;
         QCOMPARE(enterOrder(editor, form), reached);
     }
+}
+
+void TestRecordEditors::enterLeavesADateAtOnce_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("inDate"); // keys pressed in the date first: "Up", or text typed
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("column"); // the field typed into after Enter
+    QTest::addColumn<QString>("typed");
+    const QDate stored(2026, 11, 20);
+    QTest::newRow("quotation, Enter at once") << 3 << QStringList() << stored << "F_billcode"
+                                              << "BJ-T1";
+    QTest::newRow("quotation, year typed") << 3 << QStringList {"2025"} << QDate(2025, 11, 20) << "F_billcode"
+                                           << "BJ-T1";
+    QTest::newRow("quotation, whole date typed") << 3 << QStringList {"20250305"} << QDate(2025, 3, 5) << "F_billcode"
+                                                 << "BJ-T1";
+    QTest::newRow("quotation, a year up by arrow") << 3 << QStringList {"Up"} << QDate(2027, 11, 20) << "F_billcode"
+                                                   << "BJ-T1";
+    QTest::newRow("activity, Enter at once") << 1 << QStringList() << stored << "F_caption"
+                                             << "上门拜访";
+    QTest::newRow("reminder, Enter at once") << 9 << QStringList() << stored << "F_AwokeTime"
+                                             << "下午3点";
+}
+
+// Enter leaves a date as it leaves every other field: what is typed next lands in the next field,
+// not in the date's month or day.
+void TestRecordEditors::enterLeavesADateAtOnce()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, inDate);
+    QFETCH(QDate, date);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    const RecordForm &form = *RecordForms::forKind(kind);
+    const QString table = RelatedKinds::kind(kind).table;
+    const QString dated = form.firstColumn();
+    QVERIFY(db.data().RunSQL(
+        QStringLiteral("INSERT INTO %1 (F_cltID, %2, %3) VALUES (2, ?, '旧的')").arg(table, dated, form.required),
+        {QDate(2026, 11, 20)}));
+    const qint64 id = db.data().GetIntValue(QStringLiteral("SELECT max(F_ID) FROM ") + table).value_or(0);
+
+    ClientRecordEditor editor(db.context(), form);
+    QVERIFY(editor.prepare(EditMode::Change, client, {{QStringLiteral("F_ID"), id}}));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *day = qobject_cast<QDateEdit *>(editor.control(dated));
+    QVERIFY(day);
+    day->setFocus(Qt::TabFocusReason);
+    for (const QString &keys : inDate) {
+        if (keys == QStringLiteral("Up"))
+            QTest::keyClick(day, Qt::Key_Up);
+        else
+            QTest::keyClicks(day, keys);
+    }
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), editor.control(column));
+    typeIntoFocus(typed);
+    pressOnFocus(Qt::Key_Return);
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(db.prompter().messageTexts(), QStringList());
+    const QVariantMap stored = row(db, table, id);
+    QCOMPARE(stored.value(dated.toLower()).toDate(), date);
+    QCOMPARE(stored.value(column.toLower()).toString(), typed);
+}
+
+// An activity typed from its date to its tick box with the keyboard alone: Enter reaches the
+// memos, makes a new line inside them, Tab leaves them, and what was typed is saved.
+void TestRecordEditors::memosTakeWhatIsTyped()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    ClientRecordEditor editor(db.context(), *RecordForms::forKind(1));
+    QVERIFY(editor.prepare(EditMode::New, client));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_date")));
+    pressOnFocus(Qt::Key_Return);
+    for (const char16_t *text : {u"拜访", u"张三", u"上门"}) {
+        typeIntoFocus(QString::fromUtf16(text));
+        pressOnFocus(Qt::Key_Return);
+    }
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_mem")));
+    typeIntoFocus(QStringLiteral("谈了价格"));
+    pressOnFocus(Qt::Key_Return);
+    typeIntoFocus(QStringLiteral("下周报价"));
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_ZJmem")));
+    typeIntoFocus(QStringLiteral("满意"));
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_IFgj")));
+    // Text typed on the tick box would go nowhere: a tip there says so.
+    typeIntoFocus(QStringLiteral("再"));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("此处不能输入文字，请按Tab键移到要输入的地方！"));
+    pressOnFocus(Qt::Key_Space);
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList());
+    const qint64 id = db.data().GetIntValue(QStringLiteral("SELECT max(F_ID) FROM t_LXrec")).value_or(0);
+    const QString saved = differences(row(db, QStringLiteral("t_LXrec"), id),
+                                      {{"F_caption", "拜访"},
+                                       {"F_empName", "张三"},
+                                       {"F_mode", "上门"},
+                                       {"F_mem", "谈了价格\n下周报价"},
+                                       {"F_ZJmem", "满意"},
+                                       {"F_IFgj", true}});
+    QVERIFY2(saved.isEmpty(), qPrintable(saved));
+}
+
+// An operator limited to some salesmen types a name that is not among them: the box keeps what was
+// typed, says so where it was typed and keeps the focus; the record is not saved under any name
+// until one of the names offered is there.
+void TestRecordEditors::nameNotListedRefusedWhereTyped()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    db.data().RunSQL(QStringLiteral(
+        "INSERT INTO t_employee (F_code, F_name) VALUES ('001', '刘洋'), ('002', '王磊'), ('003', '张三')"));
+    Session &session = db.context().session();
+    session.CurEmpFlag = 2;
+    session.CurEmpNames = {QStringLiteral("刘洋"), QStringLiteral("张三")};
+    ClientRecordEditor editor(db.context(), *RecordForms::forKind(1));
+    QVERIFY(editor.prepare(EditMode::New, client));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *box = qobject_cast<QComboBox *>(editor.control(QStringLiteral("F_empName")));
+    QCOMPARE(box->count(), 2);
+    editor.control(QStringLiteral("F_caption"))->setFocus(Qt::TabFocusReason);
+    typeIntoFocus(QStringLiteral("拜访"));
+    pressOnFocus(Qt::Key_Return);
+    QVERIFY(chooseWithMouse(box, QStringLiteral("刘洋")));
+    QCOMPARE(box->currentText(), QStringLiteral("刘洋"));
+
+    const QString refused = QStringLiteral("跟进人\"王磊\"不在可选的名单中，请从列表中选择！");
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    typeText(box, QStringLiteral("王磊"));
+    QCOMPARE(box->currentText(), QStringLiteral("王磊"));
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), refused);
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), box);
+
+    // 确定 with the mouse or Ctrl+S saves nothing either.
+    QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), (QStringList {refused, refused}));
+    QCOMPARE(QApplication::focusWidget(), box);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 0);
+
+    // A name offered, typed, moves on and is saved.
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    typeText(box, QStringLiteral("张三"));
+    pressOnFocus(Qt::Key_Return);
+    QCOMPARE(QApplication::focusWidget(), editor.control(QStringLiteral("F_mode")));
+    pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts().size(), 2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec WHERE F_empName = '张三' AND F_caption = '拜访'")),
+             1);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_LXrec")), 1);
 }
 
 void TestRecordEditors::chosenFromListIsSaved_data()

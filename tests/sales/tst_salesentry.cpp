@@ -49,6 +49,7 @@ private slots:
     void changeKeepsNumberClientAndEntryPerson();
     void enterThroughTheLines();
     void savedLinesShowOnThePage();
+    void receiverTypedAfterTheShipDate();
 };
 
 void TestSalesEntry::newDocumentsInARow()
@@ -297,6 +298,44 @@ void TestSalesEntry::savedLinesShowOnThePage()
     QCOMPARE(lines->rowCount(), 1);
     QCOMPARE(lines->value(0, QStringLiteral("F_amount")).toDouble(), 7.0);
     QCOMPARE(lines->value(0, QStringLiteral("F_totalPrice")).toDouble(), 10.5);
+    f.close();
+}
+
+// Enter leaves the ship date at once: the receiver typed next is the receiver, and the date stays.
+void TestSalesEntry::receiverTypedAfterTheShipDate()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    TestDatabase &db = f.db;
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_country) "
+                                            "VALUES (1, 'HX', '华信科技', '中国')")));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_XSrec (F_cltID, F_code, F_FHemp, F_FHdate, F_date) "
+                                            "VALUES (1, 'XS20261201001', '李四', ?, ?)"),
+                             {QDate(2026, 12, 1), QDate(2026, 12, 1)}));
+    f.window->clients()->RefreshClientList();
+    QVERIFY(f.select(QStringLiteral("华信科技")));
+    RelatedRecordsPanel &related = *f.window->related();
+    related.chooseKind(RelatedKinds::Sales);
+    related.grid(RelatedKinds::Sales)->view()->setCurrentIndex(related.model(RelatedKinds::Sales)->index(0, 0));
+
+    bool closed = false;
+    whenShown<SalesEntryDialog>([&](SalesEntryDialog &entry) {
+        entry.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &entry);
+        entry.findChild<QWidget *>(QStringLiteral("dtpFHdate"))->setFocus(Qt::TabFocusReason);
+        pressOnFocus(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtSHemp"));
+        typeIntoFocus(QStringLiteral("赵六"));
+        pressOnFocus(Qt::Key_Return);
+        pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+        closed = !entry.isVisible();
+    });
+    f.window->commands().editRecord->trigger();
+    QVERIFY(closed);
+    QCOMPARE(db.prompter().messageTexts(), QStringList());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_XSrec WHERE F_SHemp = ? AND F_FHdate = ?"),
+                   {QStringLiteral("赵六"), QDate(2026, 12, 1)}),
+             1);
     f.close();
 }
 
