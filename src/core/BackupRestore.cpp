@@ -35,7 +35,10 @@ RestoreResult refused(const QString &message)
 
 RestoreResult notABackup(const QString &file, const QString &why)
 {
-    qWarning().noquote() << "restore refused" << file << why;
+    // integrity_check lists every damaged page: the first finding tells enough for the log.
+    const QStringList findings = why.split(u'\n', Qt::SkipEmptyParts);
+    qWarning().noquote() << "restore refused" << file << findings.value(0)
+                         << (findings.size() > 1 ? QStringLiteral("(%1 findings)").arg(findings.size()) : QString());
     return refused(QStringLiteral("%1 不是有效的数据库备份文件，或者文件已损坏，不能用它恢复。")
                        .arg(QDir::toNativeSeparators(file)));
 }
@@ -218,10 +221,8 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
 
 } // namespace
 
-RestoreResult restore(Database &database, const QString &file, const QString &safetyFolder, const QDateTime &now)
+std::optional<RestoreResult> refusedFile(const QString &file)
 {
-    if (!database.writesRefused().isEmpty())
-        return refused(database.writesRefused());
     const QFileInfo chosen(file);
     if (!chosen.exists())
         return refused(QStringLiteral("备份文件 %1 不存在！").arg(QDir::toNativeSeparators(file)));
@@ -233,6 +234,15 @@ RestoreResult restore(Database &database, const QString &file, const QString &sa
     if (checksumMatches(file) == false)
         return refused(QStringLiteral("备份文件 %1 已损坏：它与备份时记下的校验值（.sha256）不符，不能用它恢复。")
                            .arg(QDir::toNativeSeparators(file)));
+    return std::nullopt;
+}
+
+RestoreResult restore(Database &database, const QString &file, const QString &safetyFolder, const QDateTime &now)
+{
+    if (!database.writesRefused().isEmpty())
+        return refused(database.writesRefused());
+    if (const std::optional<RestoreResult> refusal = refusedFile(file))
+        return *refusal;
     // The restore's own writes carry the new stamp; the caller takes it as its own afterwards.
     const Database::WriteCheck check = database.writeCheck();
     database.setWriteCheck({});

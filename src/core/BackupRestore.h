@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 class Database;
 
 namespace Backup {
@@ -27,5 +29,10 @@ struct RestoreResult
 };
 
 RestoreResult restore(Database &database, const QString &file, const QString &safetyFolder, const QDateTime &now);
+
+// What restore() says of a file it refuses without opening it (missing, a folder or device, not
+// matching its checksum); nothing for a file that may be tried. For a question asked before the
+// restore, which should not warn of lost data for a file that cannot be used anyway.
+std::optional<RestoreResult> refusedFile(const QString &file);
 
 } // namespace Backup

@@ -212,8 +212,10 @@ void DataBackWindow::backUp()
         setEnabled(true);
     }
     listBackups();
-    if (!file.isEmpty())
+    if (!file.isEmpty()) {
+        ManualBackup::rememberFolder(m_context, folder());
         emit backedUp(file);
+    }
 }
 
 void DataBackWindow::viewBackup()
@@ -244,11 +246,25 @@ void DataBackWindow::restore()
         return;
     }
     const QString file = prompter.chooseOpenFile(tr("选择备份文件"), folder(), tr("备份文件 (*.back);;所有文件 (*)"));
-    if (file.isEmpty()
-        || prompter.ShowMess(contentsOf(m_context.database(), file)
-                                 + tr("此操作将使上次备份以来的所有数据丢失，是否继续？"),
-                             MessageKind::Question)
-            != Prompter::Yes)
+    if (file.isEmpty())
+        return;
+    // A file that cannot be used is said before any warning of lost data.
+    if (const std::optional<Backup::RestoreResult> refusal = Backup::refusedFile(file)) {
+        prompter.ShowMess(refusal->message, MessageKind::Warning);
+        return;
+    }
+    if (m_context.database().engine() == Engine::Sqlite) {
+        BackupClients backup;
+        QString why;
+        if (!backup.open(file, &why)) {
+            prompter.ShowMess(why + u'\n' + tr("当前数据没有任何改动。"), MessageKind::Warning);
+            return;
+        }
+    }
+    if (prompter.ShowMess(contentsOf(m_context.database(), file)
+                              + tr("此操作将使上次备份以来的所有数据丢失，是否继续？"),
+                          MessageKind::Question)
+        != Prompter::Yes)
         return;
 
     m_restore->setEnabled(false);

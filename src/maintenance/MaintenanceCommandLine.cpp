@@ -54,8 +54,19 @@ int backUp(AppContext &context, const QString &folderArgument)
         return fail(Backup::toolsMissingMessage());
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("目录") + folder + QStringLiteral(" 创建失败,请检测路径是否合法!"));
-    // Run again on one day, the newer copy replaces the day's file once it has proved itself.
-    const QString target = Backup::backupFileName(folder, context.clock().today());
+    // Run again on one day, the copy gets a name of its own: a later copy, perhaps of data damaged
+    // meanwhile, never takes the place of the day's good one.
+    QString target = Backup::backupFileName(folder, context.clock().today());
+    if (QFileInfo::exists(target)) {
+        const QString stamp = context.clock().now().toString(QStringLiteral("HHmmss"));
+        QString later = target;
+        later.insert(later.size() - QStringLiteral(".back").size(), u'-' + stamp);
+        for (int n = 2; QFileInfo::exists(later); ++n) {
+            later = target;
+            later.insert(later.size() - QStringLiteral(".back").size(), QStringLiteral("-%1-%2").arg(stamp).arg(n));
+        }
+        target = later;
+    }
     QString error;
     if (!Backup::writeCopy(context.database(), target, &error))
         return fail(QStringLiteral("数据备份失败！%1").arg(error));

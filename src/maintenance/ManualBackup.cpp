@@ -87,4 +87,12 @@ bool storeSettings(AppContext &context, const QString &folderText, int backupAtE
     return true;
 }
 
+bool rememberFolder(AppContext &context, const QString &folderText)
+{
+    const QString folder = folderText.trimmed();
+    if (folder.isEmpty() || folder == storedFolder(context))
+        return true;
+    return context.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_BakPath = ?"), {folder});
+}
+
 } // namespace ManualBackup

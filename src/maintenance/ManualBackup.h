@@ -24,5 +24,8 @@ Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *
 // "确定": the folder into SysInfo, the automatic backup into [config] ibak. False when the folder
 // could not be made or stored (reported); nothing is stored then.
 bool storeSettings(AppContext &context, const QString &folderText, int backupAtExit);
+// A folder a backup was just written to becomes the stored backup folder, without a word: the user
+// used it, and finds it there next time. False when it could not be stored.
+bool rememberFolder(AppContext &context, const QString &folderText);
 
 } // namespace ManualBackup

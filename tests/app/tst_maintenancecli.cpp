@@ -1,4 +1,5 @@
 #include "access/SignInGuard.h"
+#include "core/Backup.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/Passwords.h"
@@ -141,6 +142,30 @@ void TestMaintenanceCommandLine::backupChangeRestore()
         1);
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("当前数据没有任何改动")), output.constData());
     QCOMPARE(names(db), QStringList {QStringLiteral("备份时")});
+
+    // A second backup on the same day keeps the first: both files stay.
+    QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 0);
+    const QString second = QString::fromLocal8Bit(output).trimmed();
+    QVERIFY2(second != file && QFileInfo::exists(second), output.constData());
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(Backup::checksumMatches(file).value_or(false));
+
+    // A damaged backup is refused in a few Chinese lines, not the pages the check found damaged.
+    if (db.database().engine() == Engine::Sqlite) {
+        QFile damaged(second);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        damaged.seek(damaged.size() / 2);
+        damaged.write(QByteArray(8192, '\xa5'));
+        damaged.close();
+        QVERIFY(QFile::remove(Backup::checksumFileOf(second)));
+        QCOMPARE(run(asSuperUser(home) + QStringList {QStringLiteral("--restore"), second, QStringLiteral("--yes")},
+                     &output),
+                 1);
+        const QString said = QString::fromLocal8Bit(output);
+        QVERIFY2(said.contains(QStringLiteral("不是有效的数据库备份文件")), output.constData());
+        QVERIFY2(said.count(u'\n') <= 4, output.constData());
+        QCOMPARE(names(db), QStringList {QStringLiteral("备份时")});
+    }
 }
 
 void TestMaintenanceCommandLine::restoreAsksUnlessYes()
