@@ -90,6 +90,7 @@ class TestMaintenanceWindows : public QObject
 private slots:
     void backupWindowStoresFolderAndChoice();
     void backupAndRestoreWithTheOperatorsPassword();
+    void folderBackedUpIntoIsRemembered();
     void restoreRefusedWithoutPermission();
     void viewBackupCopiesOneClientBack();
     void clearingBoxes();
@@ -187,6 +188,50 @@ void TestMaintenanceWindows::backupAndRestoreWithTheOperatorsPassword()
     QVERIFY(child<QPushButton>(window, QStringLiteral("RecoverData"))->isEnabled());
     // The safety copy is listed beside the backup.
     QCOMPARE(list->topLevelItemCount(), 2);
+
+    // A damaged file is said at once, with no warning of lost data, and nothing changes.
+    QFile damaged(file);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    damaged.seek(damaged.size() / 2);
+    damaged.write(QByteArray(64, '\x5a'));
+    damaged.close();
+    db.prompter().clear();
+    typePassword(&window, Password);
+    db.prompter().files.enqueue(file);
+    click(child(window, QStringLiteral("RecoverData")));
+    QCOMPARE(db.prompter().messages.size(), 1);
+    QVERIFY2(db.prompter().messageTexts().constFirst().contains(QStringLiteral("校验值")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QVERIFY(!db.prompter().messageTexts().constFirst().contains(warning));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
+}
+
+// A folder typed and backed up into is the backup folder from then on, without 确定.
+void TestMaintenanceWindows::folderBackedUpIntoIsRemembered()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    {
+        DataBackWindow window(db.context());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *path = child<QLineEdit>(window, QStringLiteral("edtBackPath"));
+        QVERIFY(path);
+        path->setFocus();
+        QTest::keyClick(path, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(path, folder.path());
+        if (db.database().engine() == Engine::Sqlite)
+            db.prompter().answers.enqueue(Prompter::No); // no compaction
+        click(child(window, QStringLiteral("BackData")));
+        QVERIFY2(db.prompter().saw(QStringLiteral("数据备份成功！")),
+                 qPrintable(db.prompter().messageTexts().join(u'|')));
+        QTest::keyClick(&window, Qt::Key_Escape);
+    }
+    QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()),
+             folder.path());
+    DataBackWindow again(db.context());
+    QCOMPARE(child<QLineEdit>(again, QStringLiteral("edtBackPath"))->text(), QDir::toNativeSeparators(folder.path()));
 }
 
 void TestMaintenanceWindows::restoreRefusedWithoutPermission()
