@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -809,17 +810,18 @@ void TestRecordEditors::typedGoodsCode()
         if (!picker || pickerShown)
             return;
         pickerShown = true;
-        if (listed < 0) {
-            picker->reject();
+        // Closed however the checks end, so a failed one never leaves the test waiting.
+        const auto close = qScopeGuard([picker] {
+            if (picker->isVisible())
+                picker->reject();
+        });
+        if (listed < 0)
             return;
-        }
         QCOMPARE(picker->searchBox()->text(), typed);
         QCOMPARE(picker->model()->rowCount(), listed);
         // Typing goes to the list, not to the category filter.
         QTRY_COMPARE(QApplication::focusWidget(), picker->grid()->view());
         QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
-        if (picker->isVisible())
-            picker->reject();
     });
     watch.start();
     if (leave != 0)
