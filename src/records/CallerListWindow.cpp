@@ -9,10 +9,10 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
+#include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,24 +98,12 @@ CallerListWindow::CallerListWindow(AppContext &context, QWidget *parent)
     connect(m_typeFilter, &QComboBox::currentTextChanged, this, rerun);
     connect(m_search, &QLineEdit::textChanged, this, rerun);
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("LdCltRec"));
-    m_model->setSort({{QStringLiteral("F_ID"), true}});
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    grid()->setDesignedColumns(designedColumns());
-    grid()->setModel(m_model);
+    m_model = ListGrid::attach(*grid(), this, context.database(), QStringLiteral("LdCltRec"), designedColumns(),
+                               {{QStringLiteral("F_ID"), true}});
     connect(m_model, &SqlListModel::totalsChanged, this, &CallerListWindow::showCount);
-    m_cursor = std::make_unique<GridCursor>(*grid());
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("sbEdit"))); });
 
-    QTableView *view = grid()->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &CallerListWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
 
     setStatusPanels({160, 160});
     resize(900, 520);
@@ -137,11 +125,8 @@ bool CallerListWindow::runQuery()
 {
     const SqlCondition list
         = CallerLog::statement(context().database().dialect(), m_typeFilter->currentText(), m_search->text());
-    m_model->setStatement(list.sql, list.params);
-    if (!grid()->refresh()) {
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!runList(list))
         return false;
-    }
     showCount();
     return true;
 }
@@ -154,8 +139,8 @@ void CallerListWindow::showCount()
 void CallerListWindow::openEditor(CallerEditor::Opening opening)
 {
     const bool change = opening == CallerEditor::Opening::Change;
-    CallerEditor editor(context(), opening, change ? m_cursor->current() : QVariantMap {},
-                        change ? m_cursor.get() : nullptr, this);
+    CallerEditor editor(context(), opening, change ? cursor()->current() : QVariantMap {}, change ? cursor() : nullptr,
+                        this);
     DispFormPos(&editor, FormPosition::Editor, this);
     // The list shows the saved record as its current row: a new one at the end, a changed one
     // where it is.
@@ -173,7 +158,7 @@ void CallerListWindow::addCaller()
 
 void CallerListWindow::editCaller()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0) {
+    if (m_model->rowCount() == 0 || cursor()->position() < 0) {
         context().prompter().ShowMess(tr("此表为空，没有记录需要修改！"), MessageKind::Error);
         return;
     }
@@ -182,9 +167,9 @@ void CallerListWindow::editCaller()
 
 void CallerListWindow::deleteCaller()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0)
+    if (m_model->rowCount() == 0 || cursor()->position() < 0)
         return;
-    const QString name = m_model->value(m_cursor->position(), QStringLiteral("F_CLTname")).toString();
+    const QString name = m_model->value(cursor()->position(), QStringLiteral("F_CLTname")).toString();
     const QString question = tr("真的要删除当前来电客户名为 \"%1\" 的来电记录吗？").arg(name);
     if (context().prompter().ShowMess(question, MessageKind::Confirm) != Prompter::Yes)
         return;

@@ -3,9 +3,6 @@
 #include "CallerEditor.h"
 #include "widgets/ListWindow.h"
 
-#include <memory>
-
-class GridCursor;
 class QComboBox;
 class QLineEdit;
 class SqlListModel;
@@ -41,7 +38,6 @@ private:
     void showCount();
 
     SqlListModel *m_model;
-    std::unique_ptr<GridCursor> m_cursor;
     QComboBox *m_typeFilter;
     QLineEdit *m_search;
     bool m_shown = false;

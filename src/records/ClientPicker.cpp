@@ -6,10 +6,10 @@
 #include "db/Schema.h"
 #include "db/TextSearchStats.h"
 #include "widgets/DataGrid.h"
+#include "widgets/ListGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,23 +62,12 @@ ClientPicker::ClientPicker(AppContext &context, PickTarget target, QWidget *pare
     connect(m_values, &ValueListPanel::changed, this, &ClientPicker::RefreshList);
     connect(toggle, &QToolButton::clicked, this, [this] { m_values->setVisible(!m_values->isVisible()); });
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("t_client"));
-    m_model->setSort({{QStringLiteral("F_code"), true}});
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    m_grid->setDesignedColumns(ClientPickQuery::designedColumns());
-    m_grid->setModel(m_model);
+    m_model = ListGrid::attach(*m_grid, this, context.database(), QStringLiteral("t_client"),
+                               ClientPickQuery::designedColumns(), {{QStringLiteral("F_code"), true}});
     connect(m_grid, &DataGrid::rowActivated, this, &ClientPicker::choose);
-    QTableView *view = m_grid->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { m_grid->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &ClientPicker::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*m_grid, this, [this] { saveLayout(); });
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(m_values);
@@ -140,11 +129,8 @@ ClientPickFilter ClientPicker::filter() const
 bool ClientPicker::RefreshList()
 {
     const SqlCondition list = ClientPickQuery::statement(m_context.database().dialect(), m_context.session(), filter());
-    m_model->setStatement(list.sql, list.params);
-    if (!m_grid->refresh(DataGrid::Totals::Later)) {
-        m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!ListGrid::run(*m_grid, m_context.prompter(), list, DataGrid::Totals::Later))
         return false;
-    }
     if (m_model->rowCount() > 0 && !m_grid->view()->currentIndex().isValid())
         m_grid->view()->setCurrentIndex(m_model->index(0, 0));
     return true;

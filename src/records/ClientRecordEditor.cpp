@@ -16,10 +16,12 @@
 #include "widgets/PickListCombo.h"
 #include "widgets/TextLimit.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -208,6 +210,7 @@ QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *par
     }
     case FieldKind::GoodsCode: {
         QLineEdit *code = lineEdit();
+        code->installEventFilter(this);
         QAbstractButton *pick = sideButton(parent, QStringLiteral("..."), QStringLiteral("btnGDcode"));
         connect(pick, &QAbstractButton::clicked, this, &ClientRecordEditor::pickGoods);
         *bound = code;
@@ -324,6 +327,8 @@ bool ClientRecordEditor::showFields(qint64 id)
     }
     setValues(shown);
     m_id = id;
+    if (const RecordField *code = m_form.fieldOfKind(FieldKind::GoodsCode))
+        m_goodsCode = recordValue(*row, code->column).toString().trimmed();
     return true;
 }
 
@@ -352,6 +357,7 @@ void ClientRecordEditor::clearFields()
     }
     setValues(cleared);
     m_id = 0;
+    m_goodsCode.clear();
 }
 
 void ClientRecordEditor::showRecord(const QVariantMap &values)
@@ -375,26 +381,92 @@ SaveOutcome ClientRecordEditor::saveRecord(const QVariantMap &values)
 
 void ClientRecordEditor::prepareNext()
 {
+    QVariantMap kept;
+    for (const QString &column : m_form.keptForNext)
+        kept.insert(column, values().value(column));
     setMode(EditMode::New);
     showClient({});
     clearFields();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        setFieldValue(it.key(), it.value());
     if (QWidget *first = control(m_form.firstColumn()))
         first->setFocus();
 }
 
+bool ClientRecordEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusOut && watched == edit(FieldKind::GoodsCode)) {
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason: // Tab, and Enter, which moves on as Tab does
+            takeTypedCode(true);
+            break;
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            takeTypedCode(false);
+            break;
+        default: // another window came up, or this one is closing
+            break;
+        }
+    }
+    return RecordEditor::eventFilter(watched, event);
+}
+
+void ClientRecordEditor::takeTypedCode(bool pickerWhenUnknown)
+{
+    QLineEdit *code = edit(FieldKind::GoodsCode);
+    const QString typed = code ? code->text().trimmed() : QString();
+    if (typed.isEmpty() || typed == m_goodsCode)
+        return;
+    QVariantMap goods;
+    QString error;
+    switch (m_store.readGoods(typed, &goods, &error)) {
+    case ClientRecordStore::Found::Failed:
+        context().prompter().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
+        return;
+    case ClientRecordStore::Found::Yes:
+        for (auto it = goods.cbegin(); it != goods.cend(); ++it)
+            setFieldValue(it.key(), it.value());
+        m_goodsCode = typed;
+        return;
+    case ClientRecordStore::Found::No:
+        break;
+    }
+    // Not while the focus is still moving: the picker opens once it has landed.
+    if (pickerWhenUnknown)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    openGoodsPicker(QApplication::focusWidget());
+            },
+            Qt::QueuedConnection);
+}
+
 void ClientRecordEditor::pickGoods()
+{
+    openGoodsPicker(nullptr);
+}
+
+void ClientRecordEditor::openGoodsPicker(QWidget *after)
 {
     QLineEdit *code = edit(FieldKind::GoodsCode);
     if (!code)
         return;
-    const QString current = code->text().trimmed();
     GoodsPicker picker(context(), this);
-    // The picker answers the text it was given when nothing is picked.
-    const QString picked = picker.pickCode(m_form.clearMissingGoods ? current : QString()).trimmed();
-    code->setFocus();
-    // The same goods again, in other letters, keeps the fields; a client product compares exactly.
+    const std::optional<QString> picked = picker.chooseCode(code->text());
+    const bool chosen = picked && !picked->trimmed().isEmpty();
+    (chosen && after && after->window() == this ? after : code)->setFocus();
+    if (chosen)
+        showGoods(picked->trimmed());
+}
+
+void ClientRecordEditor::showGoods(const QString &picked)
+{
+    // The item the fields show already, in other letters too, keeps what was typed into them since;
+    // a client product compares exactly.
     const Qt::CaseSensitivity sameness = m_form.clearMissingGoods ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (picked.isEmpty() || picked.compare(current, sameness) == 0)
+    if (!m_goodsCode.isEmpty() && picked.compare(m_goodsCode, sameness) == 0)
         return;
     QVariantMap goods;
     QString error;
@@ -414,6 +486,7 @@ void ClientRecordEditor::pickGoods()
     }
     for (auto it = goods.cbegin(); it != goods.cend(); ++it)
         setFieldValue(it.key(), it.value());
+    m_goodsCode = goods.value(QStringLiteral("F_GDcode")).toString().trimmed();
 }
 
 void ClientRecordEditor::chooseFile()

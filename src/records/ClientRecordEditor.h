@@ -53,6 +53,7 @@ protected:
     SaveOutcome saveRecord(const QVariantMap &values) override;
     void prepareNext() override;
     void showRecord(const QVariantMap &values) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildControl(const RecordField &field, QWidget *parent, QWidget **bound);
@@ -60,6 +61,12 @@ private:
     void clearFields();
     void showEmployees();
     QLineEdit *edit(FieldKind kind) const;
+    // A code typed into the goods code box and left: the catalogue's item of exactly that code
+    // fills the goods fields; leaving by the keyboard with any other code opens the picker on it.
+    void takeTypedCode(bool pickerWhenUnknown);
+    // The picker opened on the typed code; `after` gets the focus when an item was picked.
+    void openGoodsPicker(QWidget *after);
+    void showGoods(const QString &code);
 
     const RecordForm &m_form;
     ClientRecordStore m_store;
@@ -70,4 +77,5 @@ private:
     QWidget *m_fields = nullptr;
     bool m_followsClient = false;
     bool m_employeeFixed = false;
+    QString m_goodsCode; // the catalogue item the goods fields show
 };

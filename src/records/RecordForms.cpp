@@ -82,7 +82,9 @@ QList<RecordForm> build()
          money("F_totalPrice", "ceTotalprice", u"金    额：", AmountFormat),
          field("F_filepath", "edtfilepath", u"文件路径：", K::FilePath), memo("F_mem", "Mem", u"备    注："),
          field("F_OperName", "edtOperName", u"登记人员：", K::Operator)},
-        "F_GDname", u"商品名称不能为空！");
+        "F_GDname", u"商品名称不能为空！")
+        ->keptForNext
+        = {QStringLiteral("F_date"), QStringLiteral("F_billcode")};
 
     add(4, "TfrmHeTongEdit", u"客户合同记录", "t_HTrec",
         {field("F_date", "dtpDate", u"日    期：", K::Date),

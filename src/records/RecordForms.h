@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What a control of a record editor is and how its column is written.
 enum class FieldKind {
@@ -49,6 +50,9 @@ struct RecordForm
     bool reopenOnNewDate = false;
     // A ticked F_IFkey makes the contact the client's main contact.
     bool mainContact = false;
+    // Columns "连续新增" carries over to the next record (a quotation's number and date, shared by
+    // its lines); the others start afresh.
+    QStringList keptForNext;
     // Short fields side by side: 1 puts every field on its own row, 2 pairs them (memos and
     // file paths still take a whole row).
     int fieldsPerRow = 1;

@@ -15,10 +15,10 @@
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
+#include "widgets/ListGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -31,12 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-enum Move { First = 0, Prior, Next, Last };
-
-} // namespace
-
 RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, QWidget *parent)
     : ListWindow(context, parent)
     , m_kind(RecordManagerKinds::of(kind))
@@ -48,12 +42,7 @@ RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, 
     QToolButton *edit = addButton(QStringLiteral("tbEdit"), tr("修改"));
     QToolButton *remove = addButton(QStringLiteral("tbDel"), tr("删除"));
     addSeparator();
-    const QList<std::pair<const char *, QString>> moves {
-        {"tbFirst", tr("首项")}, {"tbPrior", tr("前项")}, {"tbNext", tr("后项")}, {"tbLast", tr("末项")}};
-    for (qsizetype i = 0; i < moves.size(); ++i) {
-        QToolButton *move = addButton(QString::fromLatin1(moves.at(i).first), moves.at(i).second);
-        connect(move, &QToolButton::clicked, this, [this, i] { navigate(int(i)); });
-    }
+    addMoveButtons(true);
     addSeparator();
     QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
     QToolButton *design = addButton(QStringLiteral("tbset"), tr("设置"));
@@ -71,28 +60,15 @@ RecordManagerWindow::RecordManagerWindow(AppContext &context, ManagerKind kind, 
     connect(exportButton, &QToolButton::clicked, this, &RecordManagerWindow::exportList);
     connect(exitButton, &QToolButton::clicked, this, &QDialog::reject);
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(m_kind.table);
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid()->view()->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
-    grid()->setDesignedColumns(m_kind.columns);
-    grid()->setModel(m_model);
-    m_cursor = std::make_unique<GridCursor>(*grid());
+    m_model = ListGrid::attach(*grid(), this, context.database(), m_kind.table, m_kind.columns);
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("tbEdit"))); });
-    connect(grid(), &DataGrid::currentRecordChanged, this, &RecordManagerWindow::updateNavigation);
     connect(m_model, &SqlListModel::totalsChanged, this, &RecordManagerWindow::showCount);
     lookForStrayRecords();
 
-    QTableView *view = grid()->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &RecordManagerWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
 
     buildFilterBar();
     // The value panel sits left of the grid, behind a splitter.
@@ -253,16 +229,12 @@ bool RecordManagerWindow::RefreshList()
         return false;
     const SqlCondition list
         = RecordManagerQuery::RefreshList(context().database().dialect(), context().session(), m_kind, filter());
-    m_model->setStatement(list.sql, list.params);
     // Back in date order, as every run of the list is.
     m_model->setSort({{QStringLiteral("F_date"), true}});
     ++m_refreshes;
-    const bool ok = grid()->refresh();
-    if (!ok)
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
-    else
+    const bool ok = runList(list);
+    if (ok)
         showCount();
-    updateNavigation();
     emit listRefreshed();
     return ok;
 }
@@ -284,50 +256,16 @@ void RecordManagerWindow::showCount()
         statusPanel(2)->setText(m_model->totalsPending() ? tr("记录数：统计中…") : tr("记录数："));
 }
 
-void RecordManagerWindow::updateNavigation()
-{
-    const int position = m_cursor->position();
-    const int count = m_cursor->count();
-    for (const char *name : {"tbFirst", "tbPrior"})
-        button(QString::fromLatin1(name))->setEnabled(position > 0);
-    for (const char *name : {"tbNext", "tbLast"})
-        button(QString::fromLatin1(name))->setEnabled(count > 0 && position < count - 1);
-}
-
-void RecordManagerWindow::navigate(int where)
-{
-    const int count = m_cursor->count();
-    if (count == 0)
-        return;
-    const int position = std::max(0, m_cursor->position());
-    switch (where) {
-    case First:
-        m_cursor->moveTo(0);
-        break;
-    case Prior:
-        m_cursor->moveTo(std::max(0, position - 1));
-        break;
-    case Next:
-        m_cursor->moveTo(std::min(count - 1, position + 1));
-        break;
-    default:
-        m_cursor->moveTo(count - 1);
-        break;
-    }
-    updateNavigation();
-}
-
 void RecordManagerWindow::openEditor(EditMode mode)
 {
-    ManagerRecordEditor editor(context(), m_kind, m_cursor.get(), this);
+    ManagerRecordEditor editor(context(), m_kind, cursor(), this);
     DispFormPos(&editor, FormPosition::Editor, this);
     connect(&editor, &ManagerRecordEditor::recordSaved, this, [this](qint64 id) {
         RefreshList();
         // The saved record becomes the current one when the filter shows it.
         grid()->selectIds({id}, id);
     });
-    editor.OpenEditor(mode, mode == EditMode::Change ? m_cursor->current() : QVariantMap());
-    updateNavigation();
+    editor.OpenEditor(mode, mode == EditMode::Change ? cursor()->current() : QVariantMap());
 }
 
 void RecordManagerWindow::addRecord()
@@ -337,7 +275,7 @@ void RecordManagerWindow::addRecord()
 
 void RecordManagerWindow::editRecord()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0) {
+    if (m_model->rowCount() == 0 || cursor()->position() < 0) {
         context().prompter().ShowMess(tr("此表为空，没有记录需要修改！"), MessageKind::Error);
         return;
     }
@@ -346,7 +284,7 @@ void RecordManagerWindow::editRecord()
 
 void RecordManagerWindow::deleteRecord()
 {
-    const QVariantMap current = m_cursor->current();
+    const QVariantMap current = cursor()->current();
     if (m_model->rowCount() == 0 || current.isEmpty())
         return;
     if (context().prompter().ShowMess(m_kind.deleteQuestion(current), MessageKind::Confirm) == Prompter::No)

@@ -4,10 +4,7 @@
 #include "core/EditMode.h"
 #include "widgets/ListWindow.h"
 
-#include <memory>
-
 class CheckedDateEdit;
-class GridCursor;
 class QComboBox;
 class QLineEdit;
 class ValueListPanel;
@@ -26,7 +23,6 @@ public:
 
     const RecordManagerKind &kind() const { return m_kind; }
     SqlListModel *model() const { return m_model; }
-    GridCursor *cursor() const { return m_cursor.get(); }
     QComboBox *fieldBox() const { return m_field; }
     QLineEdit *textBox() const { return m_text; }
     CheckedDateEdit *fromDate() const { return m_from; }
@@ -61,13 +57,10 @@ private:
     QWidget *buildValuePanel();
     void openEditor(EditMode mode);
     void showCount();
-    void navigate(int where);
-    void updateNavigation();
     QString dateRangeText() const;
 
     const RecordManagerKind &m_kind;
     SqlListModel *m_model;
-    std::unique_ptr<GridCursor> m_cursor;
     QComboBox *m_field = nullptr;
     QLineEdit *m_text = nullptr;
     CheckedDateEdit *m_from = nullptr;

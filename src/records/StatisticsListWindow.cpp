@@ -19,13 +19,12 @@
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
-#include "widgets/GridCursor.h"
 #include "widgets/GridFooter.h"
+#include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/WindowCommands.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,12 +40,6 @@
 #include <tuple>
 #include <utility>
 
-namespace {
-
-enum Move { First = 0, Prior, Next, Last };
-
-} // namespace
-
 StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind kind, QWidget *parent)
     : ListWindow(context, parent)
     , m_kind(StatisticsListKinds::of(kind))
@@ -58,12 +51,7 @@ StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind k
     bindKey(QKeySequence(Qt::CTRL | Qt::Key_Q), query);
     connect(query, &QToolButton::clicked, this, &StatisticsListWindow::runQuery);
     addSeparator();
-    const QList<std::pair<const char *, QString>> moves {
-        {"tbFirst", tr("首项")}, {"tbPrior", tr("前项")}, {"tbNext", tr("后项")}, {"tbLast", tr("末项")}};
-    for (qsizetype i = 0; i < moves.size(); ++i) {
-        QToolButton *move = addButton(QString::fromLatin1(moves.at(i).first), moves.at(i).second);
-        connect(move, &QToolButton::clicked, this, [this, i] { navigate(int(i)); });
-    }
+    addMoveButtons(false);
     addSeparator();
     QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
     QToolButton *design = addButton(QStringLiteral("tbSet"), tr("设置"));
@@ -77,30 +65,20 @@ StatisticsListWindow::StatisticsListWindow(AppContext &context, StatisticsKind k
     // Nothing to move in, print or export before the first query.
     EnableNavButtons(this, false);
 
-    m_model = new SqlListModel(context.database(), this);
-    // The listed table's schema tells its dates from text: a date sorts as stored, which its index
-    // serves, rather than in the pinyin order of text, which sorts every row of the range first.
-    m_model->setTable(m_kind.records ? RecordManagerKinds::of(*m_kind.records).table : QStringLiteral("t_XSrec"));
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     grid()->view()->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     grid()->view()->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background-color: rgb(255, 205, 155); }"));
-    grid()->setDesignedColumns(m_kind.columns);
-    grid()->setModel(m_model);
-    m_cursor = std::make_unique<GridCursor>(*grid());
+    // The listed table's schema tells its dates from text: a date sorts as stored, which its index
+    // serves, rather than in the pinyin order of text, which sorts every row of the range first.
+    m_model = ListGrid::attach(
+        *grid(), this, context.database(),
+        m_kind.records ? RecordManagerKinds::of(*m_kind.records).table : QStringLiteral("t_XSrec"), m_kind.columns);
     connect(m_model, &SqlListModel::totalsChanged, this, [this] {
         if (m_model->totalsKnown())
             statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
     });
 
-    QTableView *view = grid()->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &StatisticsListWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
 
     buildSearchPanel();
     setStatusPanels({150, 150, 100, 50});
@@ -294,19 +272,16 @@ bool StatisticsListWindow::runQuery()
 {
     const SqlCondition list
         = StatisticsListQuery::statement(context().database().dialect(), context().session(), m_kind, filter());
-    m_model->setStatement(list.sql, list.params);
     m_model->setSort(
         {{m_kind.dateColumn == QStringLiteral("F_FHdate") ? QStringLiteral("F_date") : m_kind.dateColumn, true}});
     // From the first query on the buttons stay enabled, also when it failed; moving past either end
     // does nothing.
     EnableNavButtons(this, true);
-    const bool ok = grid()->refresh();
+    const bool ok = runList(list);
     m_queried = ok;
-    if (!ok)
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
-    else if (m_model->totalsKnown())
+    if (ok && m_model->totalsKnown())
         statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
-    else // never the count of the query before
+    else if (ok) // never the count of the query before
         statusPanel(2)->setText(m_model->totalsPending() ? tr("记录数/统计中…") : tr("记录数/"));
     requestSubtotals();
     return ok;
@@ -388,28 +363,6 @@ void StatisticsListWindow::showSubtotals()
         put(int(row), m_subtotals.at(row), StatisticsGroups::label(m_subtotals.at(row).group));
     put(int(m_subtotals.size()), StatisticsGroups::grandTotal(m_subtotals, m_summed.size()), tr("合  计"));
     m_groupTable->resizeColumnsToContents();
-}
-
-void StatisticsListWindow::navigate(int where)
-{
-    const int count = m_cursor->count();
-    if (count == 0)
-        return;
-    const int position = std::max(0, m_cursor->position());
-    switch (where) {
-    case First:
-        m_cursor->moveTo(0);
-        break;
-    case Prior:
-        m_cursor->moveTo(std::max(0, position - 1));
-        break;
-    case Next:
-        m_cursor->moveTo(std::min(count - 1, position + 1));
-        break;
-    default:
-        m_cursor->moveTo(count - 1);
-        break;
-    }
 }
 
 bool StatisticsListWindow::printList()

@@ -6,12 +6,9 @@
 
 #include <QHash>
 
-#include <memory>
-
 class CheckedDateEdit;
 class QComboBox;
 class QTableWidget;
-class GridCursor;
 class SqlListModel;
 
 // One of the six statistics lists ("客户联系活动统计列表" …): the records of one kind across the
@@ -48,14 +45,12 @@ protected:
 private:
     void buildSearchPanel();
     QWidget *makeBox(const StatisticsSearchField &field);
-    void navigate(int where);
     // Counts and sums the list's statement per group on the reader, or hides the subtotals.
     void requestSubtotals();
     void showSubtotals();
 
     const StatisticsListKind &m_kind;
     SqlListModel *m_model;
-    std::unique_ptr<GridCursor> m_cursor;
     CheckedDateEdit *m_from = nullptr;
     CheckedDateEdit *m_to = nullptr;
     CheckedDateEdit *m_from2 = nullptr;

@@ -8,10 +8,10 @@
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
+#include "widgets/ListGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -60,10 +60,7 @@ EmployeeListWindow::EmployeeListWindow(AppContext &context, QWidget *parent)
     QToolButton *edit = addButton(QStringLiteral("sbEdit"), tr("修改"));
     QToolButton *remove = addButton(QStringLiteral("sbDel"), tr("删除"));
     addSeparator();
-    QToolButton *first = addButton(QStringLiteral("tbFirst"), tr("首项"));
-    QToolButton *prior = addButton(QStringLiteral("tbPrior"), tr("前项"));
-    QToolButton *next = addButton(QStringLiteral("tbNext"), tr("后项"));
-    QToolButton *last = addButton(QStringLiteral("tbLast"), tr("末项"));
+    addMoveButtons(true);
     addSeparator();
     QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
     QToolButton *design = addButton(QStringLiteral("tbSet"), tr("设置"));
@@ -76,22 +73,6 @@ EmployeeListWindow::EmployeeListWindow(AppContext &context, QWidget *parent)
     connect(add, &QToolButton::clicked, this, &EmployeeListWindow::addEmployee);
     connect(edit, &QToolButton::clicked, this, &EmployeeListWindow::editEmployee);
     connect(remove, &QToolButton::clicked, this, &EmployeeListWindow::deleteEmployee);
-    const QList<std::pair<QToolButton *, int>> moves {
-        {first, Qt::Key_Home}, {prior, Qt::Key_PageUp}, {next, Qt::Key_PageDown}, {last, Qt::Key_End}};
-    for (const auto &[button, key] : moves) {
-        connect(button, &QToolButton::clicked, this, [this, key] {
-            QTableView *view = grid()->view();
-            const int rows = m_model->rowCount();
-            if (rows == 0)
-                return;
-            const int at = std::max(0, view->currentIndex().row());
-            const int to = key == Qt::Key_Home ? 0
-                : key == Qt::Key_End           ? rows - 1
-                : key == Qt::Key_PageUp        ? std::max(0, at - 1)
-                                               : std::min(rows - 1, at + 1);
-            view->setCurrentIndex(m_model->index(to, std::max(0, view->currentIndex().column())));
-        });
-    }
     connect(print, &QToolButton::clicked, this, &EmployeeListWindow::printList);
     connect(design, &QToolButton::clicked, this, &EmployeeListWindow::designPrintout);
     connect(exportButton, &QToolButton::clicked, this, &EmployeeListWindow::exportList);
@@ -140,32 +121,18 @@ EmployeeListWindow::EmployeeListWindow(AppContext &context, QWidget *parent)
             runQuery();
     });
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("t_employee"));
-    m_model->setSort({{QStringLiteral("F_code"), true}});
+    m_model = ListGrid::attach(*grid(), this, context.database(), QStringLiteral("t_employee"), designedColumns(),
+                               {{QStringLiteral("F_code"), true}});
     // Those who have left are drawn red.
     m_model->setRowColour([](const SqlListModel &model, int row) -> std::optional<QColor> {
         if (model.value(row, QStringLiteral("F_flag")).toBool())
             return QColor(Qt::red);
         return std::nullopt;
     });
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    grid()->setDesignedColumns(designedColumns());
-    grid()->setModel(m_model);
     connect(m_model, &SqlListModel::totalsChanged, this, &EmployeeListWindow::showCount);
-    m_cursor = std::make_unique<GridCursor>(*grid());
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("sbEdit"))); });
-    connect(grid()->view()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &EmployeeListWindow::updateMoves);
 
-    QTableView *view = grid()->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &EmployeeListWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
 
     // The category list sits left of the grid, behind a splitter.
     auto *layout = qobject_cast<QVBoxLayout *>(this->layout());
@@ -202,13 +169,9 @@ bool EmployeeListWindow::runQuery()
     const SqlCondition list = EmployeeFile::statement(context().database().dialect(), m_searchType->currentIndex(),
                                                       m_search->text(), m_includeLeft->isChecked(),
                                                       CategoryColumns.value(kind), m_categories->selectedValue());
-    m_model->setStatement(list.sql, list.params);
-    if (!grid()->refresh()) {
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!runList(list))
         return false;
-    }
     showCount();
-    updateMoves();
     return true;
 }
 
@@ -217,20 +180,9 @@ void EmployeeListWindow::showCount()
     statusPanel(2)->setText(tr("记录数：") + QString::number(m_model->totalCount()));
 }
 
-void EmployeeListWindow::updateMoves()
-{
-    const int rows = m_model->rowCount();
-    const int at = grid()->view()->currentIndex().row();
-    button(QStringLiteral("tbFirst"))->setEnabled(rows > 0 && at > 0);
-    button(QStringLiteral("tbPrior"))->setEnabled(rows > 0 && at > 0);
-    button(QStringLiteral("tbNext"))->setEnabled(rows > 0 && at < rows - 1);
-    button(QStringLiteral("tbLast"))->setEnabled(rows > 0 && at < rows - 1);
-}
-
 void EmployeeListWindow::openEditor(EditMode mode)
 {
-    EmployeeEditor editor(context(), mode, m_cursor->current(), mode == EditMode::Change ? m_cursor.get() : nullptr,
-                          this);
+    EmployeeEditor editor(context(), mode, cursor()->current(), mode == EditMode::Change ? cursor() : nullptr, this);
     DispFormPos(&editor, FormPosition::Editor, this);
     connect(&editor, &EmployeeEditor::employeeSaved, this, [this](qint64 id, const QString &) {
         runQuery();
@@ -246,7 +198,7 @@ void EmployeeListWindow::addEmployee()
 
 void EmployeeListWindow::editEmployee()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0) {
+    if (m_model->rowCount() == 0 || cursor()->position() < 0) {
         context().prompter().ShowMess(tr("此表为空，没有记录需要修改！"), MessageKind::Error);
         return;
     }
@@ -255,9 +207,9 @@ void EmployeeListWindow::editEmployee()
 
 void EmployeeListWindow::deleteEmployee()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0)
+    if (m_model->rowCount() == 0 || cursor()->position() < 0)
         return;
-    const QString name = m_model->value(m_cursor->position(), QStringLiteral("F_name")).toString();
+    const QString name = m_model->value(cursor()->position(), QStringLiteral("F_name")).toString();
     const QString question = tr("真的要删除员工 \"%1\" 的资料吗？").arg(name);
     if (context().prompter().ShowMess(question, MessageKind::Confirm) != Prompter::Yes)
         return;

@@ -3,9 +3,6 @@
 #include "core/EditMode.h"
 #include "widgets/ListWindow.h"
 
-#include <memory>
-
-class GridCursor;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -45,10 +42,8 @@ protected:
 private:
     void openEditor(EditMode mode);
     void showCount();
-    void updateMoves();
 
     SqlListModel *m_model;
-    std::unique_ptr<GridCursor> m_cursor;
     QComboBox *m_searchType;
     QLineEdit *m_search;
     QCheckBox *m_includeLeft;

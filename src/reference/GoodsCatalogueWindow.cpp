@@ -10,11 +10,11 @@
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
 #include "widgets/GridExport.h"
+#include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/WindowCommands.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,25 +78,13 @@ GoodsCatalogueWindow::GoodsCatalogueWindow(AppContext &context, QWidget *parent)
     connect(m_category, &QComboBox::currentTextChanged, this, &GoodsCatalogueWindow::runQuery);
     fillFromCodeList(context.data(), m_category, QStringLiteral("gdtype"));
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("t_goods"));
-    m_model->setSort({{QStringLiteral("F_code"), true}});
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    grid()->setDesignedColumns(GoodsCatalogue::designedColumns());
-    grid()->setModel(m_model);
+    m_model = ListGrid::attach(*grid(), this, context.database(), QStringLiteral("t_goods"),
+                               GoodsCatalogue::designedColumns(), {{QStringLiteral("F_code"), true}});
     // The count of a long list comes after its first rows, from the background reader.
     connect(m_model, &SqlListModel::totalsChanged, this, &GoodsCatalogueWindow::showCount);
-    m_cursor = std::make_unique<GridCursor>(*grid());
     connect(grid(), &DataGrid::rowActivated, this, [this] { clickIfEnabled(button(QStringLiteral("sbEdit"))); });
 
-    QTableView *view = grid()->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &GoodsCatalogueWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
 
     setStatusPanels({120, 120, 160});
     resize(760, 480);
@@ -118,11 +106,8 @@ bool GoodsCatalogueWindow::runQuery()
 {
     const SqlCondition list
         = GoodsCatalogue::statement(context().database().dialect(), m_category->currentText(), m_search->text());
-    m_model->setStatement(list.sql, list.params);
-    if (!grid()->refresh()) {
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!runList(list))
         return false;
-    }
     showCount();
     return true;
 }
@@ -134,8 +119,8 @@ void GoodsCatalogueWindow::showCount()
 
 void GoodsCatalogueWindow::openEditor(EditMode mode)
 {
-    const QVariantMap current = m_cursor->current();
-    GoodsEditor editor(context(), mode, current, mode == EditMode::Change ? m_cursor.get() : nullptr, this);
+    const QVariantMap current = cursor()->current();
+    GoodsEditor editor(context(), mode, current, mode == EditMode::Change ? cursor() : nullptr, this);
     DispFormPos(&editor, FormPosition::Editor, this);
     connect(&editor, &GoodsEditor::goodsSaved, this, [this](qint64 id, const QString &) {
         runQuery();
@@ -156,7 +141,7 @@ void GoodsCatalogueWindow::copyItem()
 
 void GoodsCatalogueWindow::editItem()
 {
-    if (m_model->rowCount() == 0 || m_cursor->position() < 0) {
+    if (m_model->rowCount() == 0 || cursor()->position() < 0) {
         context().prompter().ShowMess(tr("此表为空，没有记录需要修改！"), MessageKind::Error);
         return;
     }
@@ -165,10 +150,10 @@ void GoodsCatalogueWindow::editItem()
 
 void GoodsCatalogueWindow::deleteItem()
 {
-    const QVariantMap current = m_cursor->current();
+    const QVariantMap current = cursor()->current();
     if (m_model->rowCount() == 0 || current.isEmpty())
         return;
-    const QString name = m_model->value(m_cursor->position(), QStringLiteral("F_name")).toString();
+    const QString name = m_model->value(cursor()->position(), QStringLiteral("F_name")).toString();
     if (context().prompter().ShowMess(GoodsCatalogue::deleteQuestion(name), MessageKind::Confirm) == Prompter::No)
         return;
     if (context().data().DeleteRecord(QStringLiteral("t_goods"), grid()->currentId()))

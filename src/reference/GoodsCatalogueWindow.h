@@ -3,9 +3,6 @@
 #include "core/EditMode.h"
 #include "widgets/ListWindow.h"
 
-#include <memory>
-
-class GridCursor;
 class QComboBox;
 class QLineEdit;
 class SqlListModel;
@@ -44,7 +41,6 @@ private:
     void showCount();
 
     SqlListModel *m_model;
-    std::unique_ptr<GridCursor> m_cursor;
     QLineEdit *m_search;
     QComboBox *m_category;
     bool m_shown = false;

@@ -5,11 +5,11 @@
 #include "reference/GoodsEditor.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FormPlacement.h"
+#include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/RowBufferModel.h"
 #include "widgets/SqlListModel.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -47,23 +47,12 @@ GoodsPicker::GoodsPicker(AppContext &context, QWidget *parent)
     filter->addWidget(m_search, 1);
     filter->addWidget(find);
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("t_goods"));
-    m_model->setSort({{QStringLiteral("F_code"), true}});
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
-    m_grid->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    m_grid->setDesignedColumns(GoodsPick::designedColumns());
-    m_grid->setModel(m_model);
+    m_model = ListGrid::attach(*m_grid, this, context.database(), QStringLiteral("t_goods"),
+                               GoodsPick::designedColumns(), {{QStringLiteral("F_code"), true}});
     connect(m_grid, &DataGrid::rowActivated, this, [this] { pick(); });
-    QTableView *view = m_grid->view();
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { m_grid->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &GoodsPicker::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*m_grid, this, [this] { saveLayout(); });
 
     auto *ok = new QPushButton(tr("确定"), this);
     ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -104,15 +93,25 @@ void GoodsPicker::startAdding(GoodsPickMode mode, AddLine addLine)
     m_picked.clear();
     m_pickedIds.clear();
     runQuery();
+    focusList();
 }
 
-void GoodsPicker::startPickingCode()
+void GoodsPicker::startPickingCode(const QString &typed)
 {
     m_purpose = Purpose::PickingCode;
     m_chosen.clear();
     m_category->setEditText(QString());
-    m_search->clear();
+    m_search->setText(typed.trimmed());
     runQuery();
+    focusList();
+}
+
+void GoodsPicker::focusList()
+{
+    if (m_model->rowCount() > 0)
+        m_grid->view()->setFocus();
+    else
+        m_search->setFocus();
 }
 
 QStringList GoodsPicker::addGoodsToLines(GoodsPickMode mode, AddLine addLine)
@@ -128,6 +127,14 @@ QString GoodsPicker::pickCode(const QString &current)
     if (exec() == QDialog::Accepted && !m_chosen.isEmpty())
         return m_chosen;
     return current;
+}
+
+std::optional<QString> GoodsPicker::chooseCode(const QString &typed)
+{
+    startPickingCode(typed);
+    if (exec() == QDialog::Accepted)
+        return m_chosen;
+    return std::nullopt;
 }
 
 GoodsPicker::AddLine GoodsPicker::appendTo(RowBufferModel &lines)
@@ -151,14 +158,11 @@ bool GoodsPicker::runQuery()
     const SqlCondition list
         = GoodsPick::statement(m_context.database().dialect(), m_category->currentText(), m_search->text(),
                                m_purpose == Purpose::Adding ? m_pickedIds : QList<qint64>());
-    m_model->setStatement(list.sql, list.params);
     // Each answer starts at its first item: no hunt through the new list for the old current one,
     // and nothing here shows a count. The first screen is all a search waits for.
     m_grid->view()->selectionModel()->clear();
-    if (!m_grid->refresh(DataGrid::Totals::Later)) {
-        m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!ListGrid::run(*m_grid, m_context.prompter(), list, DataGrid::Totals::Later))
         return false;
-    }
     if (m_model->rowCount() > 0 && !m_grid->view()->currentIndex().isValid())
         m_grid->view()->setCurrentIndex(m_model->index(0, 0));
     return true;

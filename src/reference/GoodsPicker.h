@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class AppContext;
 class DataGrid;
@@ -31,13 +32,17 @@ public:
     // Shows the whole catalogue; the code of the item picked, or `current` unchanged when the dialog
     // is closed without a pick.
     QString pickCode(const QString &current);
+    // Shows the goods whose code or name holds `typed` (a code typed before the picker opened),
+    // the focus in the list (in the search box when nothing matches): the code picked, or nothing
+    // when the dialog is closed without a pick.
+    std::optional<QString> chooseCode(const QString &typed);
 
     // A target for addGoodsToLines: appends a row to the model and fills it.
     static AddLine appendTo(RowBufferModel &lines);
 
     // What the two operations do before the dialog runs, for tests and callers that run it.
     void startAdding(GoodsPickMode mode, AddLine addLine);
-    void startPickingCode();
+    void startPickingCode(const QString &typed = {});
 
     // Double click, Enter in the grid and "确定": picks the selected items (the current one when
     // none is selected). False when nothing was picked.
@@ -57,6 +62,9 @@ protected:
 
 private:
     void saveLayout();
+    // Typing goes to the list of what is on offer, or to the search box when it is empty; never
+    // to the category filter.
+    void focusList();
 
     AppContext &m_context;
     enum class Purpose { Adding, PickingCode } m_purpose = Purpose::PickingCode;

@@ -14,17 +14,15 @@
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
+#include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
 
-#include <QAction>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -53,10 +51,7 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
     QToolButton *edit = addButton(QStringLiteral("tbNew"), tr("编辑"));
     QToolButton *query = addButton(QStringLiteral("tbQuery"), tr("查询"), QKeySequence(QStringLiteral("Ctrl+Q")));
     addSeparator();
-    QToolButton *first = addButton(QStringLiteral("tbFirst"), tr("首项"));
-    QToolButton *prior = addButton(QStringLiteral("tbPrior"), tr("前项"));
-    QToolButton *next = addButton(QStringLiteral("tbNext"), tr("后项"));
-    QToolButton *last = addButton(QStringLiteral("tbLast"), tr("末项"));
+    addMoveButtons(false);
     addSeparator();
     QToolButton *print = addButton(QStringLiteral("tbPrint"), tr("打印"));
     QToolButton *design = addButton(QStringLiteral("tbSet"), tr("设置"));
@@ -64,21 +59,12 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
     addSeparator();
     QToolButton *exit = addButton(QStringLiteral("tbExit"), tr("退出"));
     // Moving, printing and exporting wait for the first query.
-    for (QToolButton *button : {first, prior, next, last, print, design, exportButton})
+    for (const char *name : {"tbFirst", "tbPrior", "tbNext", "tbLast"})
+        button(QString::fromLatin1(name))->setEnabled(false);
+    for (QToolButton *button : {print, design, exportButton})
         button->setEnabled(false);
     connect(edit, &QToolButton::clicked, this, &SalesQueryWindow::openToday);
     connect(query, &QToolButton::clicked, this, &SalesQueryWindow::runQuery);
-    auto move = [this](int key) {
-        return [this, key] {
-            QKeyEvent press(QEvent::KeyPress, key,
-                            key == Qt::Key_Home || key == Qt::Key_End ? Qt::ControlModifier : Qt::NoModifier);
-            QCoreApplication::sendEvent(grid()->view(), &press);
-        };
-    };
-    connect(first, &QToolButton::clicked, this, move(Qt::Key_Home));
-    connect(prior, &QToolButton::clicked, this, move(Qt::Key_Up));
-    connect(next, &QToolButton::clicked, this, move(Qt::Key_Down));
-    connect(last, &QToolButton::clicked, this, move(Qt::Key_End));
     connect(print, &QToolButton::clicked, this, &SalesQueryWindow::printList);
     connect(design, &QToolButton::clicked, this, &SalesQueryWindow::designPrintout);
     connect(exportButton, &QToolButton::clicked, this, &SalesQueryWindow::exportList);
@@ -162,14 +148,11 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
     });
     fillFromCodeList(context.data(), m_goodsType, QStringLiteral("gdtype"));
 
-    m_model = new SqlListModel(context.database(), this);
-    m_model->setTable(QStringLiteral("t_XSrec"));
+    m_model
+        = ListGrid::attach(*grid(), this, context.database(), QStringLiteral("t_XSrec"), SalesQuery::designedColumns());
     // Document numbers are made by the program ("XS", the day, a sequence): as stored they sort as
     // in pinyin order, and the unique index of the numbers serves a list without a date bound.
     m_model->setStoredOrder({QStringLiteral("F_code")});
-    grid()->view()->setObjectName(QStringLiteral("DBGridEh1View"));
-    grid()->setDesignedColumns(SalesQuery::designedColumns());
-    grid()->setModel(m_model);
     grid()->setFirstTitleSortDescending(true);
     QTableView *view = grid()->view();
     view->setAlternatingRowColors(true);
@@ -177,13 +160,7 @@ SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
     colours.setColor(QPalette::AlternateBase, QColor(255, 227, 200));
     view->setPalette(colours);
     connect(grid(), &DataGrid::rowActivated, this, &SalesQueryWindow::openCurrent);
-    view->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *columns = new QAction(tr("显示字段列表"), view);
-    connect(columns, &QAction::triggered, this, [this] { grid()->chooseColumns(); });
-    auto *save = new QAction(tr("保存当前设置"), view);
-    connect(save, &QAction::triggered, this, &SalesQueryWindow::saveLayout);
-    view->addAction(columns);
-    view->addAction(save);
+    ListGrid::addLayoutMenu(*grid(), this, [this] { saveLayout(); });
     connect(m_model, &SqlListModel::totalsChanged, this,
             [this] { statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount())); });
 
@@ -221,14 +198,11 @@ bool SalesQueryWindow::runQuery()
     for (const char *name : {"tbFirst", "tbPrior", "tbNext", "tbLast", "tbPrint", "tbSet", "tbexpert"})
         button(QString::fromLatin1(name))->setEnabled(true);
     const SqlCondition list = SalesQuery::statement(context().database().dialect(), context().session(), filter());
-    m_model->setStatement(list.sql, list.params);
     // Every new query starts in number order; a title sort lasts only until then.
     grid()->setListSort({{QStringLiteral("F_code"), true}});
     // The count and the sums come from the reader: without a date bound they read every line.
-    if (!grid()->refresh(DataGrid::Totals::Background)) {
-        context().prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    if (!runList(list))
         return false;
-    }
     if (m_model->totalsKnown())
         statusPanel(2)->setText(tr("记录数/") + QString::number(m_model->totalCount()));
     else

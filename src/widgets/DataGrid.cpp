@@ -290,9 +290,15 @@ void DataGrid::clickTitle(int column)
     QHeaderView *header = m_view->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    SqlListModel *list = listModel();
-    if (!list || !description.isSortable())
+    if (!description.isSortable())
         return;
+    SqlListModel *list = listModel();
+    if (!list) {
+        // Rows in memory (a document's lines) move at once; a cell being typed in keeps its text.
+        commitOpenEditor();
+        m_model->sortRows(column, ascending);
+        return;
+    }
     list->setSort({{description.fieldName, ascending}});
     // The new order is shown from its top. Finding where the current record went would count
     // the rows before it and read its page by offset: seconds deep in a list of a million.

@@ -26,6 +26,15 @@ public:
     // The raw value of a cell, as stored.
     virtual QVariant value(int row, int column) const = 0;
 
+    // Rows held in memory put in the order of a column at once (a title click); false for a
+    // model that sorts otherwise (the SQL list reads in its ORDER BY).
+    virtual bool sortRows(int column, bool ascending)
+    {
+        Q_UNUSED(column)
+        Q_UNUSED(ascending)
+        return false;
+    }
+
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex &index, int role) const override;

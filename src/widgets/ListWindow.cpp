@@ -1,6 +1,8 @@
 #include "ListWindow.h"
 
 #include "DataGrid.h"
+#include "GridCursor.h"
+#include "ListGrid.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
 
@@ -32,6 +34,7 @@ ListWindow::ListWindow(AppContext &context, QWidget *parent)
     m_filter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_cursor = std::make_unique<GridCursor>(*m_grid);
     m_status = new QStatusBar(this);
     m_status->setSizeGripEnabled(false);
 
@@ -56,6 +59,8 @@ ListWindow::ListWindow(AppContext &context, QWidget *parent)
         connect(shortcut, &QShortcut::activated, this, [this, key] { moveInGrid(key, Qt::NoModifier); });
     }
 }
+
+ListWindow::~ListWindow() = default;
 
 QLabel *ListWindow::statusPanel(int index)
 {
@@ -94,6 +99,42 @@ void ListWindow::addSeparator()
     line->setFrameShape(QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
     m_toolsLayout->insertWidget(m_toolsLayout->count() - 1, line);
+}
+
+void ListWindow::addMoveButtons(bool followCurrent)
+{
+    const QList<std::tuple<const char *, QString, ListGrid::Move>> moves {
+        {"tbFirst", tr("首项"), ListGrid::Move::First},
+        {"tbPrior", tr("前项"), ListGrid::Move::Prior},
+        {"tbNext", tr("后项"), ListGrid::Move::Next},
+        {"tbLast", tr("末项"), ListGrid::Move::Last}};
+    for (const auto &[name, text, where] : moves) {
+        QToolButton *move = addButton(QString::fromLatin1(name), text);
+        connect(move, &QToolButton::clicked, this, [this, where] {
+            ListGrid::move(*m_cursor, where);
+            updateMoveButtons();
+        });
+        if (followCurrent)
+            m_moves.append(move);
+    }
+    if (followCurrent)
+        connect(m_grid, &DataGrid::currentRecordChanged, this, &ListWindow::updateMoveButtons);
+    updateMoveButtons();
+}
+
+void ListWindow::updateMoveButtons()
+{
+    const QList<ListGrid::Move> order {ListGrid::Move::First, ListGrid::Move::Prior, ListGrid::Move::Next,
+                                       ListGrid::Move::Last};
+    for (qsizetype i = 0; i < m_moves.size(); ++i)
+        m_moves.at(i)->setEnabled(ListGrid::canMove(*m_cursor, order.at(i)));
+}
+
+bool ListWindow::runList(const SqlCondition &list)
+{
+    const bool ok = ListGrid::run(*m_grid, m_context.prompter(), list);
+    updateMoveButtons();
+    return ok;
 }
 
 QToolButton *ListWindow::button(const QString &objectName) const

@@ -5,13 +5,16 @@
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
 
+#include <QCollator>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
 
 namespace {
@@ -234,6 +237,37 @@ void RowBuffer::clear()
 {
     m_rows.clear();
     m_deletedIds.clear();
+}
+
+QList<int> RowBuffer::sortRows(const QString &field, bool ascending)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        return {};
+    QCollator collator {QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setNumericMode(true);
+    const auto before = [&collator](const QVariant &a, const QVariant &b) {
+        const bool aEmpty = a.isNull() || (a.typeId() == QMetaType::QString && a.toString().isEmpty());
+        const bool bEmpty = b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isEmpty());
+        if (aEmpty || bEmpty)
+            return aEmpty && !bEmpty;
+        if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+            return collator.compare(a.toString(), b.toString()) < 0;
+        return QVariant::compare(a, b) == QPartialOrdering::Less;
+    };
+    QList<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int left, int right) {
+        const QVariant &a = m_rows.at(left).values.at(i);
+        const QVariant &b = m_rows.at(right).values.at(i);
+        return ascending ? before(a, b) : before(b, a);
+    });
+    QList<Row> sorted;
+    sorted.reserve(m_rows.size());
+    for (int from : std::as_const(order))
+        sorted.append(m_rows.at(from));
+    m_rows = std::move(sorted);
+    return order;
 }
 
 qint64 RowBuffer::id(int row) const

@@ -41,6 +41,10 @@ public:
     void removeRow(int row);
     // Drops every row (nothing is deleted from the database); the table and fields stay.
     void clear();
+    // Puts the rows in the order of `field` (equal values keep their order; text in pinyin order,
+    // empty values first when ascending). Returns each row's former index in the new order; empty
+    // when the rows do not hold the field.
+    QList<int> sortRows(const QString &field, bool ascending);
 
     int rowCount() const { return int(m_rows.size()); }
     qint64 id(int row) const; // 0 for a row not yet in the database

@@ -42,6 +42,25 @@ QVariant RowBufferModel::value(int row, int column) const
     return m_buffer.value(row, m_columns.at(column).fieldName);
 }
 
+bool RowBufferModel::sortRows(int column, bool ascending)
+{
+    if (column < 0 || column >= m_columns.size() || !m_buffer.hasField(m_columns.at(column).fieldName))
+        return false;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QList<int> order = m_buffer.sortRows(m_columns.at(column).fieldName, ascending);
+    QList<int> newPlace(order.size());
+    for (qsizetype to = 0; to < order.size(); ++to)
+        newPlace[order.at(to)] = int(to);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before)
+        after.append(index.row() < newPlace.size() ? this->index(newPlace.at(index.row()), index.column()) : index);
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
+}
+
 Qt::ItemFlags RowBufferModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid() || index.column() >= m_columns.size())

@@ -44,6 +44,8 @@ public:
     QString footerText(int column) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant value(int row, int column) const override;
+    // The rows, the current and the selected ones follow.
+    bool sortRows(int column, bool ascending) override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;

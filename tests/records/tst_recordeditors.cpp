@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
@@ -195,6 +196,9 @@ private slots:
     void commandsOfThePages();
     void goodsButton_data();
     void goodsButton();
+    void typedGoodsCode_data();
+    void typedGoodsCode();
+    void continuousQuotationKeepsItsNumber();
     void fileAndMailButtons();
     void attachedFiles_data();
     void attachedFiles();
@@ -905,7 +909,7 @@ void TestRecordEditors::goodsButton()
                                     "('000123', '齿轮', '配件', 'M8', '个', 12.34567)"));
     ClientRecordEditor editor(db.context(), *RecordForms::forKind(kind));
     QVERIFY(editor.prepare(EditMode::New, client));
-    enter(editor, QStringLiteral("cbeGDcode"), QStringLiteral("000999"));
+    enter(editor, QStringLiteral("cbeGDcode"), QStringLiteral("0001"));
     enter(editor, QStringLiteral("edtGDname"), QStringLiteral("旧名"));
 
     // Closing the picker without a pick changes nothing.
@@ -931,6 +935,120 @@ void TestRecordEditors::goodsButton()
         QCOMPARE(shown.value(QStringLiteral("F_price")).toDouble(), 0.0);
     }
     QVERIFY(db.prompter().messages.isEmpty());
+}
+
+// A code typed into the quotation's goods code box is used: leaving it with the code of one item
+// fills the goods fields; any other code opens the picker on what was typed, the focus in its
+// list, where Enter takes the item; the button does the same, also for the code already typed.
+void TestRecordEditors::typedGoodsCode_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave"); // the key that leaves the box; 0: the "..." button instead
+    QTest::addColumn<int>("listed"); // in the picker; -1: no picker
+    QTest::newRow("exact code, Enter") << "000123" << int(Qt::Key_Return) << -1;
+    QTest::newRow("exact code, Tab") << "000123" << int(Qt::Key_Tab) << -1;
+    QTest::newRow("part of a code, Enter: picker") << "00012" << int(Qt::Key_Return) << 2;
+    QTest::newRow("exact code, button: picker") << "000123" << 0 << 1;
+    QTest::newRow("other letters, button: picker") << "abc-7" << 0 << 1;
+}
+
+void TestRecordEditors::typedGoodsCode()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    QFETCH(int, listed);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    QVERIFY(db.data().RunSQL(
+        QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_type, F_spec, F_unit, F_price) VALUES "
+                       "('000123', '齿轮', '配件', 'M8', '个', 12.34567), ('000124', '齿轮垫', '配件', 'M8', '个', 1), "
+                       "('ABC-7', '轴承', '配件', '', '套', 7)")));
+    ClientRecordEditor editor(db.context(), *RecordForms::forKind(3));
+    QVERIFY(editor.prepare(EditMode::New, client));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *code = editor.findChild<QLineEdit *>(QStringLiteral("cbeGDcode"));
+    code->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(code, typed);
+
+    bool pickerShown = false;
+    // The picker comes up after the focus has left the box; one that should not is closed at
+    // once, and the check below says so.
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, &editor, [&] {
+        auto *picker = qobject_cast<GoodsPicker *>(QApplication::activeModalWidget());
+        if (!picker || pickerShown)
+            return;
+        pickerShown = true;
+        // Closed however the checks end, so a failed one never leaves the test waiting.
+        const auto close = qScopeGuard([picker] {
+            if (picker->isVisible())
+                picker->reject();
+        });
+        if (listed < 0)
+            return;
+        QCOMPARE(picker->searchBox()->text(), typed);
+        QCOMPARE(picker->model()->rowCount(), listed);
+        // Typing goes to the list, not to the category filter.
+        QTRY_COMPARE(QApplication::focusWidget(), picker->grid()->view());
+        QTest::keyClick(picker->grid()->view(), Qt::Key_Return);
+    });
+    watch.start();
+    if (leave != 0)
+        QTest::keyClick(code, Qt::Key(leave));
+    else
+        QTest::mouseClick(editor.findChild<QToolButton *>(QStringLiteral("btnGDcode")), Qt::LeftButton);
+    const QString name = typed.startsWith(QStringLiteral("abc")) ? QStringLiteral("轴承") : QStringLiteral("齿轮");
+    QTRY_COMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), name);
+    QTest::qWait(60); // a picker coming up after the fields were filled would be seen now
+    QCOMPARE(pickerShown, listed >= 0);
+    const QVariantMap shown = editor.values();
+    if (name == QStringLiteral("齿轮")) {
+        QCOMPARE(shown.value(QStringLiteral("F_GDcode")).toString(), QStringLiteral("000123"));
+        QCOMPARE(shown.value(QStringLiteral("F_unit")).toString(), QStringLiteral("个"));
+        QCOMPARE(shown.value(QStringLiteral("F_price")).toDouble(), 12.3457);
+    } else {
+        QCOMPARE(shown.value(QStringLiteral("F_GDcode")).toString(), QStringLiteral("ABC-7"));
+    }
+    QVERIFY(db.prompter().messages.isEmpty());
+}
+
+// "连续新增" starts the next line of the same quotation: its number and date stay, the goods go.
+void TestRecordEditors::continuousQuotationKeepsItsNumber()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 client = addClient(db, 2, QStringLiteral("恒泰贸易"));
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_price) VALUES "
+                                            "('000123', '齿轮', 12), ('000124', '齿轮垫', 1)")));
+    ClientRecordEditor editor(db.context(), *RecordForms::forKind(3));
+    QVERIFY(editor.prepare(EditMode::New, client));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QVERIFY(editor.continuousBox()->isChecked());
+    auto *number = editor.findChild<QLineEdit *>(QStringLiteral("edtbillcode"));
+    auto *code = editor.findChild<QLineEdit *>(QStringLiteral("cbeGDcode"));
+    const QDate day = editor.values().value(QStringLiteral("F_date")).toDate();
+    number->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(number, QStringLiteral("BJ-T1"));
+    for (const char *goods : {"000123", "000124"}) {
+        code->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(code, QString::fromLatin1(goods));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY(!editor.values().value(QStringLiteral("F_GDname")).toString().isEmpty());
+        QTest::mouseClick(editor.okButton(), Qt::LeftButton);
+        QCOMPARE(db.prompter().messageTexts(), QStringList());
+        QVERIFY(editor.isVisible());
+        QCOMPARE(number->text(), QStringLiteral("BJ-T1"));
+        QCOMPARE(editor.values().value(QStringLiteral("F_date")).toDate(), day);
+        QVERIFY(code->text().isEmpty());
+        QVERIFY(editor.values().value(QStringLiteral("F_GDname")).toString().isEmpty());
+    }
+    QCOMPARE(
+        db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_BJrec WHERE F_billcode = 'BJ-T1'")).value_or(-1),
+        2);
 }
 
 void TestRecordEditors::fileAndMailButtons()

@@ -445,7 +445,7 @@ void TestRecordManagers::sameGoodsInOtherLettersKeepsTheFields()
     ManagerRecordEditor editor(db.context(), RecordManagerKinds::of(ManagerKind::Quotations));
     QVERIFY(editor.prepare(EditMode::New));
     editor.setFieldValue(QStringLiteral("F_GDcode"), QStringLiteral("ab01"));
-    editor.setFieldValue(QStringLiteral("F_GDname"), QStringLiteral("旧名称"));
+    auto *price = qobject_cast<MoneyEdit *>(editor.control(QStringLiteral("F_price")));
     const auto pick = [&editor](int row) {
         onModal(&editor, [row](QWidget *dialog) {
             auto *picker = qobject_cast<GoodsPicker *>(dialog);
@@ -455,8 +455,15 @@ void TestRecordManagers::sameGoodsInOtherLettersKeepsTheFields()
         });
         editor.findChild<QToolButton *>(QStringLiteral("btnGDcode"))->click();
     };
+    // The picker opens on the typed code; its item fills the fields.
     pick(0); // AB01
-    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("旧名称"));
+    QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("新名称"));
+    // The same item again, in other letters, keeps a price typed since.
+    price->setValue(2.5);
+    editor.setFieldValue(QStringLiteral("F_GDcode"), QStringLiteral("ab01"));
+    pick(0); // AB01
+    QCOMPARE(price->value(), 2.5);
+    editor.setFieldValue(QStringLiteral("F_GDcode"), QString());
     pick(1); // CD02
     QCOMPARE(editor.values().value(QStringLiteral("F_GDname")).toString(), QStringLiteral("轴承"));
     QCOMPARE(qobject_cast<MoneyEdit *>(editor.control(QStringLiteral("F_totalPrice")))->value(), 0.0);
