@@ -15,8 +15,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QHash>
+#include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -30,14 +33,44 @@ struct Options
     bool maintenance = false;
 };
 
+// The parser's own words (the usage line, headings, errors) in Chinese, whether or not Qt's
+// catalogue is installed.
+class CommandLineTexts : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        if (qstrcmp(context, "QCommandLineParser") != 0)
+            return {};
+        static const QHash<QByteArray, QString> texts {
+            {"Usage: %1", QStringLiteral("用法：%1")},
+            {"[options]", QStringLiteral("[选项]")},
+            {"Options:", QStringLiteral("选项：")},
+            {"Arguments:", QStringLiteral("参数：")},
+            {"Unknown option '%1'.", QStringLiteral("未知的选项“%1”。")},
+            {"Unknown options: %1.", QStringLiteral("未知的选项：%1。")},
+            {"Missing value after '%1'.", QStringLiteral("“%1”后缺少值。")},
+            {"Unexpected value after '%1'.", QStringLiteral("“%1”后不应有值。")},
+        };
+        return texts.value(QByteArray(sourceText));
+    }
+};
+
 // The command line is read before any window system is touched, so --help and --init work on a
-// machine without a display.
+// machine without a display. Help and version are options of our own: Qt's describe themselves in
+// English.
 Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &maintenance,
                      const QStringList &arguments)
 {
     parser.setApplicationDescription(AppInfo::ApplicationTitle);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("显示本帮助后退出。"));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("显示版本号后退出。"));
+    parser.addOption(helpOption);
+    parser.addOption(versionOption);
     const QCommandLineOption homeOption(QStringLiteral("home"),
                                         QStringLiteral("程序目录（config.ini、data/client.db 所在的目录）。"),
                                         QStringLiteral("DIR"));
@@ -62,7 +95,20 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
         QStringLiteral("skip-refused"),
         QStringLiteral("有被拒绝的行时，只导入正确的行，被拒绝的行导出到程序目录的 exports 中（默认全部不导入）。"));
     parser.addOptions({importOption, sheetOption, dryRunOption, matchOption, skipRefusedOption});
-    parser.process(arguments);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n\n%s", parser.errorText().toLocal8Bit().constData(),
+                     parser.helpText().toLocal8Bit().constData());
+        std::exit(1);
+    }
+    if (parser.isSet(helpOption)) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        std::exit(0);
+    }
+    if (parser.isSet(versionOption)) {
+        std::printf("%s %s\n", AppInfo::ApplicationTitle.toLocal8Bit().constData(),
+                    QCoreApplication::applicationVersion().toLocal8Bit().constData());
+        std::exit(0);
+    }
     Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
     if (parser.isSet(importOption))
         options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
@@ -112,6 +158,8 @@ int main(int argc, char *argv[])
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("varnel-crm"));
         QCoreApplication::setApplicationVersion(AppInfo::AppVersion.trimmed());
+        CommandLineTexts texts;
+        QCoreApplication::installTranslator(&texts);
         QCommandLineParser parser;
         const MaintenanceCommandLine maintenance(parser);
         const CommandLineSignIn signIn(parser);

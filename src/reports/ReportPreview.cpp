@@ -2,6 +2,7 @@
 
 #include "PageStore.h"
 #include "Report.h"
+#include "ReportCatalogue.h"
 #include "ReportExport.h"
 #include "ReportOutput.h"
 #include "core/AppContext.h"
@@ -98,8 +99,14 @@ ReportPreview::ReportPreview(Report &report, AppContext &context, QWidget *paren
         }
     }
     startLayout();
-    if (!m_report.fileName().isEmpty())
-        setWindowTitle(tr("打印预览 - %1").arg(QFileInfo(m_report.fileName()).completeBaseName()));
+    // The caption names the printout as the user knows it, never by the template's file.
+    if (!m_report.fileName().isEmpty()) {
+        const ReportEntry *entry = ReportCatalogue::find(QFileInfo(m_report.fileName()).fileName());
+        QString title = entry ? entry->title : m_report.documentName().trimmed();
+        if (title.isEmpty())
+            title = QFileInfo(m_report.fileName()).completeBaseName();
+        setWindowTitle(tr("打印预览 - %1").arg(title));
+    }
 }
 
 ReportPreview::~ReportPreview()

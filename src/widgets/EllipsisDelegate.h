@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "GridCellDelegate.h"
 
 // The cells of one column of a table with a "..." button at their right, for a picker (the goods
 // picker on a sales line's goods name). Install it with
 // QAbstractItemView::setItemDelegateForColumn(); a click on the button emits buttonClicked() and
 // does not open the cell's editor. While the grid is only browsed the button is hidden and the
 // cells show their whole text.
-class EllipsisDelegate : public QStyledItemDelegate
+class EllipsisDelegate : public GridCellDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using GridCellDelegate::GridCellDelegate;
 
     // Where the button sits in a cell.
     static QRect buttonRect(const QRect &cellRect);

@@ -13,6 +13,9 @@ class GridModel : public QAbstractTableModel
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
+    // The characters a cell's column holds (an int; none for no limit), so its editor stops there.
+    static constexpr int TextSizeRole = Qt::UserRole + 1;
+
     const QList<GridColumn> &gridColumns() const { return m_columns; }
     // Replaces the columns (the model is reset).
     virtual void setGridColumns(const QList<GridColumn> &columns);

@@ -2,9 +2,64 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// The file dialog's size column as a Chinese desktop writes it ("100 字节", "2 KB", "1.5 MB"):
+// Qt's own writes "bytes" and "KiB".
+class ChineseFileSizes : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == 1) {
+            const QModelIndex source = mapToSource(index);
+            if (!files->isDir(source))
+                return fileSizeText(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+QString runFileDialog(QWidget *owner, const QString &title, const QString &folder, const QString &filter,
+                      QFileDialog::AcceptMode accept, QFileDialog::FileMode mode)
+{
+    QFileDialog dialog(owner, title, folder, filter);
+    dialog.setObjectName(QStringLiteral("dlgChooseFile"));
+    dialog.setAcceptMode(accept);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new ChineseFileSizes(&dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+QString fileSizeText(qint64 bytes)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    if (bytes < 1024)
+        return QStringLiteral("%1 字节").arg(bytes);
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KB").arg(chinese.toString(std::ceil(double(bytes) / 1024), 'f', 0));
+    if (bytes < 1024LL * 1024 * 1024)
+        return QStringLiteral("%1 MB").arg(chinese.toString(double(bytes) / (1024 * 1024), 'f', 1));
+    return QStringLiteral("%1 GB").arg(chinese.toString(double(bytes) / (1024 * 1024 * 1024), 'f', 2));
+}
 
 QWidget *MessageBoxPrompter::owner()
 {
@@ -51,17 +106,17 @@ int MessageBoxPrompter::ShowMess(const QString &text, MessageKind kind)
 
 QString MessageBoxPrompter::chooseOpenFile(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(owner(), title, folder, filter);
+    return runFileDialog(owner(), title, folder, filter, QFileDialog::AcceptOpen, QFileDialog::ExistingFile);
 }
 
 QString MessageBoxPrompter::chooseSaveFile(const QString &title, const QString &folder, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(owner(), title, folder, filter);
+    return runFileDialog(owner(), title, folder, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
 }
 
 QString MessageBoxPrompter::chooseFolder(const QString &title, const QString &folder)
 {
-    return QFileDialog::getExistingDirectory(owner(), title, folder);
+    return runFileDialog(owner(), title, folder, {}, QFileDialog::AcceptOpen, QFileDialog::Directory);
 }
 
 bool MessageBoxPrompter::askText(const QString &title, const QString &label, QString &text, bool password)

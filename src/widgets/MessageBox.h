@@ -2,7 +2,12 @@
 
 #include "core/Prompter.h"
 
+#include <QString>
+
 class QWidget;
+
+// A file's size as the file dialogs show it: "100 字节", "2 KB", "1.5 MB", "4.66 GB".
+QString fileSizeText(qint64 bytes);
 
 // The real prompter: Qt message boxes and dialogs with Chinese captions and buttons, modal over
 // the active window.

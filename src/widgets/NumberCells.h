@@ -1,8 +1,7 @@
 #pragma once
 
+#include "GridCellDelegate.h"
 #include "GridColumn.h"
-
-#include <QStyledItemDelegate>
 
 class QFontMetrics;
 class QStyle;
@@ -27,11 +26,11 @@ QString shownText(const QFontMetrics &metrics, const QStyle *style, const QWidge
 
 // The grid's default delegate: number columns show "####" with the value as tooltip when narrower
 // than their text; every other cell draws as usual.
-class NumberCellDelegate : public QStyledItemDelegate
+class NumberCellDelegate : public GridCellDelegate
 {
     Q_OBJECT
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using GridCellDelegate::GridCellDelegate;
 
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;

@@ -301,6 +301,13 @@ QVariant RowBuffer::value(int row, const QString &field) const
     return i < 0 ? QVariant() : m_rows.at(row).values.at(i);
 }
 
+int RowBuffer::textSize(const QString &field) const
+{
+    const int i = fieldIndex(field);
+    const ColumnDef *column = i < 0 ? nullptr : m_columns.at(i);
+    return column && column->type == ColumnType::Text ? column->size : 0;
+}
+
 bool RowBuffer::setValue(int row, const QString &field, const QVariant &value)
 {
     const int i = fieldIndex(field);

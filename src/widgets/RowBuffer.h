@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+
 class Database;
 class Transaction;
 struct ColumnDef;
@@ -52,6 +54,9 @@ public:
     int deletedCount() const { return int(m_deletedIds.size()); }
     bool isModified() const;
 
+    // The characters a text field's column holds; 0 for any other field.
+    int textSize(const QString &field) const;
+
     // Case-insensitive field names; "F_ID" gives id(row).
     QVariant value(int row, const QString &field) const;
     // Converts the value to the column's type (yes/no to bool, dates to QDate, numbers) and refuses
@@ -68,6 +73,10 @@ public:
     // After the commit of a successful write(): New rows take the IDs they were inserted with,
     // every row becomes Unchanged and Deleted rows are forgotten.
     void acceptWritten();
+
+    // False once this buffer is gone. A window's buffer is its member and goes before the window's
+    // grid, whose open cell editor still commits while the window closes.
+    std::weak_ptr<const bool> lifetime() const { return m_alive.flag; }
 
 private:
     struct Row
@@ -88,4 +97,13 @@ private:
     QList<const ColumnDef *> m_columns; // per field; null for a field that is not a column
     QList<Row> m_rows;
     QList<qint64> m_deletedIds;
+
+    // One per buffer object: a copy has its own.
+    struct Alive
+    {
+        Alive() = default;
+        Alive(const Alive &) { }
+        Alive &operator=(const Alive &) { return *this; }
+        std::shared_ptr<const bool> flag = std::make_shared<const bool>(true);
+    } m_alive;
 };

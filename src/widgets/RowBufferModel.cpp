@@ -11,6 +11,7 @@
 RowBufferModel::RowBufferModel(RowBuffer &buffer, QObject *parent)
     : GridModel(parent)
     , m_buffer(buffer)
+    , m_bufferAlive(buffer.lifetime())
 {
 }
 
@@ -23,6 +24,11 @@ void RowBufferModel::refresh()
 
 QVariant RowBufferModel::data(const QModelIndex &index, int role) const
 {
+    if (role == TextSizeRole && index.isValid() && index.column() < m_columns.size()) {
+        const RowBuffer *buffer = liveBuffer();
+        const int size = buffer ? buffer->textSize(m_columns.at(index.column()).fieldName) : 0;
+        return size > 0 ? QVariant(size) : QVariant();
+    }
     if (m_rowColours && index.isValid() && (role == Qt::ForegroundRole || role == Qt::BackgroundRole)) {
         if (const auto colours = m_rowColours(index.row()))
             return role == Qt::ForegroundRole ? colours->first : colours->second;
@@ -32,14 +38,16 @@ QVariant RowBufferModel::data(const QModelIndex &index, int role) const
 
 int RowBufferModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_buffer.rowCount();
+    const RowBuffer *buffer = liveBuffer();
+    return parent.isValid() || !buffer ? 0 : buffer->rowCount();
 }
 
 QVariant RowBufferModel::value(int row, int column) const
 {
-    if (column < 0 || column >= m_columns.size())
+    const RowBuffer *buffer = liveBuffer();
+    if (column < 0 || column >= m_columns.size() || !buffer)
         return {};
-    return m_buffer.value(row, m_columns.at(column).fieldName);
+    return buffer->value(row, m_columns.at(column).fieldName);
 }
 
 bool RowBufferModel::sortRows(int column, bool ascending)
@@ -96,7 +104,8 @@ std::optional<double> RowBufferModel::parseNumber(const QVariant &value)
 
 bool RowBufferModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() >= m_columns.size())
+    RowBuffer *buffer = liveBuffer();
+    if (!buffer || !checkIndex(index, CheckIndexOption::IndexIsValid) || index.column() >= m_columns.size())
         return false;
     const GridColumn &column = m_columns.at(index.column());
     if (column.readOnly)
@@ -122,7 +131,7 @@ bool RowBufferModel::setData(const QModelIndex &index, const QVariant &value, in
     }
     if (m_valueCheck && !m_valueCheck(index.row(), column.fieldName, stored))
         return false;
-    if (!m_buffer.setValue(index.row(), column.fieldName, stored))
+    if (!buffer->setValue(index.row(), column.fieldName, stored))
         return false;
     fieldChanged(index.row(), column.fieldName);
     return true;
@@ -130,7 +139,8 @@ bool RowBufferModel::setData(const QModelIndex &index, const QVariant &value, in
 
 bool RowBufferModel::setFieldValue(int row, const QString &field, const QVariant &value)
 {
-    if (!m_buffer.setValue(row, field, value))
+    RowBuffer *buffer = liveBuffer();
+    if (!buffer || !buffer->setValue(row, field, value))
         return false;
     fieldChanged(row, field);
     return true;
@@ -147,7 +157,7 @@ void RowBufferModel::fieldChanged(int row, const QString &field)
 
 bool RowBufferModel::insertRows(int row, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row > rowCount())
+    if (!liveBuffer() || parent.isValid() || count < 1 || row < 0 || row > rowCount())
         return false;
     beginInsertRows(parent, row, row + count - 1);
     for (int i = 0; i < count; ++i)
@@ -159,7 +169,7 @@ bool RowBufferModel::insertRows(int row, int count, const QModelIndex &parent)
 
 bool RowBufferModel::removeRows(int row, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
+    if (!liveBuffer() || parent.isValid() || count < 1 || row < 0 || row + count > rowCount())
         return false;
     beginRemoveRows(parent, row, row + count - 1);
     for (int i = row + count - 1; i >= row; --i)

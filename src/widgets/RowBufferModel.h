@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class RowBuffer;
@@ -59,8 +60,11 @@ public:
 
 private:
     void fieldChanged(int row, const QString &field);
+    // The buffer, or null once it is gone (the window holding it is being destroyed).
+    RowBuffer *liveBuffer() const { return m_bufferAlive.expired() ? nullptr : &m_buffer; }
 
     RowBuffer &m_buffer;
+    std::weak_ptr<const bool> m_bufferAlive;
     QVariantMap m_newRowDefaults;
     RowColours m_rowColours;
     ValueCheck m_valueCheck;

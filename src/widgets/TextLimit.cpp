@@ -1,11 +1,10 @@
 #include "TextLimit.h"
 
-#include "core/Prompter.h"
+#include "GridModel.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
+#include <QToolTip>
 #include <QValidator>
 
 namespace {
@@ -20,20 +19,25 @@ QString plainLabel(QString label)
     return label;
 }
 
+// Characters as a varchar column counts them: an emoji is one.
+int characters(const QString &text)
+{
+    return int(QStringView(text).toUcs4().size());
+}
+
 class LengthValidator : public QValidator
 {
 public:
-    LengthValidator(QLineEdit *edit, int size, Prompter &prompter, QString label)
+    LengthValidator(QLineEdit *edit, int size, QString label)
         : QValidator(edit)
         , m_edit(edit)
         , m_size(size)
-        , m_prompter(prompter)
         , m_label(std::move(label))
     {
         // A text the program puts in (not typed: the box is not modified) may be longer.
         connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) {
             if (!m_edit->isModified())
-                m_shown = int(text.size());
+                m_shown = characters(text);
         });
     }
 
@@ -41,33 +45,24 @@ public:
     {
         if (!m_edit->isModified())
             return Acceptable;
-        if (input.size() <= std::max(m_size, m_shown) && !input.contains(QChar(0)))
+        if (characters(input) <= std::max(m_size, m_shown) && !input.contains(QChar(0)))
             return Acceptable;
         tell(input.contains(QChar(0)));
         return Invalid;
     }
 
 private:
+    // A tip, not a message box: a box would take the keys the user goes on typing.
     void tell(bool nul) const
     {
-        if (m_telling)
-            return;
-        m_telling = true;
-        // Not from inside the box's edit: the refused text is undone first.
-        QTimer::singleShot(0, m_edit, [this, nul] {
-            const QString label = m_label.isEmpty() ? fieldLabel(m_edit) : m_label;
-            m_prompter.ShowMess(nul ? textWithNulMessage(label) : textTooLongMessage(label, m_size),
-                                MessageKind::Information);
-            m_telling = false;
-        });
+        const QString label = m_label.isEmpty() ? fieldLabel(m_edit) : m_label;
+        showFieldTip(m_edit, nul ? textWithNulMessage(label) : textTooLongMessage(label, m_size));
     }
 
     QLineEdit *m_edit;
     int m_size;
     int m_shown = 0;
-    Prompter &m_prompter;
     QString m_label;
-    mutable bool m_telling = false;
 };
 
 } // namespace
@@ -94,11 +89,32 @@ QString fieldLabel(QWidget *control)
     return {};
 }
 
-void limitText(QLineEdit *edit, int size, Prompter &prompter, const QString &label)
+void showFieldTip(QWidget *field, const QString &text)
+{
+    if (!field)
+        return;
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), text, field);
+}
+
+void limitText(QLineEdit *edit, int size, const QString &label)
 {
     if (!edit || size <= 0)
         return;
     // The box's own limit would cut a longer stored text when it is shown.
     edit->setMaxLength(32767);
-    edit->setValidator(new LengthValidator(edit, size, prompter, label));
+    edit->setValidator(new LengthValidator(edit, size, label));
+}
+
+void limitText(QLineEdit *edit, int size, Prompter &, const QString &label)
+{
+    limitText(edit, size, label);
+}
+
+void limitCellText(QWidget *editor, const QModelIndex &index)
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    const int size = index.data(GridModel::TextSizeRole).toInt();
+    if (!edit || size <= 0)
+        return;
+    limitText(edit, size, index.model()->headerData(index.column(), Qt::Horizontal).toString());
 }

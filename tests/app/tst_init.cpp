@@ -290,6 +290,21 @@ void TestInit::help()
     QCOMPARE(run({QStringLiteral("--help")}, &output), 0);
     QVERIFY(output.contains("--home"));
     QVERIFY(output.contains("--init"));
+    // Every line in Chinese: Qt's own headings and option texts never show.
+    const QString text = QString::fromUtf8(output);
+    for (const QString &chinese :
+         {QStringLiteral("用法："), QStringLiteral("[选项]"), QStringLiteral("选项："), QStringLiteral("参数："),
+          QStringLiteral("显示本帮助后退出。"), QStringLiteral("显示版本号后退出。")})
+        QVERIFY2(text.contains(chinese), qPrintable(chinese));
+    for (const char *english : {"Usage", "Options", "Arguments", "Displays", "help-all", "information"})
+        QVERIFY2(!output.contains(english), english);
+
+    QCOMPARE(run({QStringLiteral("--version")}, &output), 0);
+    QVERIFY2(QString::fromUtf8(output).startsWith(QStringLiteral("Varnel客户管理软件")), output.constData());
+    QCOMPARE(run({QStringLiteral("--nonsense")}, &output), 1);
+    QVERIFY2(QString::fromUtf8(output).startsWith(QStringLiteral("未知的选项“nonsense”。")), output.constData());
+    QCOMPARE(run({QStringLiteral("--home")}, &output), 1);
+    QVERIFY2(QString::fromUtf8(output).startsWith(QStringLiteral("“--home”后缺少值。")), output.constData());
 }
 
 QTEST_GUILESS_MAIN(TestInit)

@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <thread>
@@ -98,6 +99,7 @@ private slots:
     void ownSalesmanAlwaysSaved();
     void listedSalesmenOnly();
     void textsWithinTheirColumns();
+    void gridCellStopsAtItsColumn();
     void cancelledNewClientLeavesNothing();
     void unfinishedRowsDropped();
     void customDatesAndQq();
@@ -380,7 +382,7 @@ void TestClientEditor::listedSalesmenOnly()
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 1);
 }
 
-// A pasted text longer than its column is refused with a message; a stored longer text stays whole
+// A pasted text longer than its column is refused with a tip; a stored longer text stays whole
 // through a save that does not change it; both engines refuse a long or NUL text alike.
 void TestClientEditor::textsWithinTheirColumns()
 {
@@ -392,7 +394,8 @@ void TestClientEditor::textsWithinTheirColumns()
     QVERIFY(QTest::qWaitForWindowActive(&editor));
     auto *name = child<QLineEdit>(editor, "edtName");
     pasteInto(name, QString(10000, u'名'));
-    QTRY_COMPARE(db.prompter().messageTexts(), QStringList {"客户名称不能超过100个字！"});
+    QCOMPARE(QToolTip::text(), QStringLiteral("客户名称不能超过100个字！"));
+    QVERIFY(db.prompter().messages.isEmpty());
     QCOMPARE(name->text(), QString());
     pasteInto(name, QStringLiteral("甲公司"));
     QCOMPARE(name->text(), QStringLiteral("甲公司"));
@@ -433,6 +436,49 @@ void TestClientEditor::textsWithinTheirColumns()
     QVERIFY(!nul.outcome.ok);
     QCOMPARE(nul.outcome.message, QStringLiteral("地址不能含有空字符！"));
     QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), before);
+}
+
+// A contact's 部门 cell stops at its column's 50 characters and says so beside the cell; what was
+// typed up to there is kept on Tab, never put back to the old value.
+void TestClientEditor::gridCellStopsAtItsColumn()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 3, QStringLiteral("C"), QStringLiteral("丙公司"));
+    db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name, F_dept) VALUES (3, '王五', '销售部')"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    QTabBar *tabs = editor.pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(ClientEditor::ContactsPage).center());
+    QTableView *view = editor.contactGrid()->view();
+    const int dept = editor.contactGrid()->model()->columnOf(QStringLiteral("F_dept"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, dept)).center());
+    QCOMPARE(QApplication::focusWidget(), view);
+
+    // F2 opens the cell; Ctrl+A and the keys typed replace what it held.
+    pressOnFocus(Qt::Key_F2);
+    auto *cell = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(cell);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    const QString typed = QString(25, u'部') + QString(25, u'门');
+    typeText(cell, typed + QStringLiteral("多"));
+    QCOMPARE(cell->text(), typed);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("部门不能超过50个字！"));
+    // A paste past the limit changes nothing in the cell either.
+    QToolTip::hideText();
+    QApplication::clipboard()->setText(QStringLiteral("还有"));
+    QTest::keyClick(cell, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(cell->text(), typed);
+    QCOMPARE(QToolTip::text(), QStringLiteral("部门不能超过50个字！"));
+    pressOnFocus(Qt::Key_Tab);
+    QCOMPARE(editor.contacts().value(0, QStringLiteral("F_dept")).toString(), typed);
+    QVERIFY(db.prompter().messages.isEmpty());
+
+    QVERIFY(editor.confirm());
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_linkman WHERE F_dept = ?"), {typed}), 1);
 }
 
 void TestClientEditor::cancelledNewClientLeavesNothing()

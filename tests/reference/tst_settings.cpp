@@ -30,6 +30,7 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -143,6 +144,7 @@ class TestSettings : public QObject
 private slots:
     void companyInformation();
     void companyRowMissingOrTextTooLong();
+    void typingPastALimitKeepsTheForm();
     void homepageAndMail_data();
     void homepageAndMail();
     void mailAddressRule_data();
@@ -225,6 +227,62 @@ void TestSettings::companyRowMissingOrTextTooLong()
     QCOMPARE(companyRow(db).first(), QStringLiteral("新公司"));
     // F_BakPath is not NULL but the home's folder, as a new database has it.
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM SysInfo WHERE F_BakPath = ''")), 1);
+}
+
+// A key past the address's 10 characters is refused with a tip beside the box, not a message box
+// that would swallow what the user types next: the rest of the form fills as typed.
+void TestSettings::typingPastALimitKeepsTheForm()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    CompanyInfoWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *address = child<QLineEdit>(window, "edtName");
+    retype(address, QString());
+    typeIntoFocus(QStringLiteral("浙江省杭州市西湖区文三路"));
+    QCOMPARE(address->text(), QStringLiteral("浙江省杭州市西湖区文"));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QStringLiteral("联系地址不能超过10个字！"));
+    // Pasting past the limit leaves the text as it was, with the same tip.
+    QToolTip::hideText();
+    QApplication::clipboard()->setText(QStringLiteral("路"));
+    QTest::keyClick(address, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(address->text(), QStringLiteral("浙江省杭州市西湖区文"));
+    QCOMPARE(QToolTip::text(), QStringLiteral("联系地址不能超过10个字！"));
+    const QList<std::pair<const char *, QString>> rest {{"edtManager", QStringLiteral("张三")},
+                                                        {"edtPhone", QStringLiteral("0571-88886666")},
+                                                        {"edtMovePhone", QStringLiteral("13900001111")},
+                                                        {"edtHomepage", QStringLiteral("www.varnel.cn")},
+                                                        {"edtEmail", QStringLiteral("it@varnel.cn")}};
+    for (const auto &[box, text] : rest) {
+        pressOnFocus(Qt::Key_Tab);
+        typeIntoFocus(text);
+    }
+    for (const auto &[box, text] : rest)
+        QCOMPARE(child<QLineEdit>(window, box)->text(), text);
+    QVERIFY(db.prompter().messageTexts().isEmpty());
+    click(window, "btnSave");
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"当前更改成功！"});
+    QCOMPARE(companyRow(db).mid(1, 6),
+             (QStringList {"浙江省杭州市西湖区文", "张三", "0571-88886666", "13900001111", "www.varnel.cn",
+                           "it@varnel.cn"}));
+
+    // An address stored longer (SQLite keeps any length) may be shortened; the save that still
+    // refuses it names the field and puts the cursor there.
+    if (TestDatabase::engineUnderTest() != Engine::Sqlite)
+        return;
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE SysInfo SET F_Name = '浙江省杭州市西湖区文三路'")));
+    db.prompter().clear();
+    click(window, "btnModify");
+    QCOMPARE(address->text(), QStringLiteral("浙江省杭州市西湖区文三路"));
+    QTest::mouseClick(address, Qt::LeftButton);
+    QTest::keyClick(address, Qt::Key_End);
+    QTest::keyClick(address, Qt::Key_Backspace);
+    QCOMPARE(address->text(), QStringLiteral("浙江省杭州市西湖区文三"));
+    click(window, "btnSave");
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"联系地址不能超过10个字！"});
+    QCOMPARE(QApplication::focusWidget(), address);
 }
 
 void TestSettings::homepageAndMail_data()

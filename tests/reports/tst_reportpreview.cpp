@@ -58,6 +58,8 @@ private slots:
     void exports();
     void exportFailureIsShownInChinese();
     void proposesTheDocumentsName();
+    void captionNamesTheReport_data();
+    void captionNamesTheReport();
     void printsTheChosenPages();
     void pageSetupLaysTheReportOutAgain();
     void slowReportLeavesTheWindowUsableAndCancels();
@@ -207,6 +209,42 @@ void TestReportPreview::proposesTheDocumentsName()
     Report listed;
     prepareTemplate(listed, *m_context, QStringLiteral("frGoodSet.fr3"), {});
     QCOMPARE(listed.documentName(), QStringLiteral("货品资料 2026-12-11"));
+}
+
+void TestReportPreview::captionNamesTheReport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("documentName");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("a list") << "Qr/frGoodSet.fr3"
+                            << "货品资料 2026-12-11"
+                            << "打印预览 - 货品资料";
+    QTest::newRow("letter case of the file") << "Qr/FRGOODSET.FR3"
+                                             << ""
+                                             << "打印预览 - 货品资料";
+    QTest::newRow("a sales document") << "Qr/frXiaoshouOutDept.fr3"
+                                      << "XS20261211001 华信科技"
+                                      << "打印预览 - 销售出库单";
+    QTest::newRow("the user's own, named") << "Qr/frMine.fr3"
+                                           << "本月清单"
+                                           << "打印预览 - 本月清单";
+    QTest::newRow("the user's own, unnamed") << "Qr/月报.fr3"
+                                             << ""
+                                             << "打印预览 - 月报";
+}
+
+void TestReportPreview::captionNamesTheReport()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, documentName);
+    QFETCH(QString, caption);
+    ReportTemplate named = listReport(QStringLiteral("PageMaxRow"));
+    named.fileName = m_home->filePath(file);
+    Report report;
+    report.setTemplate(named);
+    report.setDocumentName(documentName);
+    ReportPreview preview(report, *m_context);
+    QCOMPARE(preview.windowTitle(), caption);
 }
 
 void TestReportPreview::printsTheChosenPages()

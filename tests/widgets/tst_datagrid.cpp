@@ -2,6 +2,7 @@
 #include "db/SqlExec.h"
 #include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/ColumnChooserDialog.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EllipsisDelegate.h"
@@ -16,7 +17,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -99,6 +102,7 @@ private slots:
     void sortDialog();
     void emptyDates();
     void editableRows();
+    void cellEditorsCloseCleanly();
     void columnChooser();
 };
 
@@ -772,6 +776,76 @@ void TestDataGrid::editableRows()
     QVERIFY(model.setData(model.index(1, 2), QStringLiteral("3")));
     QVERIFY(!model.setData(model.index(1, 1), QStringLiteral("箱"))); // read-only
     QCOMPARE(buffer.value(1, QStringLiteral("F_amount")).toDouble(), 3.0);
+}
+
+// Cells typed in and left by Enter, Tab or a click on another row, and a window closed with a cell
+// still open: every commit reaches the view while the editor is its own (no "does not belong to
+// this view"), and a window whose buffer goes before its grid does not write into it.
+void TestDataGrid::cellEditorsCloseCleanly()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    struct Window : QWidget
+    {
+        RowBuffer buffer; // a member, so it goes before the grid, a child
+    };
+    auto window = std::make_unique<Window>();
+    QString error;
+    QVERIFY2(window->buffer.load(db.database(), QStringLiteral("t_XSdetail"),
+                                 QStringLiteral("SELECT * FROM t_XSdetail WHERE F_code = ?"), {QStringLiteral("XS1")},
+                                 &error),
+             qPrintable(error));
+    auto *model = new RowBufferModel(window->buffer, window.get());
+    GridColumn name {QStringLiteral("F_GDname"), QStringLiteral("货品名称")};
+    name.readOnly = false;
+    GridColumn unit {QStringLiteral("F_unit"), QStringLiteral("单位")};
+    unit.readOnly = false;
+    auto *grid = new DataGrid(window.get());
+    grid->setModel(model);
+    grid->setColumns({name, unit});
+    grid->setEditable(true);
+    QVERIFY(model->insertRows(0, 3));
+    window->resize(400, 300);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTableView *view = grid->view();
+
+    const auto openCell = [view](int row, int column) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(row, column)).center());
+        QTest::keyClick(view, Qt::Key_F2);
+        return qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    };
+    // Enter keeps the cell and moves on at once, so the next keys land in the next cell.
+    QLineEdit *cell = openCell(0, 0);
+    QVERIFY(cell);
+    typeText(cell, QStringLiteral("齿轮"));
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCOMPARE(view->currentIndex(), model->index(0, 1));
+    QTest::keyClick(view, Qt::Key_F2);
+    typeIntoFocus(QStringLiteral("个"));
+    pressOnFocus(Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(view->currentIndex(), model->index(1, 0));
+    // Tab, and a click on another row.
+    cell = openCell(1, 0);
+    typeText(cell, QStringLiteral("螺母"));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    cell = openCell(1, 1);
+    typeText(cell, QStringLiteral("盒"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(2, 0)).center());
+    QTest::qWait(50); // what the view queues runs
+    QCOMPARE(window->buffer.value(0, QStringLiteral("F_GDname")).toString(), QStringLiteral("齿轮"));
+    QCOMPARE(window->buffer.value(0, QStringLiteral("F_unit")).toString(), QStringLiteral("个"));
+    QCOMPARE(window->buffer.value(1, QStringLiteral("F_GDname")).toString(), QStringLiteral("螺母"));
+    QCOMPARE(window->buffer.value(1, QStringLiteral("F_unit")).toString(), QStringLiteral("盒"));
+
+    // Closing with a cell open: the editor's last commit finds the buffer gone and is dropped.
+    cell = openCell(2, 1);
+    QVERIFY(cell);
+    typeText(cell, QStringLiteral("箱"));
+    window.reset();
+    QTest::qWait(50);
 }
 
 void TestDataGrid::columnChooser()

@@ -7,11 +7,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -50,6 +55,7 @@ private slots:
     void placementCentresOverTheAnchor();
     void qtDialogsInChineseWithExactCaptions();
     void qtDialogDatesInChinese();
+    void fileDialogSizesInChinese();
 };
 
 void TestMessageBox::questionAnswers_data()
@@ -177,6 +183,40 @@ void TestMessageBox::qtDialogDatesInChinese()
     QVERIFY(newAll.isEmpty());
     QCOMPARE(newLang, QByteArray("en_US.UTF-8"));
     QCOMPARE(newTime, QByteArray("zh_CN.UTF-8"));
+}
+
+// The open dialog's detail view writes sizes as a Chinese desktop does, never "bytes" or "KiB".
+void TestMessageBox::fileDialogSizesInChinese()
+{
+    QTemporaryDir folder;
+    const QList<std::pair<QString, qint64>> files {{QStringLiteral("小.txt"), 100},
+                                                   {QStringLiteral("中.txt"), 3000},
+                                                   {QStringLiteral("大.bin"), 3 * 1024 * 1024 / 2}};
+    for (const auto &[name, size] : files) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+    }
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->findChild<QToolButton *>(QStringLiteral("detailModeButton")), Qt::LeftButton);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view && view->isVisible());
+        QAbstractItemModel *model = view->model();
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), 3);
+        for (const auto &[name, size] : files) {
+            for (int row = 0; row < 3; ++row) {
+                if (model->index(row, 0, view->rootIndex()).data().toString() == name)
+                    shown.append(model->index(row, 1, view->rootIndex()).data().toString());
+            }
+        }
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    MessageBoxPrompter prompter;
+    QCOMPARE(prompter.chooseOpenFile(QStringLiteral("打开"), folder.path(), QStringLiteral("所有文件 (*)")), QString());
+    QCOMPARE(shown, (QStringList {"100 字节", "3 KB", "1.5 MB"}));
 }
 
 QTEST_MAIN(TestMessageBox)
