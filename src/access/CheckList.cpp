@@ -1,6 +1,8 @@
 #include "CheckList.h"
 
 #include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyle>
 
 CheckList::CheckList(int columns, QWidget *parent)
     : QListWidget(parent)
@@ -24,6 +26,12 @@ void CheckList::addCheckItem(const QString &text, const QString &key, bool check
     item->setData(Qt::UserRole, key);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    // The whole name on hover, whatever the width.
+    item->setToolTip(text);
+    // Room for the columns at the longest name's width; a narrower screen gets fewer columns.
+    setMinimumWidth(qMin(MaxMinimumWidth,
+                         m_columns * widestItem() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth() + 2));
+    updateGrid();
 }
 
 void CheckList::setAllChecked(bool checked)
@@ -53,8 +61,24 @@ void CheckList::resizeEvent(QResizeEvent *event)
     updateGrid();
 }
 
+int CheckList::widestItem() const
+{
+    // The tick box, the gaps around it and the text.
+    const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this)
+        + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest = qMax(widest, fontMetrics().horizontalAdvance(item(i)->text()));
+    return widest + box;
+}
+
 void CheckList::updateGrid()
 {
-    const int width = qMax(60, (viewport()->width() - 2) / qMax(1, m_columns));
-    setGridSize(QSize(width, fontMetrics().height() + 8));
+    // Fewer columns rather than names cut short: a long permission name must read whole.
+    const int room = viewport()->width() - 2;
+    const int needed = widestItem();
+    int columns = qMax(1, m_columns);
+    while (columns > 1 && room / columns < needed)
+        --columns;
+    setGridSize(QSize(qMax(qMax(60, needed), room / columns), fontMetrics().height() + 8));
 }

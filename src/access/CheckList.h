@@ -2,8 +2,8 @@
 
 #include <QListWidget>
 
-// A list of tick boxes laid out in a fixed number of columns, row by row. Items carry their
-// key (a permission code, an employee name) in Qt::UserRole.
+// A list of tick boxes laid out in up to a number of columns, row by row; fewer when a name would
+// not fit whole. Items carry their key (a permission code, an employee name) in Qt::UserRole.
 class CheckList : public QListWidget
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ protected:
 
 private:
     void updateGrid();
+    int widestItem() const;
 
+    static constexpr int MaxMinimumWidth = 960;
     int m_columns;
 };

@@ -66,6 +66,10 @@ LimitEditor::LimitEditor(AppContext &context, Kind kind, EditMode mode, const QS
     m_flag = new QCheckBox(kind == Kind::Operator ? tr("用户禁用") : tr("角色禁用"), this);
     m_flag->setObjectName(QStringLiteral("cbFlag"));
     bottom->addWidget(m_flag);
+    // Says what was saved: a new one clears the fields for the next, which alone says nothing.
+    m_savedNote = new QLabel(this);
+    m_savedNote->setObjectName(QStringLiteral("lblSaved"));
+    bottom->addWidget(m_savedNote);
     bottom->addStretch();
     auto *saveButton = new QPushButton(tr("保存"), this);
     saveButton->setObjectName(QStringLiteral("btnSave"));
@@ -306,12 +310,18 @@ bool LimitEditor::save()
         return false;
     }
     m_savedCode = code;
+    m_savedNote->setText(savedText(m_kind, code));
     emit saved(code);
     if (m_mode == EditMode::Change)
         accept();
     else
         clearForNext();
     return true;
+}
+
+QString LimitEditor::savedText(Kind kind, const QString &code)
+{
+    return (kind == Kind::Role ? tr("角色“%1”已保存。") : tr("用户“%1”已保存。")).arg(code);
 }
 
 void LimitEditor::clearForNext()

@@ -11,6 +11,7 @@ class OperatorAdmin;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -32,6 +33,8 @@ public:
     EditMode mode() const { return m_mode; }
     // The code saved last; empty when nothing was saved.
     const QString &savedCode() const { return m_savedCode; }
+    // "角色“010”已保存。", "用户“050”已保存。"
+    static QString savedText(Kind kind, const QString &code);
 
     bool save(); // 保存
 
@@ -55,6 +58,7 @@ private:
     EditMode m_mode;
     QString m_code; // the code opened with
     QString m_savedCode;
+    QLabel *m_savedNote;
     QTabWidget *m_pages;
     QCheckBox *m_flag;
     // operator

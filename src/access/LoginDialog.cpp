@@ -1,5 +1,6 @@
 #include "LoginDialog.h"
 
+#include "SignInGuard.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "widgets/EnterAsTab.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,6 +85,16 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     groupMargin->addWidget(group);
     layout->addLayout(groupMargin);
 
+    m_wait = new QLabel(this);
+    m_wait->setObjectName(QStringLiteral("lblWait"));
+    m_wait->setWordWrap(true);
+    m_wait->setContentsMargins(14, 0, 14, 0);
+    m_wait->setStyleSheet(QStringLiteral("color: #c00000;"));
+    layout->addWidget(m_wait);
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(1000);
+    connect(m_waitTimer, &QTimer::timeout, this, &LoginDialog::refreshWait);
+
     m_ok = new QPushButton(tr("确定"), this);
     m_ok->setObjectName(QStringLiteral("btnOk"));
     m_ok->setAutoDefault(false);
@@ -108,7 +120,10 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     m_code->setText(m_login.initialCode());
     m_name->setText(m_login.lookupName(m_code->text()));
     (m_code->text().isEmpty() ? m_code : m_password)->setFocus();
+    // The wait line keeps its room when empty, so the dialog does not jump when it shows.
+    m_wait->setText(SignInGuard::waitMessage(SignInGuard::MaxWaitSeconds));
     setFixedSize(420, sizeHint().height());
+    m_wait->clear();
 }
 
 bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
@@ -123,6 +138,16 @@ void LoginDialog::refreshName()
     m_name->setText(m_login.lookupName(m_code->text()));
 }
 
+void LoginDialog::refreshWait()
+{
+    const int seconds = m_login.secondsToWait(m_code->text());
+    m_wait->setText(seconds > 0 ? SignInGuard::waitMessage(seconds) : QString());
+    if (seconds > 0)
+        m_waitTimer->start();
+    else
+        m_waitTimer->stop();
+}
+
 void LoginDialog::confirm()
 {
     refreshName();
@@ -131,6 +156,7 @@ void LoginDialog::confirm()
         finish(outcome);
         return;
     }
+    refreshWait();
     if (m_login.focus() == OperatorLogin::Focus::Code) {
         m_code->setFocus();
         m_code->selectAll();

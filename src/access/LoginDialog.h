@@ -8,6 +8,7 @@ class AppContext;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 // The sign-in dialog, for the first login at start and for a change of operator.
 class LoginDialog : public QDialog
@@ -29,6 +30,8 @@ protected:
 
 private:
     void refreshName();
+    // Shows the wait before the code's password is checked again, counting down; empty at 0.
+    void refreshWait();
     void confirm();
     void cancel();
     void finish(OperatorLogin::Outcome outcome);
@@ -38,6 +41,8 @@ private:
     QLineEdit *m_code;
     QLineEdit *m_name;
     QLineEdit *m_password;
+    QLabel *m_wait;
+    QTimer *m_waitTimer;
     QPushButton *m_ok;
     QPushButton *m_cancel;
     bool m_closing = false;

@@ -130,21 +130,26 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
 
     ++m_failCount;
     m_focus = Focus::Password;
-    if (m_failCount <= MaxFailures) {
+    // Giving up is logged only for a dialog that began a burst, so restarting the program to guess
+    // on does not fill the log either.
+    if (m_failCount == MaxFailures + 1 && m_loggedBurst)
+        WriteLog(m_context.database(), m_context.session(), m_context.clock(),
+                 m_reLogin ? QStringLiteral("更换操作员失败！") : QStringLiteral("登录失败！"));
+    // A change of operator never closes by itself: the main window behind it would take the keys
+    // typed next. The waits slow guessing; the operator retries or presses 取消.
+    if (m_failCount <= MaxFailures || m_reLogin) {
         prompter.ShowMess(wrongPasswordText(result.seconds), MessageKind::Information);
         return Outcome::Stay;
     }
-    // Giving up is logged only for a dialog that began a burst, so restarting the program to guess
-    // on does not fill the log either.
-    if (m_loggedBurst)
-        WriteLog(m_context.database(), m_context.session(), m_context.clock(),
-                 m_reLogin ? QStringLiteral("更换操作员失败！") : QStringLiteral("登录失败！"));
-    if (!m_reLogin) {
-        prompter.ShowMess(QStringLiteral("非法操作员!"), MessageKind::Error);
-        return Outcome::EndProgram;
-    }
-    prompter.ShowMess(QStringLiteral("更换操作员失败!"), MessageKind::Error);
-    return Outcome::Cancelled;
+    prompter.ShowMess(QStringLiteral("非法操作员!"), MessageKind::Error);
+    return Outcome::EndProgram;
+}
+
+int OperatorLogin::secondsToWait(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return 0;
+    return SignInGuard(m_context.database(), m_context.clock()).secondsToWait(code);
 }
 
 QString OperatorLogin::refusalText(Verdict verdict)

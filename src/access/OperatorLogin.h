@@ -55,6 +55,8 @@ public:
     Check check(const QString &code, const QString &password);
     Outcome confirm(const QString &code, const QString &name, const QString &password);
     Outcome cancel() const;
+    // Whole seconds the code must still wait before its password is checked; 0 when it may try.
+    int secondsToWait(const QString &code);
 
     // The message for a refused operator (disabled, role unusable, unknown, wrong password).
     static QString refusalText(Verdict verdict);

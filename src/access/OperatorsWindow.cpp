@@ -56,6 +56,9 @@ OperatorsWindow::OperatorsWindow(AppContext &context, QWidget *parent)
     m_tabs->addTab(m_operators, tr(" 用户列表 "));
     m_tabs->addTab(m_roles, tr(" 角色列表 "));
     layout->addWidget(m_tabs, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("lblStatus"));
+    layout->addWidget(m_status);
 
     auto *buttons = new QHBoxLayout;
     auto button = [this, buttons](const QString &objectName, const QString &text) {
@@ -180,7 +183,10 @@ void OperatorsWindow::addItem()
 {
     LimitEditor editor(m_context, onRoles() ? LimitEditor::Kind::Role : LimitEditor::Kind::Operator, EditMode::New, {},
                        this);
-    connect(&editor, &LimitEditor::saved, this, [this] { refresh(); });
+    connect(&editor, &LimitEditor::saved, this, [this, kind = editor.kind()](const QString &saved) {
+        refresh();
+        m_status->setText(LimitEditor::savedText(kind, saved));
+    });
     editor.exec();
 }
 
@@ -197,7 +203,10 @@ void OperatorsWindow::editItem()
     }
     LimitEditor editor(m_context, onRoles() ? LimitEditor::Kind::Role : LimitEditor::Kind::Operator, EditMode::Change,
                        code, this);
-    connect(&editor, &LimitEditor::saved, this, [this] { refresh(); });
+    connect(&editor, &LimitEditor::saved, this, [this, kind = editor.kind()](const QString &saved) {
+        refresh();
+        m_status->setText(LimitEditor::savedText(kind, saved));
+    });
     editor.exec();
 }
 

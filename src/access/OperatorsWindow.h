@@ -7,6 +7,7 @@
 class AppContext;
 class OperatorAdmin;
 class QAction;
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -38,6 +39,7 @@ private:
     AppContext &m_context;
     std::unique_ptr<OperatorAdmin> m_admin;
     QTabWidget *m_tabs;
+    QLabel *m_status; // what was saved last
     QTreeWidget *m_operators;
     QTreeWidget *m_roles;
     QPushButton *m_delete;

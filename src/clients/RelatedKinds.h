@@ -27,6 +27,7 @@ namespace RelatedKinds {
 const QList<RelatedKind> &all();
 const RelatedKind &kind(int number);
 constexpr int Sales = 5;
+constexpr int Reminders = 9;
 
 // The question asked before deleting the record `values` of the kind.
 QString deletionQuestion(int number, const QVariantMap &values);

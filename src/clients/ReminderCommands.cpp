@@ -2,6 +2,8 @@
 
 #include "ClientListPanel.h"
 #include "MainWindow.h"
+#include "RelatedKinds.h"
+#include "RelatedRecordsPanel.h"
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
@@ -17,9 +19,9 @@
 
 namespace {
 
-// Makes the client current wherever it stands in the list, then 修改 on the page below when the
-// operator may use it.
-void locate(AppContext &context, MainWindow &window, qint64 clientRowId)
+// Makes the client current wherever it stands in the list, then opens the reminder on its own
+// page below (事务提醒), whatever page was shown, when the operator may use 修改.
+void locate(AppContext &context, MainWindow &window, qint64 clientRowId, qint64 reminderId)
 {
     ClientListPanel *clients = window.clients();
     DataGrid *grid = clients->grid();
@@ -34,6 +36,16 @@ void locate(AppContext &context, MainWindow &window, qint64 clientRowId)
                                     MessageKind::Information);
         return;
     }
+    RelatedRecordsPanel *related = window.related();
+    if (!related->kinds().contains(RelatedKinds::Reminders))
+        return;
+    related->setClient(clients->currentClientNumber());
+    related->chooseKind(RelatedKinds::Reminders);
+    DataGrid *reminders = related->grid(RelatedKinds::Reminders);
+    reminders->selectIds({reminderId}, reminderId);
+    // Never the editor of another kind: without its row, the page shows the client's reminders.
+    if (reminders->currentId() != reminderId)
+        return;
     QAction *edit = window.commands().editRecord;
     if (edit->isVisible() && edit->isEnabled())
         edit->trigger();
@@ -41,8 +53,9 @@ void locate(AppContext &context, MainWindow &window, qint64 clientRowId)
 
 void connectLocate(AppContext &context, ReminderOverview &overview, MainWindow &window)
 {
-    QObject::connect(&overview, &ReminderOverview::locateClient, &window,
-                     [&context, &window](qint64 id) { locate(context, window, id); });
+    QObject::connect(
+        &overview, &ReminderOverview::locateReminder, &window,
+        [&context, &window](qint64 client, qint64 reminder) { locate(context, window, client, reminder); });
 }
 
 // After sign-in: a window that stays on top while it lists anything; an empty one never stays.

@@ -122,7 +122,7 @@ CallerBook::Saved CallerBook::save(EditMode mode, qint64 id, const CallerRecord 
                        QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_laiyuan, F_empName, "
                                       "F_mem, F_useFlag, F_editdate, F_SZ1, F_SZ2, F_SZ3, F_RQ1, F_RQ2, F_RQ3) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?)"),
-                       {number, code, name, r.callType.trimmed(), r.handling.trimmed(), operName.trimmed(),
+                       {number, code, name, r.callType.trimmed(), r.handling.trimmed(), r.salesman.trimmed(),
                         r.content.trimmed(), false, callDate, noDate(), noDate(), noDate()}))
             return failed();
     }

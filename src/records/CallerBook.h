@@ -20,6 +20,7 @@ struct CallerRecord
     QDate callDate; // F_LDdate
     QString handling; // F_CLtype
     QString memo; // F_mem
+    QString salesman; // the made client's F_empName: empty when the operator is no salesman
 };
 
 namespace CallerLog {

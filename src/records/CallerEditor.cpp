@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "core/PickLists.h"
 #include "core/Prompter.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
@@ -91,13 +92,10 @@ CallerEditor::CallerEditor(AppContext &context, Opening opening, const QVariantM
         memo->installEventFilter(this);
 
     auto *grid = new QGridLayout;
-    const QList<std::pair<QString, QWidget *>> rows {{tr("来电内容(*必填项)："), m_content},
-                                                     {tr("客户名称："), m_name},
-                                                     {tr("来电类型："), m_callType},
-                                                     {tr("来电日期："), m_callDate},
-                                                     {tr("处理方式："), m_handling},
-                                                     {tr("处理人员："), m_operName},
-                                                     {tr("备    注："), m_memo}};
+    const QList<std::pair<QString, QWidget *>> rows {
+        {tr("来电内容："), m_content},  {tr("客户名称(*必填项)："), m_name}, {tr("来电类型："), m_callType},
+        {tr("来电日期："), m_callDate}, {tr("处理方式："), m_handling},      {tr("处理人员："), m_operName},
+        {tr("备    注："), m_memo}};
     for (qsizetype i = 0; i < rows.size(); ++i) {
         auto *label = new QLabel(rows.at(i).first, body());
         label->setBuddy(rows.at(i).second);
@@ -194,6 +192,17 @@ SaveOutcome CallerEditor::saveRecord(const QVariantMap &values)
             && context().prompter().ShowMess(tr("客户名称重复，真的要更新到客户资料中吗？"), MessageKind::Confirm)
                 != Prompter::Yes)
             makeClient = false;
+    }
+    if (makeClient) {
+        // The client's salesman is the operator only where the operator could choose that name in
+        // the client editor (an employee, or the operator's own clients); else none.
+        const Session &session = context().session();
+        const std::optional<PickLists::SalesmanChoices> choices = PickLists::salesmanChoices(context().data(), session);
+        if (!choices)
+            return SaveOutcome::refused(tr("保存失败，请检测数据库连接！"), {}, MessageKind::Error);
+        const QString me = session.CurOperName.trimmed();
+        if (!me.isEmpty() && (choices->fixed || choices->names.contains(me)))
+            record.salesman = me;
     }
     const CallerBook::Saved saved
         = m_book.save(mode(), m_id, record, context().session().CurOperName, context().clock().today(), makeClient);

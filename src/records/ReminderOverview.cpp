@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -72,7 +73,50 @@ public:
     }
 };
 
+// Today's reminders in red; the overdue ones besides on a pale red ground, their subject marked
+// "【已过期】" and the days past in the tooltip, so the two are told apart at a glance.
+class ReminderListModel : public SqlListModel
+{
+public:
+    using SqlListModel::SqlListModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || role == Qt::EditRole)
+            return SqlListModel::data(index, role);
+        const QVariant days = value(index.row(), QStringLiteral("f_num"));
+        if (days.isNull() || days.toLongLong() > 0)
+            return SqlListModel::data(index, role);
+        const bool overdue = days.toLongLong() < 0;
+        switch (role) {
+        case Qt::ForegroundRole:
+            return QColor(Qt::red);
+        case Qt::BackgroundRole:
+            return overdue ? QVariant(ReminderOverview::OverdueBackground) : QVariant();
+        case Qt::ToolTipRole:
+            return overdue ? QVariant(ReminderOverview::overdueText(-days.toLongLong())) : QVariant(tr("今天到期"));
+        case Qt::DisplayRole:
+            if (overdue && index.column() < gridColumns().size()
+                && gridColumns().at(index.column()).fieldName.compare(QStringLiteral("F_caption"), Qt::CaseInsensitive)
+                    == 0)
+                return QString(ReminderOverview::OverdueMark + SqlListModel::data(index, role).toString());
+            break;
+        default:
+            break;
+        }
+        return SqlListModel::data(index, role);
+    }
+};
+
 } // namespace
+
+const QColor ReminderOverview::OverdueBackground(255, 224, 224);
+const QString ReminderOverview::OverdueMark = QStringLiteral("【已过期】");
+
+QString ReminderOverview::overdueText(qint64 days)
+{
+    return QStringLiteral("已过期 %1 天").arg(days);
+}
 
 ReminderOverview::ReminderOverview(AppContext &context, QWidget *parent)
     : QDialog(parent)
@@ -88,15 +132,8 @@ ReminderOverview::ReminderOverview(AppContext &context, QWidget *parent)
     big.setPointSize(big.pointSize() + 3);
     title->setFont(big);
 
-    m_model = new SqlListModel(context.database(), this);
+    m_model = new ReminderListModel(context.database(), this);
     m_model->setTable(QStringLiteral("t_TXrec"));
-    // Due today or overdue: red.
-    m_model->setRowColour([](const SqlListModel &model, int row) -> std::optional<QColor> {
-        const QVariant days = model.value(row, QStringLiteral("f_num"));
-        if (!days.isNull() && days.toLongLong() <= 0)
-            return QColor(Qt::red);
-        return std::nullopt;
-    });
     m_grid = new DataGrid(this);
     m_grid->view()->setObjectName(QStringLiteral("DBGridEh1View"));
     m_grid->view()->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -216,7 +253,7 @@ void ReminderOverview::locateCurrent()
     setResult(QDialog::Accepted);
     // A reminder whose client is gone has nothing to go to.
     if (!client.isNull())
-        emit locateClient(client.toLongLong());
+        emit locateReminder(client.toLongLong(), m_model->idAt(current.row()));
     if (isModal())
         accept();
 }

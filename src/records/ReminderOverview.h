@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDate>
 #include <QDialog>
 
@@ -33,7 +34,8 @@ public:
     bool prepare();
     bool refresh();
     bool isEmpty() const;
-    // "定位到此客户" on the current row: asks the main window to take its client.
+    // "定位到此客户" (and a double-click) on the current row: asks the main window to take its client
+    // and open the reminder itself.
     void locateCurrent();
     // The pop-up menu's "已完成" and "推迟" on the selected reminders (else the current one), each
     // in one statement, then the list again. False when nothing was written.
@@ -43,9 +45,15 @@ public:
     bool postponeToChosenDate(); // 选择日期…: asks for the day
     void done(int result) override;
 
+    // How an overdue reminder is told from today's: its ground, the mark before its subject and
+    // its tooltip.
+    static const QColor OverdueBackground;
+    static const QString OverdueMark;
+    static QString overdueText(qint64 days);
+
 signals:
-    // The client's row (t_client.F_ID) whose reminder the user chose.
-    void locateClient(qint64 clientRowId);
+    // The reminder the user chose (t_TXrec.F_ID) and its client's row (t_client.F_ID).
+    void locateReminder(qint64 clientRowId, qint64 reminderId);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +117,7 @@ private slots:
     void failedAttemptsAreLogged();
     void roleWithOnePermission();
     void relatedKindsFollowEachSignIn();
+    void reLoginKeepsKeysAfterWrongPasswords();
     void disabledOperatorAndRole_data();
     void disabledOperatorAndRole();
     void operatorState();
@@ -192,10 +194,12 @@ void TestLogin::wrongPasswords()
     QCOMPARE(db.prompter().messageTexts(), QStringList(3, QStringLiteral("用户名或密码不正确，请重新输入！")));
     signIn(dialog, QStringLiteral("007"), QStringLiteral("wrong"));
     const auto last = db.prompter().messages.back();
-    QCOMPARE(last.kind, MessageKind::Error);
     if (reLogin) {
+        // A change of operator stays open for another try or 取消; the main window waits behind it.
+        QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::Stay);
+        QCOMPARE(last.text, QStringLiteral("用户名或密码不正确，请重新输入！"));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
         QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::Cancelled);
-        QCOMPARE(last.text, QStringLiteral("更换操作员失败!"));
         QCOMPARE(db.context().session().CurOperName, QStringLiteral("系统管理员")); // still signed in
         QVERIFY(
             db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM LogRec WHERE F_OperType = ? AND F_EmpName = ?"),
@@ -203,6 +207,7 @@ void TestLogin::wrongPasswords()
             == 1);
     } else {
         QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::EndProgram);
+        QCOMPARE(last.kind, MessageKind::Error);
         QCOMPARE(last.text, QStringLiteral("非法操作员!"));
         QVERIFY(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM LogRec WHERE F_OperType = ?"),
                                       {QStringLiteral("登录失败！")})
@@ -238,6 +243,8 @@ void TestLogin::failedAttemptsAreLogged()
     signIn(dialog, QStringLiteral("020"), QStringLiteral("a"));
     for (int i = 1; i <= 4; ++i)
         signIn(dialog, QStringLiteral("007"), QStringLiteral("guess%1").arg(i));
+    if (reLogin)
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     QVERIFY(dialog.outcome() != OperatorLogin::Outcome::Stay);
 
     QStringList expected {QStringLiteral("999|%1：操作员不存在").arg(failed),
@@ -336,6 +343,80 @@ void TestLogin::relatedKindsFollowEachSignIn()
     QCOMPARE(related->kinds().size(), RelatedKinds::all().size());
     QVERIFY(related->kinds().contains(RelatedKinds::Sales));
     QCOMPARE(related->currentKind(), 3); // kept, as the role has it
+    db.prompter().answers.enqueue(Prompter::Yes);
+    window.close();
+}
+
+// 重新登录 with wrong passwords past the wait: the dialog stays open and says the wait, and the
+// keys typed next (Ctrl+A is 新增客户) reach the dialog, never the main window behind it.
+void TestLogin::reLoginKeepsKeysAfterWrongPasswords()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addOperator(db.data(), QStringLiteral("007"), QStringLiteral("李四"), QStringLiteral("pw7"),
+                        QStringLiteral("001")));
+    QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
+    MainWindow window(db.context());
+    window.applySignIn();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    const int wrongPasswords = SignInGuard::FreeFailures + 1;
+    bool typed = false;
+    bool openAfterWrongPasswords = false;
+    QString waitShown;
+    QStringList opened; // modal windows other than the sign-in dialog that the keys opened
+    bool keysDone = false;
+    bool activated = true;
+    QTimer::singleShot(0, &window, [&] {
+        auto *dialog = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        for (int i = 0; i < wrongPasswords; ++i)
+            typeSignIn(*dialog, QStringLiteral("007"), QStringLiteral("wrong%1").arg(i));
+        typed = true;
+        openAfterWrongPasswords = dialog->isVisible();
+        if (auto *wait = dialog->findChild<QLabel *>(QStringLiteral("lblWait")); wait && wait->isVisible())
+            waitShown = wait->text();
+        // The keys the user types next go wherever the keyboard is now.
+        QTimer::singleShot(0, &window, [&] {
+            QPointer<LoginDialog> login = qobject_cast<LoginDialog *>(QApplication::activeModalWidget());
+            // Whatever the keys open is noted and put away, asked nothing.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, &window, [&] {
+                QWidget *modal = QApplication::activeModalWidget();
+                if (modal && !qobject_cast<LoginDialog *>(modal)) {
+                    opened.append(modal->objectName());
+                    modal->hide();
+                }
+            });
+            closer.start(20);
+            // With no dialog left the window manager gives the keyboard to the main window.
+            if (!QGuiApplication::focusWindow()) {
+                window.activateWindow();
+                activated = QTest::qWaitForWindowActive(&window);
+            }
+            QWindow *keyboard = QGuiApplication::focusWindow();
+            QTest::keyClick(keyboard, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(keyboard, Qt::Key_Insert);
+            QTest::keyClick(keyboard, Qt::Key_E, Qt::ControlModifier);
+            if (login && login->isVisible())
+                QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+            keysDone = true;
+        });
+    });
+    window.action(QStringLiteral("actReLogin"))->trigger();
+    QTRY_VERIFY(keysDone);
+    QVERIFY(typed);
+    QVERIFY(openAfterWrongPasswords);
+    // The clock stands still: the last try fell in the wait after the fifth, which is still shown.
+    QCOMPARE(waitShown, SignInGuard::waitMessage(SignInGuard::waitAfter(SignInGuard::FreeFailures)));
+    QVERIFY(activated);
+    QCOMPARE(opened, QStringList());
+    QCOMPARE(db.context().session().CurOperName, QStringLiteral("系统管理员"));
+    // Giving up after that many wrong passwords is still logged once under the operator who stays.
+    QCOMPARE(logRows(db.data(), QStringLiteral("系统管理员"), QStringLiteral("更换操作员失败！")), 1);
     db.prompter().answers.enqueue(Prompter::Yes);
     window.close();
 }

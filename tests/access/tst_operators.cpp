@@ -16,10 +16,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -247,13 +249,25 @@ void TestOperators::roleMadeHereRestrictsNextSignIn()
             QCOMPARE(salesmen->text(), QStringLiteral("'王五','O''Hara'"));
         }
         clickTab(child<QTabWidget>(editor, QStringLiteral("pcLimit")), 1);
-        clickCheck(child<QListWidget>(editor, QStringLiteral("clbPartLimit")), QStringLiteral("客户-新增"));
+        auto *permissions = child<QListWidget>(editor, QStringLiteral("clbPartLimit"));
+        // Every permission's name reads whole in its cell, and whole on hover.
+        QVERIFY(permissions->count() > 40);
+        for (int i = 0; i < permissions->count(); ++i) {
+            const QListWidgetItem *item = permissions->item(i);
+            QVERIFY2(permissions->gridSize().width() - permissions->fontMetrics().horizontalAdvance(item->text())
+                         >= permissions->style()->pixelMetric(QStyle::PM_IndicatorWidth),
+                     qPrintable(item->text()));
+            QCOMPARE(item->toolTip(), item->text());
+        }
+        clickCheck(permissions, QStringLiteral("客户-新增"));
         click(editor, QStringLiteral("btnSave"));
         QVERIFY(editor.isVisible()); // cleared for the next role
         QCOMPARE(child<QLineEdit>(editor, QStringLiteral("edtPartCode"))->text(), QString());
+        QCOMPARE(child<QLabel>(editor, QStringLiteral("lblSaved"))->text(), QStringLiteral("角色“010”已保存。"));
         click(editor, QStringLiteral("btnExit"));
     });
     click(window, QStringLiteral("btnAdd"));
+    QCOMPARE(child<QLabel>(window, QStringLiteral("lblStatus"))->text(), QStringLiteral("角色“010”已保存。"));
     QCOMPARE(db.prompter().messageTexts(), QStringList());
     QCOMPARE(limitsOf(data, QStringLiteral("010")), QStringList {"201"});
 

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -220,6 +221,12 @@ void TestCallers::addThroughEditor()
         QVERIFY(!editor.makeClientBox()->isVisible());
         auto *content = editor.findChild<QPlainTextEdit *>(QStringLiteral("memLD"));
         QCOMPARE(QApplication::focusWidget(), content);
+        // The required mark stands by the field that is required: the caller's name.
+        QStringList marked;
+        for (const QLabel *label : editor.findChildren<QLabel *>())
+            if (label->text().contains(QStringLiteral("必填")) && label->buddy())
+                marked.append(label->buddy()->objectName());
+        QCOMPARE(marked, QStringList {QStringLiteral("edtCLTname")});
         typeIntoFocus(QStringLiteral("询问价格"));
         pressOnFocus(Qt::Key_Return);
         // Enter in the memo moved on and typed no line break.
@@ -336,9 +343,12 @@ void TestCallers::changeMakesClient_data()
     QTest::addColumn<bool>("nameExists");
     QTest::addColumn<int>("answer"); // to "客户名称重复..."; -1 when not asked
     QTest::addColumn<bool>("made");
-    QTest::newRow("new name") << false << -1 << true;
-    QTest::newRow("existing name, 是") << true << int(Prompter::Yes) << true;
-    QTest::newRow("existing name, 否") << true << int(Prompter::No) << false;
+    QTest::addColumn<bool>("operatorIsEmployee");
+    QTest::newRow("new name") << false << -1 << true << true;
+    QTest::newRow("existing name, 是") << true << int(Prompter::Yes) << true << true;
+    QTest::newRow("existing name, 否") << true << int(Prompter::No) << false << true;
+    // An operator who is no employee (系统管理员) is nobody's salesman: the client gets none.
+    QTest::newRow("operator no employee") << false << -1 << true << false;
 }
 
 // 修改 with "更新当前来电客户记录到客户档案中": one client with the next number and today's next
@@ -348,10 +358,13 @@ void TestCallers::changeMakesClient()
     QFETCH(bool, nameExists);
     QFETCH(int, answer);
     QFETCH(bool, made);
+    QFETCH(bool, operatorIsEmployee);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     addCodes(db);
     signIn(db);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_employee (F_code, F_name) VALUES ('01', '赵六'), ('02', ?)"),
+                             {operatorIsEmployee ? QStringLiteral("王五") : QStringLiteral("孙七")}));
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name) VALUES "
                                             "(5, '20261211001', ?), (6, '20261210009', '别家')"),
                              {nameExists ? QStringLiteral("张三") : QStringLiteral("甲公司")}));
@@ -398,7 +411,7 @@ void TestCallers::changeMakesClient()
     QCOMPARE(text(client, "F_name"), QStringLiteral("张三"));
     QCOMPARE(text(client, "F_type"), QStringLiteral("咨询"));
     QCOMPARE(text(client, "F_laiyuan"), QStringLiteral("上门"));
-    QCOMPARE(text(client, "F_empName"), QStringLiteral("王五"));
+    QCOMPARE(text(client, "F_empName"), operatorIsEmployee ? QStringLiteral("王五") : QString());
     QCOMPARE(text(client, "F_mem"), QStringLiteral("询价"));
     QCOMPARE(text(client, "F_editdate"), QStringLiteral("2026-11-01"));
     QVERIFY(!recordValue(client, QStringLiteral("F_useFlag")).toBool());

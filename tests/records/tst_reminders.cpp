@@ -1,6 +1,8 @@
 #include "clients/ClientListPanel.h"
 #include "clients/ClientSearch.h"
 #include "clients/MainWindow.h"
+#include "clients/RelatedKinds.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/Session.h"
@@ -22,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -133,6 +136,7 @@ private slots:
     void upgradeMarksEarlierRemindersDone();
     void atStartOnlyWhenDue();
     void locateInALargeList();
+    void doubleClickOpensTheReminder();
 };
 
 void TestReminders::dueList_data()
@@ -401,11 +405,25 @@ void TestReminders::overviewWindow()
     // Yesterday's, overdue, and those up to three days ahead.
     QTRY_COMPARE(overview.model()->rowCount(), 5);
     QVERIFY(overview.findChild<QPushButton *>(QStringLiteral("btnRefresh"))->isVisible());
+    int captionColumn = -1;
+    for (int column = 0; column < overview.model()->columnCount(); ++column)
+        if (overview.model()->gridColumns().at(column).fieldName == u"F_caption")
+            captionColumn = column;
+    QVERIFY(captionColumn >= 0);
     for (int row = 0; row < overview.model()->rowCount(); ++row) {
-        // Today's and the overdue in red.
-        const bool due = overview.model()->value(row, QStringLiteral("f_num")).toLongLong() <= 0;
-        const QVariant colour = overview.model()->data(overview.model()->index(row, 0), Qt::ForegroundRole);
-        QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(Qt::red), due);
+        // Today's and the overdue in red; the overdue besides on a pale red ground and marked.
+        const qint64 days = overview.model()->value(row, QStringLiteral("f_num")).toLongLong();
+        const QString caption = overview.model()->value(row, QStringLiteral("F_caption")).toString();
+        const QModelIndex first = overview.model()->index(row, 0);
+        const QVariant colour = overview.model()->data(first, Qt::ForegroundRole);
+        QCOMPARE(colour.isValid() && colour.value<QColor>() == QColor(Qt::red), days <= 0);
+        const QVariant ground = overview.model()->data(first, Qt::BackgroundRole);
+        QCOMPARE(ground.isValid() && ground.value<QColor>() == ReminderOverview::OverdueBackground, days < 0);
+        const QString shown
+            = overview.model()->data(overview.model()->index(row, captionColumn), Qt::DisplayRole).toString();
+        QCOMPARE(shown, days < 0 ? ReminderOverview::OverdueMark + caption : caption);
+        if (days < 0)
+            QCOMPARE(overview.model()->data(first, Qt::ToolTipRole).toString(), QStringLiteral("已过期 1 天"));
     }
 
     // Ten days ahead, typed, then 刷新: the reminder ten days ahead joins.
@@ -513,6 +531,53 @@ void TestReminders::locateInALargeList()
     QVERIFY(ran);
     QCOMPARE(f.window->clients()->grid()->currentId(), target);
     QVERIFY(!f.window->clients()->isAdvancedSearch());
+    f.close();
+}
+
+// A double-click on a reminder opens that reminder's own editor, whatever page is shown below the
+// client list (here 合同管理).
+void TestReminders::doubleClickOpensTheReminder()
+{
+    MainWindowFixture f;
+    TestDatabase &db = f.db;
+    VARNEL_REQUIRE(db);
+    addFixture(db);
+    QVERIFY(f.open());
+    RelatedRecordsPanel *related = f.window->related();
+    related->chooseKind(4);
+    QCOMPARE(related->currentKind(), 4);
+    const qint64 reminder
+        = db.data()
+              .GetIntValue(QStringLiteral("SELECT F_ID FROM t_TXrec WHERE F_Caption = ?"), {QStringLiteral("昨天")})
+              .value_or(-1);
+
+    bool ran = false;
+    QStringList opened;
+    QString openedCaption;
+    whenShown<ReminderOverview>([&](ReminderOverview &overview) {
+        ran = true;
+        QTRY_VERIFY(rowOf(overview, QStringLiteral("昨天")) >= 0);
+        QTableView *view = overview.grid()->view();
+        const QPoint cell
+            = view->visualRect(overview.model()->index(rowOf(overview, QStringLiteral("昨天")), 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell);
+        QTimer::singleShot(0, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && !qobject_cast<ReminderOverview *>(modal)) {
+                opened.append(modal->objectName());
+                if (auto *caption = modal->findChild<QComboBox *>(QStringLiteral("cbbCaption")))
+                    openedCaption = caption->currentText();
+                modal->close();
+            }
+        });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell);
+        QTRY_VERIFY(!overview.isVisible());
+    });
+    f.window->action(QStringLiteral("Action402"))->trigger();
+    QVERIFY(ran);
+    QCOMPARE(opened, QStringList {QStringLiteral("TfrmAwokeEdit")});
+    QCOMPARE(openedCaption, QStringLiteral("昨天"));
+    QCOMPARE(related->currentKind(), RelatedKinds::Reminders);
+    QCOMPARE(related->grid(RelatedKinds::Reminders)->currentId(), reminder);
     f.close();
 }
 
