@@ -249,8 +249,8 @@ void DataBackWindow::restore()
     if (file.isEmpty())
         return;
     // A file that cannot be used is said before any warning of lost data.
-    if (const std::optional<Backup::RestoreResult> refusal = Backup::refusedFile(file)) {
-        prompter.ShowMess(refusal->message, MessageKind::Warning);
+    if (const std::optional<Backup::RestoreResult> unusable = Backup::refusedFile(file)) {
+        prompter.ShowMess(unusable->message, MessageKind::Warning);
         return;
     }
     if (m_context.database().engine() == Engine::Sqlite) {

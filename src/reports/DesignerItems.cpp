@@ -7,6 +7,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -63,7 +64,12 @@ BandItem::BandItem(DesignerCanvas &canvas, const Band &band, int index, double w
     , m_selected(selected)
 {
     setAcceptHoverEvents(true);
-    m_title = QStringLiteral("%1：%2  %3 mm").arg(bandCaption(band.type), band.name).arg(band.height, 0, 'f', 1);
+    // A name the designer gave (MasterData1) says nothing the caption does not; one of the user's own is shown.
+    static const QRegularExpression madeName(QStringLiteral("^[A-Za-z]+[0-9]*$"));
+    const QString name = madeName.match(band.name).hasMatch() ? QString() : band.name;
+    m_title = name.isEmpty()
+        ? QStringLiteral("%1  %2 mm").arg(bandCaption(band.type)).arg(band.height, 0, 'f', 1)
+        : QStringLiteral("%1：%2  %3 mm").arg(bandCaption(band.type), name).arg(band.height, 0, 'f', 1);
     if (!band.dataset.isEmpty())
         m_title += QStringLiteral("  [%1]").arg(band.dataset);
     if (!band.condition.isEmpty())

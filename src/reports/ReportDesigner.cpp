@@ -7,6 +7,8 @@
 #include "TemplateJson.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
+#include "db/Database.h"
+#include "db/SqlExec.h"
 
 #include <algorithm>
 
@@ -14,6 +16,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -22,6 +25,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QSplitter>
+#include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -43,11 +47,32 @@ protected:
         if (items.isEmpty() || !items.first()->parent())
             return nullptr;
         auto *mime = new QMimeData;
-        const QString text = items.first()->parent()->text(0) + u'\n' + items.first()->text(0);
+        const QString text = items.first()->parent()->text(0) + u'\n' + items.first()->data(0, Qt::UserRole).toString();
         mime->setData(QLatin1String(DesignerCanvas::FieldMimeType), text.toUtf8());
         return mime;
     }
 };
+
+// The captions the program's grids give their fields (客户名称 for F_name), to show a field by
+// what users call it; the first grid to name a field names it.
+QHash<QString, QString> fieldCaptions(Database &database)
+{
+    QHash<QString, QString> captions;
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!execBound(query,
+                   QStringLiteral("SELECT F_fieldname, F_Caption FROM cfg_Grid WHERE F_Caption <> '' "
+                                  "ORDER BY F_name, F_Order"),
+                   {}))
+        return captions;
+    while (query.next()) {
+        const QString field = query.value(0).toString().trimmed().toLower();
+        const QString caption = query.value(1).toString().trimmed();
+        if (!field.isEmpty() && !caption.isEmpty() && !captions.contains(field))
+            captions.insert(field, caption);
+    }
+    return captions;
+}
 
 } // namespace
 
@@ -103,7 +128,7 @@ ReportDesigner::ReportDesigner(AppContext &context, ReportTemplate report, QMap<
     connect(m_model.undoStack(), &QUndoStack::cleanChanged, this, &ReportDesigner::updateTitle);
     connect(m_fields, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         if (item->parent())
-            insertField(item->parent()->text(0), item->text(0));
+            insertField(item->parent()->text(0), item->data(0, Qt::UserRole).toString());
     });
     updateTitle();
     updateActions();
@@ -247,11 +272,17 @@ void ReportDesigner::buildToolBar(QToolBar *toolBar)
 
 void ReportDesigner::fillFieldList(const QMap<QString, QStringList> &fields)
 {
+    // Each field by its caption; the name the template uses is kept for inserting and shown on hover.
+    const QHash<QString, QString> captions = fieldCaptions(m_context.database());
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         auto *alias = new QTreeWidgetItem(m_fields, {it.key()});
         alias->setFlags(Qt::ItemIsEnabled);
-        for (const QString &field : it.value())
-            new QTreeWidgetItem(alias, {field});
+        for (const QString &field : it.value()) {
+            const QString caption = captions.value(field.toLower());
+            auto *item = new QTreeWidgetItem(alias, {caption.isEmpty() ? field : caption});
+            item->setData(0, Qt::UserRole, field);
+            item->setToolTip(0, field);
+        }
         alias->setExpanded(true);
     }
 }
@@ -293,7 +324,13 @@ int ReportDesigner::targetBand()
 
 void ReportDesigner::addOrPlace(ObjectKind kind)
 {
-    if (m_canvas->selectedBand() >= 0 || m_model.report().bands.isEmpty()) {
+    // A text put in a data band prints on every row: one is placed where the user clicks, never
+    // into a data band merely because it was the band last selected.
+    const int selected = m_canvas->selectedBand();
+    const QList<Band> &bands = m_model.report().bands;
+    const bool dataBand = selected >= 0 && selected < bands.size()
+        && (bands.at(selected).type == BandType::MasterData || bands.at(selected).type == BandType::DetailData);
+    if ((selected >= 0 && !(kind == ObjectKind::Text && dataBand)) || bands.isEmpty()) {
         addObject(kind);
         return;
     }

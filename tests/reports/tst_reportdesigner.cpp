@@ -69,6 +69,7 @@ private slots:
     void dragsMoveAndResizeWithTheMouse();
     void newObjectsAreSeenAndTheToolBarStays();
     void buildsAListReportByMouse();
+    void textIsPlacedWhereClickedNotInTheDataBand();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -584,6 +585,39 @@ void TestReportDesigner::newObjectsAreSeenAndTheToolBarStays()
     QCOMPARE(undo->text(), QStringLiteral("撤销"));
     QVERIFY(undo->toolTip().startsWith(QStringLiteral("撤销 ")));
     QCOMPARE(toolBar->widgetForAction(close)->x(), closeX);
+}
+
+// With the data band selected (a field was just put there), a new text is placed where the user
+// clicks, in the band clicked, not on every row; band titles show no names the designer made.
+void TestReportDesigner::textIsPlacedWhereClickedNotInTheDataBand()
+{
+    ReportDesigner designer(*m_context, ReportTemplate(), {{QStringLiteral("frxDM"), {"F_code", "F_name"}}});
+    designer.resize(1200, 800);
+    designer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&designer));
+    DesignerCanvas *canvas = designer.canvas();
+    const DesignerModel &model = designer.model();
+    auto *toolBar = designer.findChild<QToolBar *>(QStringLiteral("tlbDesigner"));
+    auto *fields = designer.findChild<QTreeWidget *>(QStringLiteral("treFields"));
+    QTreeWidgetItem *field = fields->topLevelItem(0)->child(1);
+    QCOMPARE(field->toolTip(0), QStringLiteral("F_name"));
+    const QPoint cell = fields->visualItemRect(field).center();
+    QTest::mouseClick(fields->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(fields->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(model.report().bands.size(), 1);
+    QCOMPARE(model.report().bands[0].objects.size(), 1);
+    chooseFromMenu(designer.findChild<QToolButton *>(QStringLiteral("btnAddBand")), QStringLiteral("报表头"));
+    QCOMPARE(model.report().bands[0].type, BandType::ReportHeader);
+    canvas->selectBand(1); // the data band, as after its field
+    QCOMPARE(model.report().bands[1].type, BandType::MasterData);
+
+    QTest::mouseClick(toolBar->widgetForAction(designer.findChild<QAction *>(QStringLiteral("actAddText"))),
+                      Qt::LeftButton);
+    QVERIFY(canvas->isPlacing());
+    QCOMPARE(model.report().bands[1].objects.size(), 1);
+    click(canvas, QPointF(10, canvas->bandTop(0) + 1));
+    QCOMPARE(model.report().bands[0].objects.size(), 1);
+    QCOMPARE(model.report().bands[1].objects.size(), 1);
 }
 
 // A clerk's list report from an empty page, by mouse only: fields double-clicked into the rows,
