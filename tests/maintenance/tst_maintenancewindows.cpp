@@ -681,11 +681,13 @@ void TestMaintenanceWindows::lastBackupFollowsABackupIntoATypedFolder()
         QVERIFY(!lastBackup->isStale());
         QVERIFY(lastBackup->text().contains(QFileInfo(file).lastModified().toString(QStringLiteral("yyyy-MM-dd"))));
         QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
-        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))); // 关闭: the folder is not stored
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2"))); // 关闭 without 确定
     });
     f.window->action(QStringLiteral("Action503"))->trigger();
     QVERIFY(shown);
-    QVERIFY(f.db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()).isEmpty());
+    // The folder backed up into is kept all the same.
+    QCOMPARE(f.db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()),
+             folder.path());
     QVERIFY(!lastBackup->isStale());
     QCOMPARE(lastBackup->toolTip(), QDir::toNativeSeparators(file));
     f.close();
