@@ -5,6 +5,7 @@
 #include "core/AttachedFile.h"
 #include "core/Desktop.h"
 #include "core/PickLists.h"
+#include "core/SalesAmount.h"
 #include "core/WebAddress.h"
 #include "db/NoDate.h"
 #include "db/RecordValues.h"
@@ -138,6 +139,24 @@ ClientRecordEditor::ClientRecordEditor(AppContext &context, const RecordForm &fo
 
     setBindings(bindings);
     setCursor(cursor);
+    keepTotalUpToDate();
+}
+
+void ClientRecordEditor::keepTotalUpToDate()
+{
+    auto *price = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_price")));
+    auto *amount = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_amount")));
+    auto *total = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_totalPrice")));
+    if (!price || !amount || !total)
+        return;
+    // A total typed by hand stays until price or quantity change again.
+    // In exact decimal, as the sales lines: 16.3333 × 3 is 48.9999, whatever the box shows.
+    const auto recompute = [price, amount, total] {
+        if (const auto units = SalesAmount::lineAmount(price->value(), amount->value(), 1.0))
+            total->setValue(SalesAmount::toDouble(*units));
+    };
+    connect(price, &QDoubleSpinBox::valueChanged, this, recompute);
+    connect(amount, &QDoubleSpinBox::valueChanged, this, recompute);
 }
 
 QWidget *ClientRecordEditor::buildControl(const RecordField &field, QWidget *parent, QWidget **bound)

@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The quotation's 金额 follows its price and quantity, whichever window the editor is opened from.
+    void keepTotalUpToDate();
     QWidget *buildControl(const RecordField &field, QWidget *parent, QWidget **bound);
     bool showFields(qint64 id);
     void clearFields();

@@ -2,7 +2,6 @@
 
 #include "ClientPicker.h"
 #include "core/AppContext.h"
-#include "core/SalesAmount.h"
 #include "core/Session.h"
 #include "db/RecordValues.h"
 #include "widgets/FixedFieldStyle.h"
@@ -143,7 +142,6 @@ ManagerRecordEditor::ManagerRecordEditor(AppContext &context, const RecordManage
             if (auto *box = qobject_cast<MoneyEdit *>(control(QString::fromLatin1(column))); box && !format.isEmpty())
                 box->setDisplayFormat(format);
         }
-        keepTotalUpToDate();
     }
     // The designed width, and no taller than the fields need: the memos take what the user adds.
     const QSize least = minimumSizeHint();
@@ -203,23 +201,6 @@ QLineEdit *ManagerRecordEditor::clientBox(const QString &objectName) const
         if (box->objectName() == objectName)
             return box;
     return nullptr;
-}
-
-void ManagerRecordEditor::keepTotalUpToDate()
-{
-    auto *price = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_price")));
-    auto *amount = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_amount")));
-    auto *total = qobject_cast<MoneyEdit *>(control(QStringLiteral("F_totalPrice")));
-    if (!price || !amount || !total)
-        return;
-    // A total typed by hand stays until price or quantity change again.
-    // In exact decimal, as the sales lines: 16.3333 × 3 is 48.9999, whatever the box shows.
-    const auto recompute = [price, amount, total] {
-        if (const auto units = SalesAmount::lineAmount(price->value(), amount->value(), 1.0))
-            total->setValue(SalesAmount::toDouble(*units));
-    };
-    connect(price, &QDoubleSpinBox::valueChanged, this, recompute);
-    connect(amount, &QDoubleSpinBox::valueChanged, this, recompute);
 }
 
 int ManagerRecordEditor::OpenEditor(EditMode mode, const QVariantMap &current)

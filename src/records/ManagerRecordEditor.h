@@ -36,7 +36,6 @@ protected:
 
 private:
     QGroupBox *buildClientGroup();
-    void keepTotalUpToDate();
 
     const RecordManagerKind &m_kind;
     QList<std::pair<QString, QLineEdit *>> m_clientBoxes; // t_client column, box

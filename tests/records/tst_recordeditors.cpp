@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -264,7 +265,8 @@ void TestRecordEditors::editors_data()
                                                {"F_unit", "个"},
                                                {"F_price", 0.35},
                                                {"F_amount", 100.0},
-                                               {"F_totalPrice", 30.0},
+                                               // the quantity, entered after the typed total, sets it again
+                                               {"F_totalPrice", 35.0},
                                                {"F_filepath", "C:\\报价\\1.doc"},
                                                {"F_mem", "含税"},
                                                {"F_OperName", Operator}};
@@ -1038,6 +1040,13 @@ void TestRecordEditors::continuousQuotationKeepsItsNumber()
         QTest::keyClicks(code, QString::fromLatin1(goods));
         QTest::keyClick(code, Qt::Key_Return);
         QTRY_VERIFY(!editor.values().value(QStringLiteral("F_GDname")).toString().isEmpty());
+        // The quantity typed: the amount follows it (price × quantity).
+        auto *quantity = editor.findChild<QDoubleSpinBox *>(QStringLiteral("rceAmount"));
+        QTest::mouseClick(quantity, Qt::LeftButton);
+        QTest::keyClick(quantity, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(quantity, QStringLiteral("3"));
+        QTRY_COMPARE(editor.values().value(QStringLiteral("F_totalPrice")).toDouble(),
+                     editor.values().value(QStringLiteral("F_price")).toDouble() * 3);
         QTest::mouseClick(editor.okButton(), Qt::LeftButton);
         QCOMPARE(db.prompter().messageTexts(), QStringList());
         QVERIFY(editor.isVisible());
@@ -1049,6 +1058,7 @@ void TestRecordEditors::continuousQuotationKeepsItsNumber()
     QCOMPARE(
         db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_BJrec WHERE F_billcode = 'BJ-T1'")).value_or(-1),
         2);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT sum(F_totalPrice) FROM t_BJrec")).value_or(-1), 39);
 }
 
 void TestRecordEditors::fileAndMailButtons()
