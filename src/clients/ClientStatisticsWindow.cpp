@@ -15,6 +15,8 @@
 #include "widgets/ModelGridSource.h"
 #include "widgets/PrintPreview.h"
 
+#include <algorithm>
+
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -72,6 +74,9 @@ private:
 };
 
 namespace {
+
+// Slices thinner than this share (in per cent) are named in the legend, not beside the pie.
+constexpr double MinLabelledShare = 3.0;
 
 const QString Banner = QStringLiteral("客户档案信息统计分析图表");
 
@@ -298,10 +303,23 @@ void ClientStatisticsWindow::showResult(const QString &caption)
         const double share = total > 0 ? 100.0 * double(slice.count) / double(total) : 0.0;
         QPieSlice *piece
             = m_series->append(QStringLiteral("%1 %2%").arg(slice.label).arg(share, 0, 'f', 1), double(slice.count));
-        piece->setLabelVisible(true);
-        // The folded slice stands for many groups: it has no clients of its own to list.
-        if (pie.size() != shown.size() && i == pie.size() - 1)
+        // Labels of thin slices would lie on one another: those are named in the legend only.
+        piece->setLabelVisible(share >= MinLabelledShare);
+        // The folded slice stands for many groups: a double click names them.
+        if (pie.size() != shown.size() && i == pie.size() - 1) {
+            QStringList folded;
+            for (const ClientStatistics::Slice &group : shown) {
+                if (std::none_of(pie.cbegin(), pie.cend() - 1,
+                                 [&group](const ClientStatistics::Slice &kept) { return kept.label == group.label; }))
+                    folded.append(QStringLiteral("%1（%2）").arg(group.label).arg(group.count));
+            }
+            connect(piece, &QPieSlice::doubleClicked, this, [this, folded] {
+                m_context.prompter().ShowMess(QStringLiteral("“其他”包含%1个分组：").arg(folded.size()) + u'\n'
+                                                  + folded.join(QStringLiteral("、")),
+                                              MessageKind::Information);
+            });
             continue;
+        }
         connect(piece, &QPieSlice::doubleClicked, this, [this, label = slice.label] { showClientsOf(label); });
     }
     if (!m_result.isEmpty())

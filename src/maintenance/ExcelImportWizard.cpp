@@ -589,6 +589,11 @@ void ExcelImportWizard::finish()
         runDry();
         return;
     }
+    if (m_lastSummary.read == 0) {
+        // Nothing was read: no success to report.
+        m_context.prompter().ShowMess(tr("文件中没有可导入的资料，没有写入任何资料。"), MessageKind::Warning);
+        return;
+    }
     m_context.prompter().ShowMess(tr("导入非常成功，请检查资料表核对！")
                                       + possibleDuplicatesText(m_lastSummary, tr("已作为新客户导入")),
                                   MessageKind::Information);
@@ -611,6 +616,11 @@ void ExcelImportWizard::batchChange()
     if (column < 0)
         return;
     ValueDialog dialog(this);
+    // Which column changes, and in how many rows, is said where the value is typed.
+    dialog.setWindowTitle(tr("批量修改当前列 - %1").arg(m_previewModel->headerData(column, Qt::Horizontal).toString()));
+    dialog.setPrompt(tr("请输入“%1”的值（%2行）：")
+                         .arg(m_previewModel->headerData(column, Qt::Horizontal).toString())
+                         .arg(rows.size()));
     const QString value = dialog.AskValue();
     if (value.isEmpty())
         return;

@@ -13,6 +13,7 @@ ValueDialog::ValueDialog(QWidget *parent)
     setWindowTitle(tr("批量修改当前列"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     auto *label = new QLabel(tr("请输入要填写的字段值："), this);
+    m_prompt = label;
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edtCurValue"));
     label->setBuddy(m_edit);
@@ -33,6 +34,11 @@ ValueDialog::ValueDialog(QWidget *parent)
     layout->addStretch(1);
     layout->addLayout(buttons);
     resize(305, 185);
+}
+
+void ValueDialog::setPrompt(const QString &text)
+{
+    m_prompt->setText(text);
 }
 
 QString ValueDialog::AskValue()

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPieSeries>
+#include <QPieSlice>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -115,6 +116,7 @@ private slots:
     void counts();
     void smallGroupsFolded();
     void chartWindow();
+    void thinSlicesNamedInTheLegendAndOthersListed();
 };
 
 using Groups = QMap<QString, qint64>;
@@ -255,4 +257,49 @@ void TestClientStatistics::chartWindow()
 }
 
 QTEST_MAIN(TestClientStatistics)
+// Many thin groups: their labels would lie on one another, so only the legend names them; the
+// slice that folds the smallest names them on a double click.
+void TestClientStatistics::thinSlicesNamedInTheLegendAndOthersListed()
+{
+    MainWindowFixture f;
+    const QString insert = QStringLiteral(
+        "INSERT INTO t_client (F_cltID, F_name, F_type, F_useFlag, F_editdate) VALUES (?, ?, ?, ?, ?)");
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(f.db.data().RunSQL(
+            insert, {i + 1, QStringLiteral("大%1").arg(i), QStringLiteral("大客户"), false, QDate(2026, 12, 2)}));
+    for (int i = 0; i < 14; ++i)
+        QVERIFY(f.db.data().RunSQL(insert,
+                                   {i + 201, QStringLiteral("小%1").arg(i),
+                                    QStringLiteral("类%1").arg(i, 2, 10, QChar(u'0')), false, QDate(2026, 12, 2)}));
+    QVERIFY(f.open());
+    bool ran = false;
+    whenShown<ClientStatisticsWindow>([&](ClientStatisticsWindow &window) {
+        ran = true;
+        QListWidget *list = window.groupings();
+        QListWidgetItem *type = list->findItems(QStringLiteral("客户类型"), Qt::MatchExactly).value(0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(type).center());
+        QTRY_COMPARE(window.result().size(), 15);
+        QPieSlice *big = nullptr;
+        QPieSlice *others = nullptr;
+        int labelled = 0;
+        for (QPieSlice *slice : window.series()->slices()) {
+            if (slice->label().startsWith(QStringLiteral("大客户")))
+                big = slice;
+            if (slice->label().startsWith(QStringLiteral("其他")))
+                others = slice;
+            labelled += slice->isLabelVisible() ? 1 : 0;
+        }
+        QVERIFY(big && others);
+        QVERIFY(big->isLabelVisible());
+        QCOMPARE(labelled, 1);
+        emit others->doubleClicked();
+        const QString told = f.db.prompter().messageTexts().value(0);
+        QVERIFY2(told.startsWith(QStringLiteral("“其他”包含3个分组：")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("类13（1）")), qPrintable(told));
+    });
+    f.window->action(QStringLiteral("Action401"))->trigger();
+    QVERIFY(ran);
+    f.close();
+}
+
 #include "tst_clientstatistics.moc"

@@ -85,6 +85,7 @@ class TestImportWizard : public QObject
 private slots:
     void userGoesThroughTheWizard();
     void missingFileStaysOnFirstPage();
+    void sheetWithoutRowsIsNoSuccess();
     void refusedRowsAreMarkedAndTheGoodOnesImported();
     void mainWindowCommandImportsIntoTheList();
     void userGoesToTheEndOfALargePreview();
@@ -168,6 +169,9 @@ void TestImportWizard::userGoesThroughTheWizard()
                       preview->visualRect(preview->model()->index(1, taxColumn)).center());
     onModal(this, [](QWidget *dialog) {
         QVERIFY(QTest::qWaitForWindowActive(dialog));
+        // The column and the rows it changes are named.
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("批量修改当前列 - 税号"));
+        QVERIFY(dialog->findChild<QLabel *>()->text().contains(QStringLiteral("“税号”的值（2行）")));
         QTest::keyClicks(dialog->findChild<QLineEdit *>(QStringLiteral("edtCurValue")), QStringLiteral("TAX1"));
         QTest::keyClick(dialog, Qt::Key_Return);
     });
@@ -271,6 +275,29 @@ void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
     QVERIFY2(cells.contains(QStringLiteral("A2")) && cells.contains(QStringLiteral("A3")),
              qPrintable(cells.join(u'|')));
     QVERIFY(!cells.contains(QStringLiteral("A4")));
+}
+
+// A sheet of titles only imports nothing, and says so rather than "导入非常成功".
+void TestImportWizard::sheetWithoutRowsIsNoSuccess()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QTemporaryDir folder;
+    QFile csv(folder.filePath(QStringLiteral("空.csv")));
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("客户编号,客户名称\r\n").toUtf8());
+    csv.close();
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    db.prompter().files.enqueue(csv.fileName());
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    for (int step = 0; step < 4; ++step)
+        click(next);
+    QVERIFY2(db.prompter().saw(QStringLiteral("文件中没有可导入的资料，没有写入任何资料。")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QVERIFY(!db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")));
 }
 
 void TestImportWizard::missingFileStaysOnFirstPage()
