@@ -1,6 +1,10 @@
 #include "ErrorRowsExport.h"
 
+#include "SheetSource.h"
+
 #include <QFile>
+
+#include <algorithm>
 
 #include <xlsxwriter.h>
 
@@ -36,6 +40,46 @@ bool write(const QString &file, const QStringList &titles, const QList<Row> &row
         return false;
     }
     return true;
+}
+
+int writeWholeRows(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                   const QMap<int, QStringList> &taken, const QMap<int, QString> &reasons, const QString &file,
+                   QString *error)
+{
+    QStringList titles;
+    QList<int> columns; // the sheet column of each field, -1 for none
+    QList<Row> rows;
+    bool header = true;
+    const bool read = source.readRows(
+        sheet,
+        [&](const SheetRow &row) {
+            if (header) {
+                header = false;
+                titles = row.spread();
+                columns = ImportMapping::sourceColumns(fields, titles);
+                return true;
+            }
+            const auto reason = reasons.constFind(row.row);
+            if (reason == reasons.cend())
+                return true;
+            QStringList cells = row.spread();
+            const QStringList values = taken.value(row.row);
+            for (qsizetype f = 0; f < columns.size() && f < values.size(); ++f) {
+                const int column = columns.at(f);
+                if (column < 0)
+                    continue;
+                if (cells.size() <= column)
+                    cells.resize(column + 1);
+                cells[column] = values.at(f);
+            }
+            titles.resize(std::max(titles.size(), cells.size()));
+            rows.append({cells, *reason});
+            return true;
+        },
+        error);
+    if (!read || !write(file, titles, rows, error))
+        return -1;
+    return int(rows.size());
 }
 
 } // namespace ErrorRowsExport

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ImportMapping.h"
+
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 // The refused rows as a workbook the user can mend in Excel and import again: the titles of the
 // sheet's paired columns, then "错误原因".
+class SheetSource;
+
 namespace ErrorRowsExport {
 
 struct Row
@@ -15,5 +20,12 @@ struct Row
 };
 
 bool write(const QString &file, const QStringList &titles, const QList<Row> &rows, QString *error);
+
+// The refused rows whole, as the sheet has them: every column of `sheet` under its own title, the
+// paired columns with the values the import took (`taken`, by sheet row, in the order of `fields`:
+// the preview's edits), then the reasons (`reasons`, by sheet row). The rows written, -1 on failure.
+int writeWholeRows(SheetSource &source, int sheet, const QList<ImportField> &fields,
+                   const QMap<int, QStringList> &taken, const QMap<int, QString> &reasons, const QString &file,
+                   QString *error);
 
 } // namespace ErrorRowsExport

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -669,25 +670,23 @@ QString ExcelImportWizard::chooseErrorsFile()
 
 int ExcelImportWizard::writeErrors(const QString &file, QString *error)
 {
-    QStringList titles;
-    for (const ImportField &field : std::as_const(m_fields))
-        titles.append(field.source.isEmpty() ? field.caption : field.source);
-    QList<ErrorRowsExport::Row> rows;
+    // The rows whole, every column of the sheet, with what the preview changed in the paired ones.
+    QMap<int, QString> reasons;
+    QMap<int, QStringList> taken;
     for (const ImportRefusal &refusal : std::as_const(m_lastSummary.refusals)) {
-        const int r = m_previewModel->rowOfSheetRow(refusal.row);
-        if (!rows.isEmpty() && rows.constLast().cells.value(titles.size()) == QString::number(refusal.row)) {
-            rows.last().reason += QStringLiteral("；") + refusal.text();
-            continue;
+        QString &reason = reasons[refusal.row];
+        reason += (reason.isEmpty() ? QString() : QStringLiteral("；")) + refusal.text();
+        if (!taken.contains(refusal.row)) {
+            const int r = m_previewModel->rowOfSheetRow(refusal.row);
+            taken.insert(refusal.row, r >= 0 ? m_previewModel->rowValues(r) : QStringList());
         }
-        QStringList cells = r >= 0 ? m_previewModel->rowValues(r) : QStringList();
-        cells.resize(titles.size());
-        // Tagged with its sheet row, so a second refusal of the row joins this line.
-        cells.append(QString::number(refusal.row));
-        rows.append({cells, refusal.text()});
     }
-    if (!ErrorRowsExport::write(file, titles, rows, error))
+    if (!m_source) {
+        if (error)
+            *error = tr("没有打开的导入文件。");
         return -1;
-    return int(rows.size());
+    }
+    return ErrorRowsExport::writeWholeRows(*m_source, m_sheets->currentIndex(), m_fields, taken, reasons, file, error);
 }
 
 void ExcelImportWizard::importGoodRows()

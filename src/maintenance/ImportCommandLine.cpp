@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 
 #include <cstdio>
 
@@ -138,30 +139,26 @@ int run(AppContext &context, const Request &request)
     if (request.dryRun)
         return 0;
     if (refused) {
-        // The refused rows as the file had them, with why, to be mended and imported again.
-        QStringList titles;
-        for (const ImportField &field : std::as_const(fields))
-            titles.append(field.source.isEmpty() ? field.caption : field.source);
-        QList<ErrorRowsExport::Row> rows;
-        for (auto it = summary.refusedCells.cbegin(); it != summary.refusedCells.cend(); ++it) {
-            QStringList reasons;
-            for (const ImportRefusal &refusal : summary.refusals)
-                if (refusal.row == it.key())
-                    reasons.append(refusal.text());
-            rows.append({it.value(), reasons.join(QStringLiteral("；"))});
+        // The refused rows as the file had them, every column, with why, to be mended and imported again.
+        QMap<int, QString> reasons;
+        for (const ImportRefusal &refusal : summary.refusals) {
+            QString &reason = reasons[refusal.row];
+            reason += (reason.isEmpty() ? QString() : QStringLiteral("；")) + refusal.text();
         }
         QDir().mkpath(context.home().exportsFolder());
         const QString errors
             = QDir(context.home().exportsFolder())
                   .filePath(QFileInfo(request.file).completeBaseName() + QStringLiteral("-错误行-")
                             + options.now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".xlsx"));
-        if (ErrorRowsExport::write(errors, titles, rows, &error))
+        const int exported
+            = ErrorRowsExport::writeWholeRows(*source, sheet, fields, summary.refusedCells, reasons, errors, &error);
+        if (exported >= 0)
             say(stdout,
                 QStringLiteral("被拒绝的%1行没有导入，已导出到：%2")
-                    .arg(rows.size())
+                    .arg(exported)
                     .arg(QDir::toNativeSeparators(errors)));
         else
-            say(stderr, QStringLiteral("被拒绝的%1行没有导入；导出错误行失败：%2").arg(rows.size()).arg(error));
+            say(stderr, QStringLiteral("被拒绝的%1行没有导入；导出错误行失败：%2").arg(summary.refusedRows).arg(error));
     }
     WriteLog(context.database(), context.session(), context.clock(),
              QStringLiteral("命令行导入客户资料：%1，新增%2个客户")

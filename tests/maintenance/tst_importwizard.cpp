@@ -205,9 +205,11 @@ void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
     QTemporaryDir folder;
     QFile csv(folder.filePath(QStringLiteral("客户.csv")));
     QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("客户编号,客户名称\r\nA1,杭州西湖茶业\r\nA2,\r\nA3,%1\r\nA4,苏州园林设计\r\n")
-                  .arg(QString(101, u'名'))
-                  .toUtf8());
+    // 备用 is paired with no field: the error workbook keeps it all the same.
+    csv.write(
+        QStringLiteral("客户编号,客户名称,备用\r\nA1,杭州西湖茶业,x1\r\nA2,,x2\r\nA3,%1,x3\r\nA4,苏州园林设计,x4\r\n")
+            .arg(QString(101, u'名'))
+            .toUtf8());
     csv.close();
     ExcelImportWizard wizard(db.context());
     wizard.show();
@@ -267,7 +269,7 @@ void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
     QVERIFY(workbook->readRows(
         0,
         [&cells](const SheetRow &row) {
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < 4; ++c)
                 cells.append(row.cell(c));
             return true;
         },
@@ -275,6 +277,8 @@ void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
     QVERIFY2(cells.contains(QStringLiteral("A2")) && cells.contains(QStringLiteral("A3")),
              qPrintable(cells.join(u'|')));
     QVERIFY(!cells.contains(QStringLiteral("A4")));
+    QVERIFY2(cells.contains(QStringLiteral("备用")) && cells.contains(QStringLiteral("x3")),
+             qPrintable(cells.join(u'|')));
 }
 
 // A sheet of titles only imports nothing, and says so rather than "导入非常成功".
