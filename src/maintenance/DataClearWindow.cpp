@@ -198,8 +198,10 @@ std::optional<QString> DataClearWindow::safetyCopy()
         error = tr("不能建立备份目录 %1").arg(QDir::toNativeSeparators(folder));
     } else {
         const QString file = Backup::clearingSafetyFileName(folder, m_context.clock().now());
-        if (Backup::writeCopy(m_context.database(), file, &error))
+        if (Backup::writeCopy(m_context.database(), file, &error)) {
+            emit backedUp(file);
             return file;
+        }
     }
     qWarning().noquote() << "safety copy before clearing failed:" << error;
     m_context.prompter().ShowMess(tr("清理之前的自动备份没有成功，没有清理任何数据。") + u'\r' + error,

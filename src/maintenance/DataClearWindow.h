@@ -22,6 +22,10 @@ public:
     void clearTicked();
     void removeDuplicates();
 
+signals:
+    // The verified safety copy written before data went.
+    void backedUp(const QString &file);
+
 private:
     void tickAll(bool ticked);
     void clientBoxToggled(bool ticked);

@@ -40,9 +40,12 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
         if (dialog.restored() && reread)
             reread();
     });
-    connectCommand(actions.clearing, window, [&context, window, reread] {
+    connectCommand(actions.clearing, window, [&context, window, reread, lastBackup] {
         DataClearWindow dialog(context, window);
         DispFormPos(&dialog, FormPosition::Editor, window);
+        // The safety copy taken before a clearing is a verified backup like any other.
+        if (lastBackup)
+            QObject::connect(&dialog, &DataClearWindow::backedUp, lastBackup, &LastBackupLabel::noteBackup);
         dialog.exec();
         if (dialog.changed() && reread)
             reread();

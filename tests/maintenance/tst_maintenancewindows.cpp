@@ -102,6 +102,7 @@ private slots:
     void emailExportAtOnceUnderAChangedList();
     void commandsFromTheMainWindow();
     void lastBackupFollowsABackupIntoATypedFolder();
+    void lastBackupFollowsTheCopyBeforeAClearing();
     void anotherCopysRestoreIsSaidOnActivation();
 };
 
@@ -653,6 +654,27 @@ void TestMaintenanceWindows::commandsFromTheMainWindow()
     QVERIFY(written.open(QIODevice::ReadOnly));
     const QByteArray content = written.readAll();
     QVERIFY(content.contains("jia@example.com\r\n") && content.contains("yi@example.com\r\n"));
+    f.close();
+}
+
+void TestMaintenanceWindows::lastBackupFollowsTheCopyBeforeAClearing()
+{
+    MainWindowFixture f;
+    QVERIFY(f.open());
+    auto *lastBackup = f.window->findChild<LastBackupLabel *>(QStringLiteral("lblLastBackup"));
+    QVERIFY(lastBackup && lastBackup->isStale());
+    bool shown = false;
+    onModal(f.window.get(), [&](QWidget *dialog) {
+        shown = true;
+        click(dialog->findChild<QCheckBox *>(QStringLiteral("CheckBox11"))); // 货品资料
+        f.db.prompter().answers.enqueue(Prompter::Yes);
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button1")));
+        QVERIFY(!lastBackup->isStale());
+        QVERIFY(lastBackup->toolTip().contains(QStringLiteral("清理前自动备份")));
+        click(dialog->findChild<QPushButton *>(QStringLiteral("Button2")));
+    });
+    f.window->action(QStringLiteral("Action502"))->trigger();
+    QVERIFY(shown);
     f.close();
 }
 
