@@ -552,12 +552,8 @@ void ExcelImportWizard::runDry()
     showRefusals();
 }
 
-void ExcelImportWizard::finish()
+bool ExcelImportWizard::runImport(const ImportOptions &options)
 {
-    if (!m_previewModel->isComplete()) {
-        m_context.prompter().ShowMess(tr("预览没有完整建立，请返回上一步重新建立后再导入！"), MessageKind::Warning);
-        return;
-    }
     m_busy = true;
     m_cancelRequested = false;
     const int total = m_previewModel->rowCount();
@@ -566,7 +562,7 @@ void ExcelImportWizard::finish()
     QElapsedTimer timer;
     timer.start();
     ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(m_previewModel->feed(), options(false), [this, total, &timer](const ImportProgress &p) {
+    m_lastSummary = import.run(m_previewModel->feed(), options, [this, total, &timer](const ImportProgress &p) {
         showProgress(p, total, timer.elapsed());
         return answerWhileBusy();
     });
@@ -574,12 +570,23 @@ void ExcelImportWizard::finish()
     m_busy = false;
     if (m_lastSummary.cancelled) {
         m_dryRun->setText(tr("导入已取消，没有写入任何资料。"));
-        return;
+        return false;
     }
     if (!m_lastSummary.error.isEmpty()) {
         m_context.prompter().ShowMess(m_lastSummary.error, MessageKind::Error);
+        return false;
+    }
+    return true;
+}
+
+void ExcelImportWizard::finish()
+{
+    if (!m_previewModel->isComplete()) {
+        m_context.prompter().ShowMess(tr("预览没有完整建立，请返回上一步重新建立后再导入！"), MessageKind::Warning);
         return;
     }
+    if (!runImport(options(false)))
+        return;
     if (m_lastSummary.refusedRows > 0) {
         showRefusals();
         m_context.prompter().ShowMess(tr("没有写入任何资料：有%1行数据不能导入。").arg(m_lastSummary.refusedRows)
@@ -705,30 +712,10 @@ void ExcelImportWizard::importGoodRows()
         if (errorsFile.isEmpty())
             return;
     }
-    m_busy = true;
-    m_cancelRequested = false;
-    const int total = m_previewModel->rowCount();
-    m_progress->setRange(0, total);
-    m_progress->setVisible(true);
-    QElapsedTimer timer;
-    timer.start();
     ImportOptions good = options(false);
     good.skipRefused = true;
-    ClientImport import(m_context.database(), m_fields);
-    m_lastSummary = import.run(m_previewModel->feed(), good, [this, total, &timer](const ImportProgress &p) {
-        showProgress(p, total, timer.elapsed());
-        return answerWhileBusy();
-    });
-    m_progress->setVisible(false);
-    m_busy = false;
-    if (m_lastSummary.cancelled) {
-        m_dryRun->setText(tr("导入已取消，没有写入任何资料。"));
+    if (!runImport(good))
         return;
-    }
-    if (!m_lastSummary.error.isEmpty()) {
-        m_context.prompter().ShowMess(m_lastSummary.error, MessageKind::Error);
-        return;
-    }
     QString text
         = tr("导入完成：新增%1个客户，更新%2个已有客户。").arg(m_lastSummary.created).arg(m_lastSummary.updated);
     if (m_lastSummary.refusedRows > 0) {

@@ -49,6 +49,8 @@ private:
     bool buildPreview();
     void runDry();
     void finish();
+    // Runs the import with a progress bar; false (said) when it was cancelled or failed.
+    bool runImport(const ImportOptions &options);
     void batchChange();
     void deleteRows();
     void exportErrors();
