@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-// The refused rows as a workbook the user can mend in Excel and import again: the titles of the
-// sheet's paired columns, then "错误原因".
+// The refused rows as a workbook the user can mend in Excel and import again: the given titles
+// (writeWholeRows: every column of the sheet), then "错误原因".
 class SheetSource;
 
 namespace ErrorRowsExport {

@@ -77,6 +77,22 @@ QStringList clients(Database &db)
     return rows;
 }
 
+// Writes `text` as the CSV `file`, chooses it through the file dialog and goes on to the preview,
+// as a user does with 下一步.
+void openOnPreview(ExcelImportWizard &wizard, TestDatabase &db, const QString &file, const QString &text)
+{
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(text.toUtf8());
+    csv.close();
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    db.prompter().files.enqueue(file);
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    for (int step = 0; step < 3; ++step)
+        click(wizard.findChild<QPushButton *>(QStringLiteral("Button4")));
+}
+
 } // namespace
 
 class TestImportWizard : public QObject
@@ -203,23 +219,14 @@ void TestImportWizard::refusedRowsAreMarkedAndTheGoodOnesImported()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QTemporaryDir folder;
-    QFile csv(folder.filePath(QStringLiteral("客户.csv")));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    // 备用 is paired with no field: the error workbook keeps it all the same.
-    csv.write(
-        QStringLiteral("客户编号,客户名称,备用\r\nA1,杭州西湖茶业,x1\r\nA2,,x2\r\nA3,%1,x3\r\nA4,苏州园林设计,x4\r\n")
-            .arg(QString(101, u'名'))
-            .toUtf8());
-    csv.close();
     ExcelImportWizard wizard(db.context());
-    wizard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
-    db.prompter().files.enqueue(csv.fileName());
-    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
-    for (int step = 0; step < 3; ++step)
-        click(next);
+    // 备用 is paired with no field: the error workbook keeps it all the same.
+    openOnPreview(
+        wizard, db, folder.filePath(QStringLiteral("客户.csv")),
+        QStringLiteral("客户编号,客户名称,备用\r\nA1,杭州西湖茶业,x1\r\nA2,,x2\r\nA3,%1,x3\r\nA4,苏州园林设计,x4\r\n")
+            .arg(QString(101, u'名')));
     QCOMPARE(wizard.step(), 3);
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
 
     // The dry run's refusals: the rows drawn in red and numbered by their sheet row.
     auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
@@ -287,18 +294,9 @@ void TestImportWizard::sheetWithoutRowsIsNoSuccess()
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QTemporaryDir folder;
-    QFile csv(folder.filePath(QStringLiteral("空.csv")));
-    QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write(QStringLiteral("客户编号,客户名称\r\n").toUtf8());
-    csv.close();
     ExcelImportWizard wizard(db.context());
-    wizard.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
-    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
-    db.prompter().files.enqueue(csv.fileName());
-    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
-    for (int step = 0; step < 4; ++step)
-        click(next);
+    openOnPreview(wizard, db, folder.filePath(QStringLiteral("空.csv")), QStringLiteral("客户编号,客户名称\r\n"));
+    click(wizard.findChild<QPushButton *>(QStringLiteral("Button4"))); // 完成
     QVERIFY2(db.prompter().saw(QStringLiteral("文件中没有可导入的资料，没有写入任何资料。")),
              qPrintable(db.prompter().messageTexts().join(u'|')));
     QVERIFY(!db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")));
