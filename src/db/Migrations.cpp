@@ -360,6 +360,44 @@ bool totalSalesToTheFen(Transaction &transaction, QString *error)
                      {}, error);
 }
 
+// The import offers the clients' custom fields and their 编辑日期: a column of dates could only be
+// paired with a text field before. Rows a user's database already has are left as they are.
+bool offerCustomImportFields(Transaction &transaction, QString *error)
+{
+    QSqlQuery query(transaction.database().connection());
+    struct Offered
+    {
+        const char *column;
+        const char *caption;
+    };
+    static constexpr Offered offered[] = {
+        {"F_ZF1", "字符项一"}, {"F_ZF2", "字符项二"}, {"F_ZF3", "字符项三"}, {"F_ZF4", "字符项四"},
+        {"F_ZF5", "字符项五"}, {"F_SZ1", "数值项一"}, {"F_SZ2", "数值项二"}, {"F_SZ3", "数值项三"},
+        {"F_RQ1", "日期项一"}, {"F_RQ2", "日期项二"}, {"F_RQ3", "日期项三"}, {"F_editdate", "编辑日期"},
+    };
+    const QString table = QStringLiteral("t_client");
+    for (const Offered &field : offered) {
+        const QString column = QString::fromLatin1(field.column);
+        const QString caption = QString::fromUtf8(field.caption);
+        if (!execBound(query, QStringLiteral("SELECT count(*) FROM cfg_import WHERE F_tablename = ? AND S_Field = ?"),
+                       {table, column}, error)
+            || !query.next())
+            return false;
+        const bool present = query.value(0).toInt() > 0;
+        query.finish();
+        const bool done = present
+            ? execBound(query, QStringLiteral("UPDATE cfg_import SET F_iFlag = 1 WHERE F_tablename = ? AND S_Field = ?"),
+                        {table, column}, error)
+            : execBound(query,
+                        QStringLiteral("INSERT INTO cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "
+                                       "VALUES (?, 1, ?, ?, ?)"),
+                        {table, column, caption, caption}, error);
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -475,6 +513,7 @@ const QList<Migration> &steps()
         {10, "reminders marked done, so the overdue ones are listed until they are", addReminderDone},
         {CharacterIndexStep, "the clients' search index by characters, for searches of one or two", indexByCharacters},
         {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
+        {13, "the clients' custom fields and 编辑日期 offered by the import", offerCustomImportFields},
     };
     return all;
 }

@@ -258,6 +258,10 @@ QWidget *ExcelImportWizard::buildPreviewPage()
     m_preview->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_preview->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_preview->horizontalHeader()->setDefaultSectionSize(75);
+    m_preview->horizontalHeader()->setSectionsClickable(true);
+    m_preview->horizontalHeader()->setSortIndicatorShown(true);
+    m_preview->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(m_preview->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, &ExcelImportWizard::sortPreview);
     m_preview->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(m_preview, 1);
     // Every refused value, one a line: a click goes to its row.
@@ -455,6 +459,11 @@ void ExcelImportWizard::takeMapping()
 
 bool ExcelImportWizard::buildPreview()
 {
+    {
+        const QSignalBlocker quiet(m_preview->horizontalHeader());
+        m_preview->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    }
+    m_previewOrder = {-1, Qt::AscendingOrder};
     m_busy = true;
     m_cancelRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -482,6 +491,49 @@ bool ExcelImportWizard::buildPreview()
     else if (!built)
         m_dryRun->setText(tr("预览没有完整建立，请返回上一步重新建立后再导入！"));
     return built;
+}
+
+void ExcelImportWizard::sortPreview(int column, Qt::SortOrder order)
+{
+    QHeaderView *header = m_preview->horizontalHeader();
+    const auto keepOrder = [this, header] {
+        const QSignalBlocker quiet(header);
+        header->setSortIndicator(m_previewOrder.first, m_previewOrder.second);
+    };
+    if (m_busy || !m_previewModel->isComplete()) {
+        keepOrder();
+        return;
+    }
+    m_busy = true;
+    m_cancelRequested = false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_progress->setRange(0, 0);
+    m_progress->setFormat(tr("正在排序…"));
+    m_progress->setVisible(true);
+    QString error;
+    // A large file is read through for the column: the bar moves with it and 取消 stops it.
+    const bool sorted = m_previewModel->sortBy(
+        column, order,
+        [this](const ImportProgress &progress) {
+            if (progress.total > 0) {
+                m_progress->setRange(0, 1000);
+                m_progress->setValue(int(progress.done * 1000 / progress.total));
+            }
+            return answerWhileBusy();
+        },
+        &error);
+    m_progress->setVisible(false);
+    QApplication::restoreOverrideCursor();
+    m_busy = false;
+    if (!sorted) {
+        keepOrder();
+        if (!m_cancelRequested)
+            m_context.prompter().ShowMess(error, MessageKind::Error);
+        return;
+    }
+    m_previewOrder = {column, order};
+    if (m_preview->currentIndex().isValid())
+        m_preview->scrollTo(m_preview->currentIndex());
 }
 
 void ExcelImportWizard::showProgress(const ImportProgress &progress, int total, qint64 elapsedMs)

@@ -47,6 +47,8 @@ private:
     void fillMapping();
     void takeMapping();
     bool buildPreview();
+    // A click on a title of the preview: its rows by that column, going up and then down.
+    void sortPreview(int column, Qt::SortOrder order);
     void runDry();
     void finish();
     // Runs the import with a progress bar; false (said) when it was cancelled or failed.
@@ -79,6 +81,7 @@ private:
     bool m_busy = false;
     bool m_cancelRequested = false;
     int m_step = 0;
+    std::pair<int, Qt::SortOrder> m_previewOrder {-1, Qt::AscendingOrder}; // as the grid shows it
 
     QStackedWidget *m_pages;
     QLineEdit *m_sampleFile;

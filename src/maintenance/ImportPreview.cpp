@@ -4,6 +4,7 @@
 
 #include "SheetSource.h"
 
+#include <QCollator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -39,6 +40,8 @@ bool ImportPreview::build(SheetSource &source, int sheet, const QList<ImportFiel
     m_sheet = sheet;
     m_fields = fields;
     m_sheetRows.clear();
+    m_inSheetOrder = true;
+    m_rowOfSheetRow.clear();
     m_shown = 0;
     m_edits = QList<QHash<int, QString>>(fields.size());
     m_window.clear();
@@ -89,6 +92,8 @@ void ImportPreview::clear()
     m_source = nullptr;
     m_fields.clear();
     m_sheetRows.clear();
+    m_inSheetOrder = true;
+    m_rowOfSheetRow.clear();
     m_refusals.clear();
     m_shown = 0;
     m_edits.clear();
@@ -144,6 +149,8 @@ Qt::ItemFlags ImportPreview::flags(const QModelIndex &index) const
 
 QVariant ImportPreview::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::InitialSortOrderRole && orientation == Qt::Horizontal)
+        return Qt::AscendingOrder; // a new column always starts going up
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
@@ -208,6 +215,7 @@ void ImportPreview::removeRowsAt(QList<int> rows)
         m_sheetRows[kept++] = m_sheetRows[i];
     }
     m_sheetRows.resize(kept);
+    m_rowOfSheetRow.clear();
     m_shown -= int(rows.size());
     if (block)
         endRemoveRows();
@@ -222,6 +230,14 @@ int ImportPreview::sheetRow(int row) const
 
 int ImportPreview::rowOfSheetRow(int sheetRow) const
 {
+    if (!m_inSheetOrder) {
+        if (m_rowOfSheetRow.isEmpty()) {
+            m_rowOfSheetRow.reserve(m_shown);
+            for (int row = 0; row < m_shown; ++row)
+                m_rowOfSheetRow.insert(m_sheetRows[std::size_t(row)], row);
+        }
+        return m_rowOfSheetRow.value(sheetRow, -1);
+    }
     const auto end = m_sheetRows.cbegin() + m_shown;
     const auto found = std::lower_bound(m_sheetRows.cbegin(), end, sheetRow);
     return found != end && *found == sheetRow ? int(found - m_sheetRows.cbegin()) : -1;
@@ -285,7 +301,135 @@ void ImportPreview::readWindow(int row) const
 std::vector<int> ImportPreview::windowRows(int row) const
 {
     const auto [first, last] = windowAround(row);
-    return std::vector<int>(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1);
+    std::vector<int> rows(m_sheetRows.cbegin() + first, m_sheetRows.cbegin() + last + 1);
+    if (!m_inSheetOrder)
+        std::sort(rows.begin(), rows.end()); // the source gives them in its own order
+    return rows;
+}
+
+std::vector<int> ImportPreview::sheetRowsAscending() const
+{
+    std::vector<int> rows(m_sheetRows.cbegin(), m_sheetRows.cbegin() + m_shown);
+    if (!m_inSheetOrder)
+        std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+bool ImportPreview::sortBy(int column, Qt::SortOrder order, const ImportProgressSink &progress, QString *error)
+{
+    if (!m_source || !m_complete || m_reading || column >= m_fields.size()) {
+        if (error)
+            *error = QStringLiteral("预览没有完整建立，不能排序。");
+        return false;
+    }
+    std::vector<int> ascending = sheetRowsAscending();
+    if (column < 0) {
+        setRowOrder(std::move(ascending), true);
+        return true;
+    }
+    // The column's text of every row, read through once; the rows held and edited need no reading.
+    std::vector<QString> keys(ascending.size());
+    std::vector<bool> known(ascending.size(), false);
+    std::size_t unknown = 0;
+    for (std::size_t i = 0; i < ascending.size(); ++i) {
+        const auto edited = m_edits.at(column).constFind(ascending[i]);
+        const auto held = m_window.find(ascending[i]);
+        if (edited != m_edits.at(column).cend())
+            keys[i] = edited.value();
+        else if (held != m_window.end())
+            keys[i] = held->second.value(column);
+        else {
+            ++unknown;
+            continue;
+        }
+        known[i] = true;
+    }
+    if (unknown > 0) {
+        stopWindowRead();
+        m_reading = true;
+        const auto done = qScopeGuard([this] { m_reading = false; });
+        std::size_t next = 0;
+        bool stopped = false;
+        ImportProgress reached;
+        const bool read = ClientImport::sheetFeed(*m_source, m_sheet, m_fields)(
+            [&](int sheetRow, const QStringList &cells) {
+                while (next < ascending.size() && ascending[next] < sheetRow)
+                    ++next;
+                if (next < ascending.size() && ascending[next] == sheetRow) {
+                    if (!known[next]) {
+                        keys[next] = cells.value(column);
+                        known[next] = true;
+                        --unknown;
+                    }
+                    ++next;
+                }
+                return unknown > 0;
+            },
+            [&](qint64 doneBytes, qint64 total) {
+                reached.done = doneBytes;
+                reached.total = total;
+                stopped = progress && !progress(reached);
+                return !stopped;
+            },
+            error);
+        if (!read || stopped) {
+            if (stopped && error && error->isEmpty())
+                *error = QStringLiteral("排序已取消。");
+            return false;
+        }
+        if (unknown > 0) {
+            if (error)
+                *error = changedMessage();
+            return false;
+        }
+    }
+    QCollator collator {QLocale(QLocale::Chinese, QLocale::China)};
+    collator.setNumericMode(true);
+    std::vector<QCollatorSortKey> sortKeys;
+    sortKeys.reserve(keys.size());
+    for (const QString &key : keys)
+        sortKeys.push_back(collator.sortKey(key));
+    std::vector<std::size_t> positions(ascending.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = i;
+    const auto before = [&](std::size_t a, std::size_t b) {
+        const bool aEmpty = keys[a].trimmed().isEmpty();
+        const bool bEmpty = keys[b].trimmed().isEmpty();
+        if (aEmpty || bEmpty)
+            return aEmpty && !bEmpty;
+        return sortKeys[a].compare(sortKeys[b]) < 0;
+    };
+    std::stable_sort(positions.begin(), positions.end(), [&](std::size_t a, std::size_t b) {
+        return order == Qt::AscendingOrder ? before(a, b) : before(b, a);
+    });
+    std::vector<int> sorted;
+    sorted.reserve(positions.size());
+    for (const std::size_t i : positions)
+        sorted.push_back(ascending[i]);
+    setRowOrder(std::move(sorted), false);
+    return true;
+}
+
+void ImportPreview::setRowOrder(std::vector<int> sheetRows, bool inSheetOrder)
+{
+    stopWindowRead(); // its rows are counted in the order being replaced
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<int> sheetRowsBefore;
+    sheetRowsBefore.reserve(before.size());
+    for (const QModelIndex &index : before)
+        sheetRowsBefore.append(sheetRow(index.row()));
+    m_sheetRows = std::move(sheetRows);
+    m_inSheetOrder = inSheetOrder;
+    m_rowOfSheetRow.clear();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = rowOfSheetRow(sheetRowsBefore.at(i));
+        after.append(row >= 0 ? index(row, before.at(i).column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void ImportPreview::readWindowLater(int row) const
@@ -334,17 +478,18 @@ ImportRowFeed ImportPreview::feed() const
         m_reading = true;
         const auto done = qScopeGuard([this] { m_reading = false; });
         std::size_t next = 0;
-        const std::size_t count = std::size_t(m_shown);
+        const std::vector<int> rows = sheetRowsAscending();
+        const std::size_t count = rows.size();
         bool changed = false;
         bool stopped = false;
         QStringList values;
         const bool read = ClientImport::sheetFeed(*m_source, m_sheet, m_fields)(
             [&](int sheetRow, const QStringList &cells) {
-                if (next < count && m_sheetRows[next] < sheetRow) {
+                if (next < count && rows[next] < sheetRow) {
                     changed = true; // a row of the preview the file no longer has
                     return false;
                 }
-                if (next >= count || m_sheetRows[next] != sheetRow)
+                if (next >= count || rows[next] != sheetRow)
                     return true; // deleted from the preview
                 ++next;
                 values = cells;

@@ -52,6 +52,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+    // Shows the rows in the order of `column`'s values as the grid shows them (Chinese by pinyin,
+    // digits by value, empty cells first going up), or in the sheet's order for -1. The import
+    // still takes the rows in the sheet's order, so the file's first of two equal rows is the one
+    // kept whatever the grid shows. The column is read from the source once, `progress` told as
+    // build() tells it; false with a reason when the file cannot be read or the reading was
+    // stopped, the order then as it was.
+    bool sortBy(int column, Qt::SortOrder order, const ImportProgressSink &progress, QString *error);
+    void sort(int column, Qt::SortOrder order) override { sortBy(column, order, {}, nullptr); }
+
     // Writes `value` into `column` of each of `rows` (批量修改当前所选列).
     void setValue(const QList<int> &rows, int column, const QString &value);
     // Leaves `rows` out of the preview (删除当前指定所选行).
@@ -95,7 +104,12 @@ private:
     SheetSource *m_source = nullptr;
     int m_sheet = 0;
     QList<ImportField> m_fields;
-    std::vector<int> m_sheetRows; // ascending: the sheet row of each preview row
+    std::vector<int> m_sheetRows; // the sheet row of each preview row, ascending until sorted
+    bool m_inSheetOrder = true;
+    mutable QHash<int, int> m_rowOfSheetRow; // sheet row -> preview row once sorted, made when asked
+    // The preview's sheet rows in the sheet's order, as the source gives them.
+    std::vector<int> sheetRowsAscending() const;
+    void setRowOrder(std::vector<int> sheetRows, bool inSheetOrder);
     QHash<int, QString> m_refusals; // by sheet row
     int m_shown = 0; // rows announced to the views while building
     QList<QHash<int, QString>> m_edits; // per column: sheet row -> text typed

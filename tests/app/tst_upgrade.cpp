@@ -82,6 +82,7 @@ private slots:
     void upgradeTellsTheSplash();
     void secondCopyWaitsForTheUpgrade();
     void trigramIndexBuiltAgainByCharacters();
+    void importOffersTheCustomFields();
 };
 
 void TestUpgrade::upgradeTellsTheSplash()
@@ -226,6 +227,34 @@ void TestUpgrade::trigramIndexBuiltAgainByCharacters()
         QCOMPARE(found, expected);
     }
     QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_client_fts (t_client_fts) VALUES ('integrity-check')")));
+}
+
+// A database from before the import offered the custom fields and 编辑日期 gets them; a pairing
+// its users stored stays.
+void TestUpgrade::importOffersTheCustomFields()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Database &d = db.database();
+    QSqlQuery query(d.connection());
+    for (const QString &statement :
+         {QStringLiteral("DELETE FROM cfg_import WHERE S_Field IN ('F_SZ1', 'F_SZ2', 'F_SZ3', 'F_RQ1', 'F_RQ2', "
+                         "'F_RQ3', 'F_editdate')"),
+          QStringLiteral("UPDATE cfg_import SET F_iFlag = 0 WHERE S_Field LIKE 'F_ZF%'"),
+          QStringLiteral("UPDATE cfg_import SET F_Field = '备用一' WHERE S_Field = 'F_ZF1'"),
+          QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 12")})
+        QVERIFY2(execBound(query, statement), qPrintable(statement));
+    query.finish();
+    QString error;
+    QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema), qPrintable(error));
+    QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
+    const QStringList offered = column(d, QStringLiteral("SELECT S_Field || '=' || F_Field FROM cfg_import "
+                                                         "WHERE F_tablename = 't_client' AND F_iFlag = 1"));
+    for (const char *expected : {"F_ZF1=备用一", "F_ZF5=字符项五", "F_SZ2=数值项二", "F_RQ3=日期项三", "F_editdate=编辑日期",
+                                 "F_name=客户名称"})
+        QVERIFY2(offered.contains(QString::fromUtf8(expected)), expected);
+    QCOMPARE(column(d, QStringLiteral("SELECT count(*) FROM cfg_import WHERE S_Field = 'F_RQ1'")),
+             QStringList {QStringLiteral("1")});
 }
 
 QTEST_MAIN(TestUpgrade)

@@ -57,6 +57,7 @@ class TestImportPreview : public QObject
 private slots:
     void largeFileHoldsAWindowAndImportsTheEdits();
     void fileChangedSinceThePreviewIsRefused();
+    void sortedRowsShowByTheColumnAndImportInSheetOrder();
     void stoppedPreviewCannotBeImported();
     void farRowsAreReadBesideTheGrid();
 };
@@ -202,6 +203,57 @@ void TestImportPreview::farRowsAreReadBesideTheGrid()
     // The stopped read is not taken later: the top is read again when looked at.
     QTest::qWait(50);
     QTRY_COMPARE(preview.index(5, 0).data().toString(), QStringLiteral("C000006"));
+}
+
+// A title clicked: the rows by that column, also those beyond the window held; edits, deletions
+// and the import still meet the rows they were made on, and the import keeps the file's order.
+void TestImportPreview::sortedRowsShowByTheColumnAndImportInSheetOrder()
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("clients.csv"));
+    const int count = 3 * ImportPreview::WindowRows;
+    QVERIFY(writeClients(file, count));
+    QString error;
+    std::unique_ptr<SheetSource> source = SheetSource::open(file, &error);
+    QVERIFY2(source, qPrintable(error));
+    ImportPreview preview;
+    QVERIFY2(preview.build(*source, 0, fields(), {}, &error), qPrintable(error));
+    const int far = count - 10; // a row outside the window read at first
+    QVERIFY(preview.setData(preview.index(far, 1), QStringLiteral("阿里巴巴")));
+
+    // Down by name: 公司 by number, the largest first; the edited name (pinyin a…) last.
+    QVERIFY2(preview.sortBy(1, Qt::DescendingOrder, {}, &error), qPrintable(error));
+    QCOMPARE(preview.rowCount(), count);
+    QTRY_COMPARE(preview.index(0, 1).data().toString(), QStringLiteral("公司%1").arg(count));
+    QCOMPARE(preview.headerData(0, Qt::Vertical).toInt(), count + 1); // its sheet row, as messages say
+    QTRY_COMPARE(preview.index(1, 0).data().toString(), QStringLiteral("C%1").arg(count - 1, 6, 10, QLatin1Char('0')));
+    QTRY_COMPARE(preview.index(count - 1, 1).data().toString(), QStringLiteral("阿里巴巴"));
+    QTRY_COMPARE(preview.index(count - 2, 1).data().toString(), QStringLiteral("公司1"));
+    QCOMPARE(preview.rowOfSheetRow(2), count - 2);
+
+    // Up: the edited row first. An edit and a deletion on the sorted rows.
+    QVERIFY2(preview.sortBy(1, Qt::AscendingOrder, {}, &error), qPrintable(error));
+    QTRY_COMPARE(preview.index(0, 1).data().toString(), QStringLiteral("阿里巴巴"));
+    QTRY_COMPARE(preview.index(1, 1).data().toString(), QStringLiteral("公司1"));
+    QTRY_COMPARE(preview.index(2, 1).data().toString(), QStringLiteral("公司2"));
+    QVERIFY(preview.setData(preview.index(1, 2), QStringLiteral("13911112222")));
+    preview.removeRowsAt({2});
+    QCOMPARE(preview.rowOfSheetRow(3), -1);
+    QCOMPARE(preview.rowOfSheetRow(2), 1);
+
+    const QList<std::pair<int, QStringList>> rows = fed(preview, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(rows.size(), count - 1);
+    QCOMPARE(rows.at(0).first, 2);
+    QCOMPARE(rows.at(0).second, (QStringList {"C000001", "公司1", "13911112222"}));
+    QCOMPARE(rows.at(1).first, 4); // 公司2 deleted
+    QCOMPARE(rows.at(far - 1).second.at(1), QStringLiteral("阿里巴巴"));
+
+    // Back in the sheet's order.
+    QVERIFY(preview.sortBy(-1, Qt::AscendingOrder, {}, &error));
+    QTRY_COMPARE(preview.index(0, 1).data().toString(), QStringLiteral("公司1"));
+    QTRY_COMPARE(preview.index(1, 1).data().toString(), QStringLiteral("公司3"));
+    QCOMPARE(preview.rowOfSheetRow(4), 1);
 }
 
 QTEST_GUILESS_MAIN(TestImportPreview)

@@ -102,6 +102,7 @@ private slots:
     void userGoesThroughTheWizard();
     void missingFileStaysOnFirstPage();
     void sheetWithoutRowsIsNoSuccess();
+    void datesPairWithDateFieldsAndTitlesSort();
     void refusedRowsAreMarkedAndTheGoodOnesImported();
     void mainWindowCommandImportsIntoTheList();
     void userGoesToTheEndOfALargePreview();
@@ -300,6 +301,112 @@ void TestImportWizard::sheetWithoutRowsIsNoSuccess()
     QVERIFY2(db.prompter().saw(QStringLiteral("文件中没有可导入的资料，没有写入任何资料。")),
              qPrintable(db.prompter().messageTexts().join(u'|')));
     QVERIFY(!db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")));
+}
+
+// Columns of dates and numbers pair with the custom fields, under the names the business gave
+// them, and with 编辑日期; a title clicked sorts the preview, and the clients are still written in
+// the file's order.
+void TestImportWizard::datesPairWithDateFieldsAndTitlesSort()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    // 日期项一 is named 生日 in 自定义设置: the ninth row of KeyValue.
+    QSqlQuery ids(db.database().connection());
+    QVERIFY(execBound(ids, QStringLiteral("SELECT F_ID FROM KeyValue ORDER BY F_ID")));
+    QVariantList keyRows;
+    while (ids.next())
+        keyRows.append(ids.value(0));
+    QVERIFY(keyRows.size() >= 11);
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE KeyValue SET F_Value = ? WHERE F_ID = ?"),
+                             {QStringLiteral("生日"), keyRows.at(8)}));
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("客户.csv"));
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write(QStringLiteral("客户编号,客户名称,生日,签约日期,编辑日期,数值项一\r\n"
+                             "B1,张家港钢铁,1980-05-06,2024/3/1,2023年7月8日,12.5\r\n"
+                             "B2,阿克苏果业,,20240302,,3\r\n"
+                             "B3,北京卓越软件,1990-01-02,,2022-01-01,\r\n")
+                  .toUtf8());
+    csv.close();
+    ExcelImportWizard wizard(db.context());
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    db.prompter().files.enqueue(file);
+    click(wizard.findChild<QPushButton *>(QStringLiteral("btnOpenFile")));
+    auto *next = wizard.findChild<QPushButton *>(QStringLiteral("Button4"));
+    click(next);
+    click(next);
+    QCOMPARE(wizard.step(), 2);
+
+    // The custom date field under its name, paired with the column of that name; 编辑日期 and
+    // 数值项一 by theirs. 日期项二 is paired by hand.
+    auto *mapping = wizard.findChild<QTableWidget *>(QStringLiteral("DBGrid2"));
+    const auto rowOf = [mapping](const QString &column) {
+        for (int r = 0; r < mapping->rowCount(); ++r)
+            if (mapping->cellWidget(r, 1)->objectName() == QStringLiteral("cbbField_") + column)
+                return r;
+        return -1;
+    };
+    QVERIFY(rowOf(QStringLiteral("F_RQ1")) >= 0);
+    QCOMPARE(mapping->item(rowOf(QStringLiteral("F_RQ1")), 0)->text(), QStringLiteral("生日"));
+    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_RQ1"))->currentText(), QStringLiteral("生日"));
+    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_editdate"))->currentText(),
+             QStringLiteral("编辑日期"));
+    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_SZ1"))->currentText(), QStringLiteral("数值项一"));
+    QCOMPARE(mapping->item(rowOf(QStringLiteral("F_RQ2")), 0)->text(), QStringLiteral("日期项二"));
+    mapping->scrollToItem(mapping->item(rowOf(QStringLiteral("F_RQ2")), 0)); // as the user scrolls to it
+    pick(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_RQ2")), QStringLiteral("签约日期"));
+    click(next);
+    QCOMPARE(wizard.step(), 3);
+
+    // 客户名称's title clicked: up by pinyin, then down; each row keeps its sheet row's number.
+    auto *preview = wizard.findChild<QTableView *>(QStringLiteral("DBGridEh3"));
+    QAbstractItemModel *rows = preview->model();
+    QHeaderView *titles = preview->horizontalHeader();
+    int nameColumn = -1;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal).toString() == QStringLiteral("客户名称"))
+            nameColumn = c;
+    QVERIFY(nameColumn >= 0);
+    preview->scrollTo(rows->index(0, nameColumn));
+    const auto clickTitle = [titles, nameColumn] {
+        QTest::mouseClick(titles->viewport(), Qt::LeftButton, {},
+                          QPoint(titles->sectionViewportPosition(nameColumn) + 10, titles->height() / 2));
+    };
+    const auto names = [rows, nameColumn] {
+        QStringList shown;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            shown.append(rows->index(r, nameColumn).data().toString());
+        return shown;
+    };
+    clickTitle();
+    QCOMPARE(names(), (QStringList {"阿克苏果业", "北京卓越软件", "张家港钢铁"}));
+    QCOMPARE(rows->headerData(0, Qt::Vertical).toInt(), 3);
+    QCOMPARE(titles->sortIndicatorOrder(), Qt::AscendingOrder);
+    clickTitle();
+    QCOMPARE(names(), (QStringList {"张家港钢铁", "北京卓越软件", "阿克苏果业"}));
+    QCOMPARE(rows->headerData(0, Qt::Vertical).toInt(), 2);
+
+    click(next); // 完成
+    QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
+             qPrintable(db.prompter().messageTexts().join(u'|')));
+    QSqlQuery query(db.database().connection());
+    QVERIFY(execBound(query, QStringLiteral("SELECT F_code, F_RQ1, F_RQ2, F_editdate, F_SZ1 FROM t_client "
+                                            "ORDER BY F_cltID")));
+    QStringList stored;
+    while (query.next()) {
+        QStringList values {query.value(0).toString()};
+        for (int c = 1; c <= 3; ++c)
+            values.append(query.value(c).toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        values.append(QString::number(query.value(4).toDouble()));
+        stored.append(values.join(u'|'));
+    }
+    const QString today = db.context().clock().today().toString(QStringLiteral("yyyy-MM-dd"));
+    QCOMPARE(stored, (QStringList {"B1|1980-05-06|2024-03-01|2023-07-08|12.5",
+                                   QStringLiteral("B2|1900-08-14|2024-03-02|%1|3").arg(today),
+                                   "B3|1990-01-02|1900-08-14|2022-01-01|0"}));
 }
 
 void TestImportWizard::missingFileStaysOnFirstPage()
