@@ -15,11 +15,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -48,9 +50,10 @@ inline double medianMs(const std::function<void()> &work, int repeats = 7)
 inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params = {})
 {
     sqlite3_stmt *statement = nullptr;
+    // A yardstick that fails measures nothing: the bench fails with it.
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
-        return;
+        std::fprintf(stderr, "raw statement failed: %s\n  %s\n", sqlite3_errmsg(db), qPrintable(sql));
+        std::exit(2);
     }
     for (int i = 0; i < int(params.size()); ++i) {
         const QVariant &value = params.at(i);
@@ -62,9 +65,14 @@ inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params =
         }
     }
     const int columns = sqlite3_column_count(statement);
-    while (sqlite3_step(statement) == SQLITE_ROW)
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW)
         for (int c = 0; c < columns; ++c)
             sqlite3_column_text(statement, c);
+    if (step != SQLITE_DONE) {
+        std::fprintf(stderr, "raw statement failed: %s\n  %s\n", sqlite3_errmsg(db), qPrintable(sql));
+        std::exit(2);
+    }
     sqlite3_finalize(statement);
 }
 
@@ -150,6 +158,17 @@ inline void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Waits on the window's event loop until `done`, asleep between events. processEvents with a
+// time limit ignores WaitForMoreEvents and spins, taking a core from the readers being timed; the
+// timer wakes the loop when `done` turns true without an event of its own.
+inline void waitUntil(const std::function<bool()> &done)
+{
+    QTimer wake;
+    wake.start(10);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A program home kept beside the benchmarks under cache/<name>, holding `clients` generated

@@ -102,9 +102,9 @@ int main(int argc, char *argv[])
         const qint64 id = query.value(0).toLongLong();
         query.finish();
 
-        sqlite3 *raw = nullptr;
-        sqlite3_open_v2(db.settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-        ChineseCollation::registerOn(raw);
+        sqlite3 *raw = BenchTools::openRaw(db.settings().sqliteFile);
+        if (!raw)
+            return 1;
         OperatorLogin::LoadOperatorState(context, QStringLiteral("000"), QStringLiteral("系统管理员"));
 
         MainWindow window(context);

@@ -72,8 +72,7 @@ int main(int argc, char *argv[])
     // The click's work: the count off the window's thread, then the chart and the list painted.
     const auto click = [&] {
         window.runQuery();
-        while (window.isCounting())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitUntil([&] { return !window.isCounting(); });
         settle();
         window.repaint();
     };

@@ -88,12 +88,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
         return 1;
     }
-    sqlite3 *raw = nullptr;
-    const QString file = context.database().settings().sqliteFile;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    // With the program's collation and tokenizer, so it runs the picker's own statements.
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
 
     std::printf("| %-32s | %8s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "goods", "ours ms", "raw ms", "ratio",
                 Limit);

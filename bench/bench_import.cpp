@@ -317,10 +317,10 @@ bool measurePreview(const QString &workbook, long long rows)
     const QModelIndex farIndex = preview.index(int(rows * 9 / 10), 1);
     QString far = farIndex.data().toString();
     const double placeholder = double(timer.nsecsElapsed()) / 1e6;
-    while (far == ImportPreview::pendingText()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    waitUntil([&] {
         far = farIndex.data().toString();
-    }
+        return far != ImportPreview::pendingText();
+    });
     const double farRow = double(timer.nsecsElapsed()) / 1e6;
     mostHeld = std::max(mostHeld, preview.rowsHeld());
     const long long peak = statusKiB("VmHWM");

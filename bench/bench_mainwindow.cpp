@@ -90,13 +90,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "setup failed: %s\n", qPrintable(error));
             return 1;
         }
-        sqlite3 *raw = nullptr;
-        if (sqlite3_open_v2(context.database().settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
-                            nullptr)
-            != SQLITE_OK) {
-            std::fprintf(stderr, "raw connection failed\n");
+        sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+        if (!raw)
             return 1;
-        }
         OperatorLogin::LoadOperatorState(context, QStringLiteral("000"), QStringLiteral("系统管理员"));
 
         MainWindow window(context);

@@ -40,6 +40,7 @@ using BenchTools::medianMs;
 using BenchTools::printPlan;
 using BenchTools::rawParams;
 using BenchTools::rawRun;
+using BenchTools::waitUntil;
 
 constexpr double Limit = 50;
 
@@ -132,13 +133,9 @@ int main(int argc, char *argv[])
         return 1;
     AppContext &context = *cached.context;
     context.session().CurOperName = QStringLiteral("系统管理员");
-    sqlite3 *raw = nullptr;
-    const QString file = context.database().settings().sqliteFile;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    ChineseCollation::registerOn(raw);
 
     std::printf("| %-34s | %8s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "records", "ours ms", "raw ms", "ratio",
                 Limit);
@@ -195,8 +192,7 @@ int main(int argc, char *argv[])
             [&] {
                 counted = false;
                 model->requestTotals();
-                while (!counted)
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                waitUntil([&] { return counted; });
             },
             3);
         const QString allSums = totalsStatement(kind, model->statement());
@@ -224,11 +220,14 @@ int main(int argc, char *argv[])
         std::sort(up.begin(), up.end());
         std::sort(down.begin(), down.end());
         const double sorted = std::max(up.at(1), down.at(1));
-        // What one click runs on the window's thread, with the time each statement began.
+        // What one click runs on the window's thread, with the time each statement began; the last
+        // is the first screen, which the yardstick runs as it stands.
         QElapsedTimer clickTimer;
         QStringList ran;
+        QString lastRun;
         const QMetaObject::Connection watch
             = QObject::connect(model, &SqlListModel::statementRun, &window, [&](const QString &sql) {
+                  lastRun = sql;
                   ran.append(QStringLiteral("%1 ms: %2")
                                  .arg(double(clickTimer.nsecsElapsed()) / 1e6, 0, 'f', 1)
                                  .arg(sql.left(90)));
@@ -240,7 +239,11 @@ int main(int argc, char *argv[])
         QObject::disconnect(watch);
         for (const QString &line : std::as_const(ran))
             std::printf("    %s\n", qPrintable(line));
-        const QString sortStatement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
+        const QString sortStatement = lastRun;
+        if (!sortStatement.endsWith(QStringLiteral(" LIMIT ? OFFSET ?"))) {
+            std::fprintf(stderr, "the click ran no first screen: %s\n", qPrintable(sortStatement));
+            return 1;
+        }
         QVariantList sortParams = rawParams(model->parameters());
         sortParams << SqlListModel::PageSize << 0;
         std::printf("    sort 客户名称 upwards %.1f ms, downwards %.1f ms (medians of 3)\n", up.at(1), down.at(1));

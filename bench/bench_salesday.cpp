@@ -101,14 +101,9 @@ int main(int argc, char *argv[])
     context.session().CurOperName = QStringLiteral("系统管理员");
     QSqlQuery analyze(context.database().connection());
     analyze.exec(QStringLiteral("ANALYZE"));
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(context.database().settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
-                        nullptr)
-        != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    ChineseCollation::registerOn(raw);
 
     QVariantList dayParams;
     const QString day = SalesDocument::dayStatement(context.session(), &dayParams, Busy);

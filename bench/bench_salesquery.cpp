@@ -34,6 +34,7 @@ using BenchTools::medianMs;
 using BenchTools::printPlan;
 using BenchTools::rawParams;
 using BenchTools::rawRun;
+using BenchTools::waitUntil;
 
 constexpr double Limit = 100;
 
@@ -124,18 +125,9 @@ int main(int argc, char *argv[])
         QSqlQuery analyze(context.database().connection());
         analyze.exec(QStringLiteral("ANALYZE"));
     }
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(context.database().settings().sqliteFile.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY,
-                        nullptr)
-        != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    // The list sorts text in pinyin order; the yardstick sorts the same way.
-    if (!ChineseCollation::registerOn(raw)) {
-        std::fprintf(stderr, "collation failed\n");
-        return 1;
-    }
 
     SalesQueryWindow window(context);
     window.show();
@@ -160,16 +152,14 @@ int main(int argc, char *argv[])
                 QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
                 view->viewport()->repaint();
                 first = double(timer.nsecsElapsed()) / 1e6;
-                while (!counted)
-                    QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                waitUntil([&] { return counted; });
             },
             3);
         const double ours = medianMs([&] {
             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
             view->viewport()->repaint();
         });
-        while (!counted)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitUntil([&] { return counted; });
         const QString firstScreen = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList params = rawParams(model->parameters());
         params << SqlListModel::PageSize << 0;

@@ -209,13 +209,9 @@ int main(int argc, char *argv[])
         QSqlQuery analyze(context.database().connection());
         analyze.exec(QStringLiteral("ANALYZE"));
     }
-    sqlite3 *raw = nullptr;
-    const QString file = context.database().settings().sqliteFile;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw connection failed\n");
+    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
+    if (!raw)
         return 1;
-    }
-    ChineseCollation::registerOn(raw);
     context.session().CurOperName = QStringLiteral("系统管理员");
 
     std::printf("%lld records per list, %lld clients; 查询 with this month (2026-12-01 to 2026-12-11); medians "
@@ -244,8 +240,7 @@ int main(int argc, char *argv[])
         const QString page = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList params = rawParams(model->parameters());
         params << SqlListModel::PageSize << 0;
-        while (model->totalsPending())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        waitUntil([&] { return !model->totalsPending(); });
         const qint64 rows = model->totalCount();
         const double bare = medianMs([&] { rawRun(raw, page, params); });
         report(kind.caption.left(6) + QStringLiteral(" 首屏"), rows, first, bare);
@@ -273,8 +268,7 @@ int main(int argc, char *argv[])
                 [&] {
                     grouping->setCurrentIndex(0);
                     grouping->setCurrentIndex(g);
-                    while (window.subtotalsPending())
-                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+                    waitUntil([&] { return !window.subtotalsPending(); });
                     settle();
                 },
                 5);

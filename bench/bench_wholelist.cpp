@@ -80,12 +80,9 @@ int runCase(const QString &home, const QString &name)
     QElapsedTimer timer;
     if (name == QLatin1String("raw")) {
         const SqlListModel &model = *w.window->clients()->model();
-        sqlite3 *raw = nullptr;
-        if (sqlite3_open_v2(w.context->database().settings().sqliteFile.toUtf8().constData(), &raw,
-                            SQLITE_OPEN_READONLY, nullptr)
-            != SQLITE_OK)
+        sqlite3 *raw = BenchTools::openRaw(w.context->database().settings().sqliteFile);
+        if (!raw)
             return 1;
-        ChineseCollation::registerOn(raw);
         const qint64 before = peakMemoryKb();
         timer.start();
         rawRun(raw, model.orderedStatement(), rawParams(model.parameters()));
@@ -118,12 +115,10 @@ int runCase(const QString &home, const QString &name)
     prepareTemplate(report, *w.context, file, ClientReports::inputs(*w.context, *w.window->clients(), file));
     ReportPreview preview(report, *w.context, w.window.get());
     preview.show();
-    while (report.pageCount() == 0 && preview.isLayingOut())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    waitUntil([&] { return report.pageCount() != 0 || !preview.isLayingOut(); });
     preview.repaint();
     const double first = double(timer.nsecsElapsed()) / 1e6;
-    while (preview.isLayingOut())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    waitUntil([&] { return !preview.isLayingOut(); });
     const double all = double(timer.nsecsElapsed()) / 1e6;
     const PageStore *store = report.store();
     std::printf("RESULT %.1f %.1f %lld %d %lld\n", first, all, static_cast<long long>(peakMemoryKb()),
@@ -253,11 +248,7 @@ int main(int argc, char *argv[])
     // The plans of the list's statement and of a page read on from the one before.
     Workspace w;
     if (w.open(home)) {
-        sqlite3 *raw = nullptr;
-        if (sqlite3_open_v2(w.context->database().settings().sqliteFile.toUtf8().constData(), &raw,
-                            SQLITE_OPEN_READONLY, nullptr)
-            == SQLITE_OK) {
-            ChineseCollation::registerOn(raw);
+        if (sqlite3 *raw = BenchTools::openRaw(w.context->database().settings().sqliteFile)) {
             const SqlListModel &model = *w.window->clients()->model();
             std::printf("\nPlans\n");
             printPlan(raw, QStringLiteral("the list's statement"), model.orderedStatement(), model.parameters());

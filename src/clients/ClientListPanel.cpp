@@ -270,6 +270,9 @@ bool ClientListPanel::openStatement(const SqlCondition &statement)
     const bool ok = m_grid->refresh(DataGrid::Totals::Later);
     if (!ok)
         m_context.prompter().ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
+    // The count of the list shown before is not this list's: it says a new one is coming.
+    if (!m_model->totalsKnown())
+        m_count->setText(tr("客户总数：统计中…"));
     m_totals->start();
     return ok;
 }

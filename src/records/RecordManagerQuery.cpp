@@ -67,10 +67,16 @@ SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, cons
             append(QStringLiteral("and %1 >= ? ").arg(date), {firstRealDate()});
         append(QStringLiteral("and %1 <= ? ").arg(date), {*filter.to});
     }
-    // A chosen field with no text keeps the rows whose column has a value, as LIKE '%' does.
-    if (filter.textField >= 0 && filter.textField < kind.textFields.size())
-        append(QStringLiteral("and ") + dialect.likeIgnoreCase(kind.textFields.at(filter.textField).column) + u' ',
-               {SqlDialect::likeContains(filter.text.trimmed())});
+    // A chosen field with no text keeps the rows whose column has a value, as LIKE '%' does, without
+    // matching a pattern against every row.
+    if (filter.textField >= 0 && filter.textField < kind.textFields.size()) {
+        const QString column = kind.textFields.at(filter.textField).column;
+        if (filter.text.trimmed().isEmpty())
+            append(QStringLiteral("and %1 IS NOT NULL ").arg(column), {});
+        else
+            append(QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ',
+                   {SqlDialect::likeContains(filter.text.trimmed())});
+    }
     if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < kind.listKinds.size())
         append(QStringLiteral("and %1 = ? ").arg(kind.listKinds.at(filter.listKind).column), {filter.listValue});
 

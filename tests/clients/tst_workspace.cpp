@@ -257,6 +257,8 @@ void TestWorkspace::oneKeystrokeOneRefresh()
     QVERIFY(clients->totalsPending());
     QTest::keyClick(search, '0'); // C20, C200..C209, C2000..C2099
     QVERIFY(!clients->totalsPending());
+    // The last list's count is not shown as this one's while it is counted.
+    QCOMPARE(count->text(), QStringLiteral("客户总数：统计中…"));
     QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 111 个"));
     QCOMPARE(shown, QList<qint64> {111});
     QCOMPARE(w.clients().currentClientNumber(), 22); // C20

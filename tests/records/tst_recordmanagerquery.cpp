@@ -159,6 +159,9 @@ void TestRecordManagerQuery::activityList()
     const RecordManagerKind &kind = RecordManagerKinds::of(ManagerKind::Activities);
     const SqlCondition list = RecordManagerQuery::RefreshList(db.database().dialect(), session, kind, filter);
     QCOMPARE(listed(db, list, QStringLiteral("F_mode")), expected);
+    // An empty box matches no pattern against every record.
+    if (text.trimmed().isEmpty())
+        QVERIFY2(!list.sql.contains(QStringLiteral("LIKE"), Qt::CaseInsensitive), qPrintable(list.sql));
 
     // Without the record of the client gone, the list joined to its clients as an inner join (as
     // the window runs it then) lists the same records.
