@@ -37,10 +37,12 @@ const QList<Grouping> &groupings()
 
 namespace {
 
-// The conditions every count shares: the operator's clients in the chosen edit dates.
-SqlCondition clientConditions(const Session &session, const Filter &filter)
+// The conditions every count shares: the operator's clients in the chosen edit dates. The salesman
+// is compared in the order of the column's sort index (equal texts are equal in it, as in bytes), so
+// a salesman's clients are found through that index rather than by reading every client.
+SqlCondition clientConditions(const SqlDialect &dialect, const Session &session, const Filter &filter)
 {
-    SqlCondition s = salesmanRestriction(session, QStringLiteral("c.F_empName"));
+    SqlCondition s = salesmanRestriction(session, dialect.orderByText(QStringLiteral("c.F_empName")));
     if (filter.from) {
         s.sql += QStringLiteral("and c.F_editdate >= ? ");
         s.params.append(*filter.from);
@@ -62,7 +64,7 @@ SqlCondition clientConditions(const Session &session, const Filter &filter)
 SqlCondition statement(const SqlDialect &dialect, const Session &session, const Grouping &grouping,
                        const Filter &filter)
 {
-    const SqlCondition common = clientConditions(session, filter);
+    const SqlCondition common = clientConditions(dialect, session, filter);
     SqlCondition s;
     if (!grouping.table.isEmpty()) {
         // No value and an empty text are one group.

@@ -206,10 +206,9 @@ void DataBackWindow::backUp()
 {
     QString file;
     {
+        // The copy's progress dialog keeps the window's buttons from a second click meanwhile.
         WaitCursor wait;
-        setEnabled(false);
-        ManualBackup::backUp(m_context, folder(), &file);
-        setEnabled(true);
+        ManualBackup::backUp(m_context, folder(), &file, this);
     }
     listBackups();
     if (!file.isEmpty()) {

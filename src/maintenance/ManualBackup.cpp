@@ -1,5 +1,6 @@
 #include "ManualBackup.h"
 
+#include "BackupBeside.h"
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/Prompter.h"
@@ -35,7 +36,7 @@ bool ensureFolder(AppContext &context, const QString &folder)
     return false;
 }
 
-Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *file)
+Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *file, QWidget *window)
 {
     Prompter &prompter = context.prompter();
     Database &database = context.database();
@@ -54,7 +55,9 @@ Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *
             != Prompter::Yes)
         return Backup::Outcome::Cancelled;
     QString error;
-    if (!Backup::writeCopy(database, target, &error)) {
+    const bool written = window ? BackupBeside::writeCopy(database, target, window, &error)
+                                : Backup::writeCopy(database, target, &error);
+    if (!written) {
         qWarning().noquote() << "backup failed:" << error;
         prompter.ShowMess(QStringLiteral("数据备份失败！\n") + error, MessageKind::Error);
         return Backup::Outcome::Failed;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class AppContext;
+class QWidget;
 
 // What the backup window's buttons do, without the window: the questions and messages go through
 // the context's prompter.
@@ -18,8 +19,10 @@ QString storedFolder(AppContext &context);
 bool ensureFolder(AppContext &context, const QString &folder);
 
 // "备份": today's copy into the folder, asking before replacing one of today; then offers to
-// compact a SQLite database and reports. `file` gets the copy's path.
-Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *file = nullptr);
+// compact a SQLite database and reports. `file` gets the copy's path. With a `window`, the copy is
+// made beside it, the window painting and showing the progress meanwhile.
+Backup::Outcome backUp(AppContext &context, const QString &folderText, QString *file = nullptr,
+                       QWidget *window = nullptr);
 
 // "确定": the folder into SysInfo, the automatic backup into [config] ibak. False when the folder
 // could not be made or stored (reported); nothing is stored then.

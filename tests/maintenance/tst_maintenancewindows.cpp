@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -224,9 +225,17 @@ void TestMaintenanceWindows::folderBackedUpIntoIsRemembered()
         QTest::keyClicks(path, folder.path());
         if (db.database().engine() == Engine::Sqlite)
             db.prompter().answers.enqueue(Prompter::No); // no compaction
+        // The copy is made beside the window: its events go on meanwhile, under the progress.
+        bool progressShownWhileCopying = false;
+        QTimer::singleShot(0, &window, [&] {
+            progressShownWhileCopying = window.findChild<QProgressDialog *>(QStringLiteral("dlgBackupProgress"))
+                && !db.prompter().saw(QStringLiteral("数据备份成功！"));
+        });
         click(child(window, QStringLiteral("BackData")));
         QVERIFY2(db.prompter().saw(QStringLiteral("数据备份成功！")),
                  qPrintable(db.prompter().messageTexts().join(u'|')));
+        QVERIFY(progressShownWhileCopying);
+        QVERIFY(!window.findChild<QProgressDialog *>(QStringLiteral("dlgBackupProgress")));
         QTest::keyClick(&window, Qt::Key_Escape);
     }
     QCOMPARE(db.data().GetFieldValue(QStringLiteral("SELECT F_BakPath FROM SysInfo")).value_or(QString()),
