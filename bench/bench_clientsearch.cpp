@@ -7,6 +7,7 @@
 #include "db/ChineseCollation.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
+#include "db/TextSearchStats.h"
 #include "db/Transaction.h"
 #include "widgets/SqlListModel.h"
 
@@ -72,12 +73,15 @@ QString sortText(const QList<SortKey> &keys)
     return parts.join(u',');
 }
 
-// Drops what step 2 added to t_client: its indexes, the trigram index's triggers and, with
-// `table`, the trigram index itself.
+// The step that adds the client list's indexes and its search index.
+constexpr int ListIndexStep = 3;
+
+// Drops what that step added: its indexes, the search index's triggers and, with `table`, the
+// search index itself.
 bool dropListIndexes(QSqlQuery &query, bool table, QString *error = nullptr)
 {
     for (const IndexDef &index : Schema::indexes())
-        if (index.version == 2 && !execBound(query, QStringLiteral("DROP INDEX ") + index.name, {}, error))
+        if (index.version == ListIndexStep && !execBound(query, QStringLiteral("DROP INDEX ") + index.name, {}, error))
             return false;
     for (const TextSearchDef &search : Schema::textSearches()) {
         for (const char *trigger : {"_ai", "_ad", "_au"})
@@ -89,14 +93,28 @@ bool dropListIndexes(QSqlQuery &query, bool table, QString *error = nullptr)
     return true;
 }
 
+// Builds again what withoutListIndexes dropped, over the clients now in the table, as the upgrade
+// of an existing database builds it.
+bool buildListIndexes(Database &database, QString *error)
+{
+    Transaction transaction(database);
+    QSqlQuery query(database.connection());
+    for (const IndexDef &index : Schema::indexes())
+        if (index.version == ListIndexStep && !execBound(query, database.dialect().createIndex(index), {}, error))
+            return false;
+    for (const TextSearchDef &search : Schema::textSearches())
+        for (const QString &statement : database.dialect().createTextSearch(search))
+            if (!execBound(query, statement, {}, error))
+                return false;
+    return transaction.commit();
+}
+
 // Takes the database back to the schema before step 2, as a database of an earlier release.
 bool withoutListIndexes(Database &database, QString *error)
 {
     Transaction transaction(database);
     QSqlQuery query(database.connection());
-    return dropListIndexes(query, true, error)
-        && execBound(query, QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version >= 2"), {}, error)
-        && transaction.commit();
+    return dropListIndexes(query, true, error) && transaction.commit();
 }
 
 double fileMegabytes(Database &database)
@@ -173,8 +191,8 @@ int main(int argc, char *argv[])
             return 1;
         }
     } else {
-        // Made the way an existing database meets step 2: the clients first, then the upgrade
-        // builds the list's indexes over them.
+        // Made the way an existing database meets the list's indexes: the clients first, then the
+        // indexes are built over them.
         const QString part = file + QStringLiteral(".part");
         QString error;
         QElapsedTimer timer;
@@ -188,11 +206,11 @@ int main(int argc, char *argv[])
         std::printf("%lld clients generated in %.0f s, file %.0f MB\n", static_cast<long long>(size),
                     double(timer.elapsed()) / 1000, fileMegabytes(database));
         timer.restart();
-        if (const Migrations::Outcome upgraded = Migrations::migrate(database); !upgraded.ok()) {
-            std::fprintf(stderr, "upgrade failed: %s\n", qPrintable(upgraded.details.join(u' ')));
+        if (!buildListIndexes(database, &error)) {
+            std::fprintf(stderr, "building the list's indexes failed: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("upgrade to step 2 (the list's indexes) took %.0f s, file %.0f MB\n",
+        std::printf("building the list's indexes took %.0f s, file %.0f MB\n",
                     double(timer.elapsed()) / 1000, fileMegabytes(database));
         database.close();
         QFile::rename(part, file);
@@ -214,7 +232,9 @@ int main(int argc, char *argv[])
         {"phone starts with", ClientFilter::Phone, "0571", {}},
         {"city starts with", ClientFilter::City, "杭州", {}},
         {"postcode starts with (none)", ClientFilter::PostCode, "3100", {}},
-        {"name contains, 2 chars (scan)", ClientFilter::Name, "华信", {}},
+        {"name contains, 1 char", ClientFilter::Name, "信", {}},
+        {"name contains, 1 char (more)", ClientFilter::Name, "华", {}},
+        {"name contains, 2 chars", ClientFilter::Name, "华信", {}},
         {"name contains, 3 chars", ClientFilter::Name, "华信科", {}},
         {"name contains, rare", ClientFilter::Name, "鑫鑫医药", {}},
         {"name contains, absent", ClientFilter::Name, "不存在的", {}},
@@ -238,10 +258,12 @@ int main(int argc, char *argv[])
                           {QStringLiteral("F_name"), QStringLiteral("客户名称")}});
     std::printf("%lld clients; times in ms, medians; raw = the same statement through the SQLite C API\n\n",
                 static_cast<long long>(size));
-    std::printf("| %-31s | %-12s | %8s | %8s | %5s | %8s | %8s | %5s |\n", "first screen of", "sort", "ours", "raw",
-                "ratio", "count", "raw", "ratio");
+    std::printf("A common text (TextSearchStats) is read in the list's order for the first screen and counted "
+                "through the search index, as the list does; 'scan count' is its count by the list's own statement.\n\n");
+    std::printf("| %-31s | %-12s | %8s | %8s | %5s | %8s | %8s | %5s | %20s |\n", "first screen of", "sort", "ours",
+                "raw", "ratio", "count", "raw", "ratio", "scan count (chosen)");
     std::printf("|---------------------------------|--------------|----------|----------|-------|----------|----------|"
-                "-------|\n");
+                "-------|----------------------|\n");
     struct Shown
     {
         const char *what;
@@ -253,24 +275,66 @@ int main(int argc, char *argv[])
         ClientFilter filter;
         filter.searchField = c.field;
         filter.searchText = QString::fromUtf8(c.text);
+        // What the list decides on each keystroke.
+        double decided = 0;
+        const QString column = ClientQuery::containsColumnOf(filter.searchField);
+        if (!column.isEmpty())
+            decided = medianMs([&] {
+                filter.commonText = TextSearchStats::isCommon(database, QStringLiteral("t_client"), column,
+                                                              filter.searchText.trimmed());
+            });
         const SqlCondition statement = ClientQuery::RefreshClientList(database.dialect(), session, filter);
+        const std::optional<SqlCondition> countedBy
+            = ClientQuery::CountedClientList(database.dialect(), session, filter);
         model.setStatement(statement.sql, statement.params);
+        std::optional<TextSearchStats::RowsProbe> probe;
+        if (countedBy) {
+            probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"), column,
+                                                  filter.searchText.trimmed());
+            model.setTotalsStatement(countedBy->sql, countedBy->params,
+                                     probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params,
+                                                                                       probe->limit})
+                                           : std::nullopt);
+        }
         model.setSort(c.sort);
         if (!model.refresh()) {
             std::fprintf(stderr, "%s: %s\n", c.what, qPrintable(model.lastError()));
             return 1;
         }
         const QString page = model.orderedStatement() + QStringLiteral(" LIMIT 200 OFFSET 0");
-        const double first = medianMs([&] { model.refresh(); });
+        // The keystroke's work: the list's choice of how to search, then its first screen.
+        const double first = decided + medianMs([&] { model.refresh(); });
         const double firstRaw = medianMs([&] { rawRun(raw, page, statement.params); });
-        const QString counted = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(statement.sql);
+        // The count as the list makes it: a common text's probe, then the statement it chose.
+        bool throughIndex = false;
+        if (probe) {
+            QSqlQuery probed(database.connection());
+            throughIndex = execBound(probed, probe->sql, probe->params) && probed.next()
+                && probed.value(0).toLongLong() < probe->limit;
+        }
+        const SqlCondition &countStatement = throughIndex ? *countedBy : statement;
+        const QString counted = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(countStatement.sql);
         const double count = medianMs([&] { model.refreshTotals(); }, 3);
-        const double countRaw = medianMs([&] { rawRun(raw, counted, statement.params); }, 3);
-        std::printf("| %-31s | %-12s | %8.2f | %8.2f | %5.2f | %8.2f | %8.2f | %5.2f |\n", c.what,
+        const double countRaw = medianMs(
+            [&] {
+                if (probe)
+                    rawRun(raw, probe->sql, probe->params);
+                rawRun(raw, counted, countStatement.params);
+            },
+            3);
+        QString scanCount = QStringLiteral("-");
+        if (countedBy) {
+            const QString scanned = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(statement.sql);
+            scanCount = QString::number(medianMs([&] { rawRun(raw, scanned, statement.params); }, 3), 'f', 2)
+                + (throughIndex ? QStringLiteral(" (index)") : QStringLiteral(" (scan)"));
+        }
+        std::printf("| %-31s | %-12s | %8.2f | %8.2f | %5.2f | %8.2f | %8.2f | %5.2f | %20s |\n", c.what,
                     qPrintable(sortText(c.sort)), first, firstRaw, first / std::max(firstRaw, 0.001), count, countRaw,
-                    count / std::max(countRaw, 0.001));
+                    count / std::max(countRaw, 0.001), qPrintable(scanCount));
         std::fflush(stdout);
         shown.append({c.what, page, statement.params});
+        if (throughIndex)
+            shown.append({"  its count, through the search index", counted, countStatement.params});
     }
 
     std::printf("\nPlans of the first screens\n");

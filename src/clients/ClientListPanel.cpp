@@ -229,7 +229,18 @@ ClientFilter ClientListPanel::filter() const
 bool ClientListPanel::RefreshClientList()
 {
     setAdvanced(std::nullopt);
-    return openStatement(ClientQuery::RefreshClientList(m_context.database().dialect(), m_context.session(), filter()));
+    const SqlDialect &dialect = m_context.database().dialect();
+    const ClientFilter shown = filter();
+    const std::optional<SqlCondition> counted = ClientQuery::CountedClientList(dialect, m_context.session(), shown);
+    std::optional<SqlListModel::TotalsChoice> choice;
+    if (counted) {
+        const auto probe = TextSearchStats::fewRowsProbe(m_context.database(), QStringLiteral("t_client"),
+                                                         ClientQuery::containsColumnOf(shown.searchField),
+                                                         shown.searchText.trimmed());
+        if (probe)
+            choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
+    }
+    return openStatement(ClientQuery::RefreshClientList(dialect, m_context.session(), shown), counted, choice);
 }
 
 bool ClientListPanel::showAdvancedSearch(const ClientSearch &search)
@@ -263,9 +274,12 @@ void ClientListPanel::setAdvanced(std::optional<ClientSearch> search)
         emit advancedSearchChanged(active);
 }
 
-bool ClientListPanel::openStatement(const SqlCondition &statement)
+bool ClientListPanel::openStatement(const SqlCondition &statement, const std::optional<SqlCondition> &counted,
+                                    const std::optional<SqlListModel::TotalsChoice> &choice)
 {
     m_model->setStatement(statement.sql, statement.params);
+    if (counted)
+        m_model->setTotalsStatement(counted->sql, counted->params, choice);
     // The grid tells when the current client is another one, once the list stands.
     const bool ok = m_grid->refresh(DataGrid::Totals::Later);
     if (!ok)

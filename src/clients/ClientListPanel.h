@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClientQuery.h"
+#include "widgets/SqlListModel.h"
 
 #include <QVariantMap>
 #include <QWidget>
@@ -21,7 +22,6 @@ class QTableWidget;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
-class SqlListModel;
 class ValueListPanel;
 struct TreeNode;
 
@@ -80,7 +80,10 @@ private:
     void showCount();
     void advancedClicked(bool down);
     void setAdvanced(std::optional<ClientSearch> search);
-    bool openStatement(const SqlCondition &statement);
+    // `counted`, when given, chooses the same clients for the count, when `choice` says so (see
+    // SqlListModel::setTotalsStatement).
+    bool openStatement(const SqlCondition &statement, const std::optional<SqlCondition> &counted = std::nullopt,
+                       const std::optional<SqlListModel::TotalsChoice> &choice = std::nullopt);
 
     AppContext &m_context;
     SqlListModel *m_model;

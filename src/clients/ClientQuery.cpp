@@ -155,6 +155,16 @@ void appendRange(SqlCondition &to, const QString &column, const ClientSearch::Da
 
 } // namespace
 
+std::optional<SqlCondition> CountedClientList(const SqlDialect &dialect, const Session &session,
+                                              const ClientFilter &filter)
+{
+    if (!filter.commonText)
+        return std::nullopt;
+    ClientFilter indexed = filter;
+    indexed.commonText = false;
+    return RefreshClientList(dialect, session, indexed);
+}
+
 SqlCondition AdvancedSearch(const SqlDialect &dialect, const Session &session, const ClientSearch &search)
 {
     SqlCondition statement {QStringLiteral("select * from t_client where (1=1) "), {}};

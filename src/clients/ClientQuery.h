@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class SqlDialect;
 struct Session;
 
@@ -55,6 +57,12 @@ QString containsColumnOf(int searchField);
 
 // "select * from t_client where (1=1) " with the operator's restriction and every narrowing.
 SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session, const ClientFilter &filter);
+
+// The statement the list's count and sums read, when it is not the list's own: a common text is
+// looked for by reading the clients in the list's order, which fills the first screen soonest;
+// counted, the same clients are found sooner through the search index.
+std::optional<SqlCondition> CountedClientList(const SqlDialect &dialect, const Session &session,
+                                              const ClientFilter &filter);
 
 // "select * from t_client where (1=1) " with the operator's restriction and the advanced search's
 // conditions; the dates' upper bounds never take in the undated rows (stored as 1900-08-14).

@@ -8,16 +8,22 @@
 
 #include <QSqlQuery>
 
+#include <optional>
+
 namespace TextSearchStats {
 
-bool isCommon(Database &database, const QString &table, const QString &column, const QString &text, qint64 commonRows)
+namespace {
+
+// The rows the index finds for `text`, counted up to `limit`; nothing when that cannot be read.
+std::optional<qint64> matches(Database &database, const QString &table, const QString &column, const QString &text,
+                              qint64 limit)
 {
     if (database.engine() != Engine::Sqlite)
-        return false;
+        return std::nullopt;
     const TextSearchDef *search = Schema::textSearchOf(table, column);
     const QString phrase = CharTokenizer::phrase(column, text);
     if (!search || phrase.isEmpty())
-        return false;
+        return std::nullopt;
 
     // Matches come in row order and the count stops at the limit: a common text answers after a
     // few thousand rows, a rare one from the index's lists of its characters.
@@ -26,10 +32,37 @@ bool isCommon(Database &database, const QString &table, const QString &column, c
     if (!execBound(query,
                    QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?) AS found")
                        .arg(search->name),
-                   {phrase, commonRows})
+                   {phrase, limit})
         || !query.next())
-        return false;
-    return query.value(0).toLongLong() >= commonRows;
+        return std::nullopt;
+    return query.value(0).toLongLong();
+}
+
+} // namespace
+
+bool isCommon(Database &database, const QString &table, const QString &column, const QString &text, qint64 commonRows)
+{
+    const std::optional<qint64> found = matches(database, table, column, text, commonRows);
+    return found && *found >= commonRows;
+}
+
+std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,
+                                     const QString &text)
+{
+    const TextSearchDef *search = Schema::textSearchOf(table, column);
+    const QString phrase = CharTokenizer::phrase(column, text);
+    if (database.engine() != Engine::Sqlite || !search || phrase.isEmpty())
+        return std::nullopt;
+    // The highest row number stands for the table's size: read from the end of its key at once.
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!execBound(query, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) || !query.next())
+        return std::nullopt;
+    const qint64 limit = std::max<qint64>(query.value(0).toLongLong() / FewRowsShare, CommonRows);
+    return RowsProbe {
+        QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?) AS found").arg(search->name),
+        {phrase, limit},
+        limit};
 }
 
 } // namespace TextSearchStats

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
+
+#include <optional>
 
 class Database;
 
@@ -16,5 +19,23 @@ inline constexpr qint64 CommonRows = 5000;
 // cannot be read.
 bool isCommon(Database &database, const QString &table, const QString &column, const QString &text,
               qint64 commonRows = CommonRows);
+
+// A text in fewer than this share of a table's rows is counted sooner by looking up each row the
+// search index finds than by reading the table through (at a million clients: a lookup costs
+// about three times what reading a row in order does; the share leaves room for the probe).
+inline constexpr qint64 FewRowsShare = 8;
+
+// A statement of one number that tells whether `text` is in few rows of table.column: the rows
+// the index finds, counted up to `limit` (the table's rows / FewRowsShare); fewer than `limit` is
+// few. It walks up to `limit` entries of the index, so it is for a background reader, not for a
+// keystroke. Nothing on PostgreSQL and for a text the index cannot look for.
+struct RowsProbe
+{
+    QString sql;
+    QVariantList params;
+    qint64 limit = 0;
+};
+std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,
+                                      const QString &text);
 
 } // namespace TextSearchStats

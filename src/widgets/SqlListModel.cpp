@@ -32,6 +32,17 @@ void SqlListModel::setStatement(const QString &sql, const QVariantList &params)
 {
     m_sql = sql;
     m_params = params;
+    m_totalsSql.clear();
+    m_totalsParams.clear();
+    m_totalsChoice.reset();
+}
+
+void SqlListModel::setTotalsStatement(const QString &sql, const QVariantList &params,
+                                      const std::optional<TotalsChoice> &choice)
+{
+    m_totalsSql = sql;
+    m_totalsParams = params;
+    m_totalsChoice = choice;
 }
 
 void SqlListModel::setGridColumns(const QList<GridColumn> &columns)
@@ -311,7 +322,7 @@ bool SqlListModel::refresh()
     return true;
 }
 
-QString SqlListModel::totalsStatement(QList<SummedColumn> *summed) const
+QString SqlListModel::totalsStatement(QList<SummedColumn> *summed, bool alternative) const
 {
     QStringList aggregates {QStringLiteral("count(*)")};
     for (qsizetype c = 0; c < m_columns.size(); ++c) {
@@ -326,7 +337,8 @@ QString SqlListModel::totalsStatement(QList<SummedColumn> *summed) const
             summed->append({int(c), places});
         }
     }
-    return QStringLiteral("SELECT %1 FROM (%2) AS list_rows").arg(aggregates.join(QStringLiteral(", ")), m_sql);
+    return QStringLiteral("SELECT %1 FROM (%2) AS list_rows")
+        .arg(aggregates.join(QStringLiteral(", ")), alternative && !m_totalsSql.isEmpty() ? m_totalsSql : m_sql);
 }
 
 void SqlListModel::applyTotals(const QVariantList &row)
@@ -351,11 +363,19 @@ bool SqlListModel::refreshTotals()
 {
     cancelTotals();
     m_summed.clear();
-    const QString sql = totalsStatement(&m_summed);
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
+    bool alternative = !m_totalsSql.isEmpty();
+    if (alternative && m_totalsChoice) {
+        emit statementRun(m_totalsChoice->sql);
+        if (!execBound(query, m_totalsChoice->sql, m_totalsChoice->params, &m_lastError) || !query.next())
+            return false;
+        alternative = query.value(0).toLongLong() < m_totalsChoice->below;
+        query.finish();
+    }
+    const QString sql = totalsStatement(&m_summed, alternative);
     emit statementRun(sql);
-    if (!execBound(query, sql, m_params, &m_lastError) || !query.next())
+    if (!execBound(query, sql, alternative ? m_totalsParams : m_params, &m_lastError) || !query.next())
         return false;
     QVariantList row;
     for (int i = 0; i <= int(m_summed.size()); ++i)
@@ -368,14 +388,33 @@ void SqlListModel::requestTotals()
 {
     cancelTotals();
     m_summed.clear();
-    const QString sql = totalsStatement(&m_summed);
+    totalsStatement(&m_summed, false); // tells which columns are summed
     if (m_allRead && m_summed.isEmpty()) {
         applyTotals({qint64(m_rows)}); // every row is read: nothing to count
         return;
     }
     const quint64 ticket = ++m_lastTicket;
     m_totalsTicket = ticket;
-    m_database.background().run(this, sql, m_params, [this, ticket](const BackgroundReader::Result &result) {
+    if (m_totalsSql.isEmpty() || !m_totalsChoice) {
+        readTotals(ticket, !m_totalsSql.isEmpty());
+        return;
+    }
+    // The choice first, on the same reader; a refresh meanwhile drops its answer with the ticket.
+    const qint64 below = m_totalsChoice->below;
+    m_database.background().run(this, m_totalsChoice->sql, m_totalsChoice->params,
+                                [this, ticket, below](const BackgroundReader::Result &result) {
+                                    if (ticket != m_totalsTicket)
+                                        return;
+                                    readTotals(ticket, result.ok && result.row.value(0).toLongLong() < below);
+                                });
+}
+
+void SqlListModel::readTotals(quint64 ticket, bool alternative)
+{
+    m_summed.clear();
+    const QString sql = totalsStatement(&m_summed, alternative);
+    const QVariantList &params = alternative ? m_totalsParams : m_params;
+    m_database.background().run(this, sql, params, [this, ticket](const BackgroundReader::Result &result) {
         if (ticket != m_totalsTicket)
             return;
         m_totalsTicket = 0;

@@ -45,6 +45,21 @@ public:
     void setStoredOrder(const QStringList &fields) { m_storedOrder = fields; }
     const QString &table() const { return m_table; }
     void setStatement(const QString &sql, const QVariantList &params = {});
+    // A statement of one number, read before the totals: below `below`, the totals read the
+    // statement given with it, otherwise the list's own.
+    struct TotalsChoice
+    {
+        QString sql;
+        QVariantList params;
+        qint64 below = 0;
+    };
+    // The same rows chosen another way, for their count and sums only: a search that reads the table
+    // in the list's order fills its first screen soonest, and is counted sooner through an index,
+    // unless it is in so many rows that reading the table is sooner (`choice` tells, off the
+    // window's thread as the totals are). After the next setStatement, the totals come from the
+    // statement itself again.
+    void setTotalsStatement(const QString &sql, const QVariantList &params,
+                            const std::optional<TotalsChoice> &choice = std::nullopt);
     void setGridColumns(const QList<GridColumn> &columns) override;
     const QString &statement() const { return m_sql; }
     const QVariantList &parameters() const { return m_params; }
@@ -160,7 +175,10 @@ private:
         int column = 0;
         int places = -1;
     };
-    QString totalsStatement(QList<SummedColumn> *summed) const;
+    // The count and sums over the list's own rows, or over those of setTotalsStatement.
+    QString totalsStatement(QList<SummedColumn> *summed, bool alternative) const;
+    // Reads the totals on the background reader under `ticket`.
+    void readTotals(quint64 ticket, bool alternative);
     void resolveKinds();
 
     Database &m_database;
@@ -168,6 +186,9 @@ private:
     QStringList m_storedOrder;
     QString m_sql;
     QVariantList m_params;
+    QString m_totalsSql; // empty: the totals read m_sql
+    QVariantList m_totalsParams;
+    std::optional<TotalsChoice> m_totalsChoice;
     QList<SortKey> m_sort;
     QSqlRecord m_record;
     QString m_recordSql; // the statement m_record describes

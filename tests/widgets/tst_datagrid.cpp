@@ -84,6 +84,7 @@ class TestDataGrid : public QObject
     Q_OBJECT
 private slots:
     void lazyListWithTotalsOverTheConditions();
+    void totalsReadTheStatementTheirChoiceNames();
     void pagesInAnyOrderFollowTheList_data();
     void pagesInAnyOrderFollowTheList();
     void countStoppedWhileRunning();
@@ -135,6 +136,40 @@ void TestDataGrid::lazyListWithTotalsOverTheConditions()
     QCOMPARE(model.value(449, QStringLiteral("F_code")).toString(), QStringLiteral("XS7-0450"));
     QCOMPARE(model.pagesHeld(), 2);
     QCOMPARE(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("￥1.25"));
+}
+
+// The totals read the other statement given for them when their choice's number is below its
+// mark, the list's own otherwise; a new statement drops both. (The other statement here chooses
+// other rows, so the count shows which was read; the list gives it the same rows.)
+void TestDataGrid::totalsReadTheStatementTheirChoiceNames()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addSales(db.data(), 450, 7));
+    QVERIFY(addSales(db.data(), 30, 8));
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_XSrec"));
+    model.setGridColumns(salesColumns());
+    const QString list = QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?");
+    const auto counted = [&](qint64 probe, bool inBackground) -> qint64 {
+        model.setStatement(list, {7});
+        model.setTotalsStatement(list, {8}, SqlListModel::TotalsChoice {QStringLiteral("SELECT ?"), {probe}, 5});
+        if (!model.refresh())
+            return -1;
+        if (!inBackground)
+            return model.refreshTotals() ? model.totalCount() : -1;
+        QSignalSpy done(&model, &SqlListModel::totalsChanged);
+        model.requestTotals();
+        return done.wait(5000) ? model.totalCount() : -1;
+    };
+    QCOMPARE(counted(3, false), 30);
+    QCOMPARE(counted(9, false), 450);
+    QCOMPARE(counted(3, true), 30);
+    QCOMPARE(counted(9, true), 450);
+    model.setStatement(list, {7});
+    QVERIFY(model.refresh());
+    QVERIFY(model.refreshTotals());
+    QCOMPARE(model.totalCount(), 450);
 }
 
 void TestDataGrid::pagesInAnyOrderFollowTheList_data()
