@@ -396,9 +396,9 @@ void TestMainCommands::f1OpensTheGuideAtTheWindowInFront()
     QCOMPARE(QFileInfo(w.db.desktop().files.back()).fileName(), QStringLiteral("clients.html"));
 
     // Every chapter the key can open is in the help folder.
-    for (const QString &page : {"start.html", "clients.html", "records.html", "sales.html", "reports.html",
-                                "statistics.html", "import.html", "backup.html", "operators.html", "reference.html"})
-        QVERIFY2(QFileInfo(QDir(HelpCommands::defaultFolder()).filePath(page)).isFile(), qPrintable(page));
+    for (const char *page : {"start.html", "clients.html", "records.html", "sales.html", "reports.html",
+                             "statistics.html", "import.html", "backup.html", "operators.html", "reference.html"})
+        QVERIFY2(QFileInfo(QDir(HelpCommands::defaultFolder()).filePath(QString::fromLatin1(page))).isFile(), page);
     QVERIFY(w.db.prompter().messages.isEmpty());
     w.close();
 }
