@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build run test bench fuzz screenshots format clean
+.PHONY: all deps configure build run test bench fuzz screenshots help-images package format clean
 
 all: build
 
@@ -35,6 +35,14 @@ fuzz:
 
 screenshots: build
 	@$(BUILD)/tests/varnel-screenshots $(BUILD)/screenshots
+
+# The guide's pictures: the windows `make screenshots` renders, copied into docs/help/images.
+help-images: screenshots
+	@bash scripts/help-images.sh $(BUILD)/screenshots
+
+# The Debian package varnel-crm_<version>_<arch>.deb in $(BUILD).
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libicu-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev libsodium-dev libssl-dev
   postgresql postgresql-common
   fonts-wqy-microhei fonts-noto-cjk
+  dpkg-dev desktop-file-utils appstream
   "$@"
 )
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the whole suite: the tests without a database and the SQLite ones, then the PostgreSQL ones
-# on a throwaway cluster that pg_virtualenv creates and removes.
+# on a throwaway cluster that pg_virtualenv creates and removes; last the Debian package, built,
+# installed, run and removed again.
 set -euo pipefail
-build=${1:-build}
+build=$(realpath "${1:-build}")
+root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 
@@ -13,3 +15,5 @@ if ! command -v pg_virtualenv >/dev/null 2>&1; then
   exit 1
 fi
 pg_virtualenv -- ctest --output-on-failure -j "$(nproc)" -L postgres
+
+bash "$root/scripts/check-package.sh" "$build"

@@ -157,7 +157,7 @@ int main(int argc, char *argv[])
     {
         QCoreApplication probe(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("varnel-crm"));
-        QCoreApplication::setApplicationVersion(AppInfo::AppVersion.trimmed());
+        QCoreApplication::setApplicationVersion(AppInfo::Version);
         CommandLineTexts texts;
         QCoreApplication::installTranslator(&texts);
         QCommandLineParser parser;

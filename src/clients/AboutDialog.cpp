@@ -5,6 +5,7 @@
 #include "core/AppInfo.h"
 #include "core/Desktop.h"
 #include "core/Prompter.h"
+#include "widgets/ApplicationSetup.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -41,7 +41,7 @@ AboutDialog::AboutDialog(AppContext &context, QWidget *parent)
     auto *top = new QHBoxLayout;
     auto *picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("Image1"));
-    picture->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(64, 64));
+    picture->setPixmap(programIcon().pixmap(64, 64));
     top->addWidget(picture, 0, Qt::AlignTop);
     auto *details = new QVBoxLayout;
     auto *title = new QLabel(AppInfo::AppName + AppInfo::AppVersion, this);

@@ -181,6 +181,7 @@ void connectHelpAndTools(AppContext &context, MainWindow &window)
     const MainCommands &c = window.commands();
     using HelpCommands::Document;
     connectCommand(c.helpFile, &window, [&context] { HelpCommands::openDocument(context, Document::Guide); });
+    HelpCommands::installHelpKey(context, &window);
     connectCommand(c.readme, &window, [&context] { HelpCommands::openDocument(context, Document::Readme); });
     connectCommand(c.whatsNew, &window, [&context] { HelpCommands::openDocument(context, Document::WhatsNew); });
     connectCommand(c.webSite, &window, [&context] { HelpCommands::openWebSite(context); });

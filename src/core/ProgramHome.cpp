@@ -18,9 +18,31 @@ QString ProgramHome::resolve(const QString &homeOption, const QString &environme
     if (!environmentValue.trimmed().isEmpty())
         return environmentValue.trimmed();
     const QFileInfo exe(executableFolder);
-    if (!executableFolder.isEmpty() && exe.isDir() && exe.isWritable())
+    // Root may write to /usr/bin, but the data of an installed program never goes there.
+    if (!executableFolder.isEmpty() && exe.isDir() && exe.isWritable() && !isInstalled(executableFolder))
         return executableFolder;
     return QDir::homePath() + QStringLiteral("/.local/share/varnel-crm");
+}
+
+namespace {
+
+QString installedShare(const QString &executableFolder)
+{
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/varnel-crm"));
+}
+
+} // namespace
+
+bool ProgramHome::isInstalled(const QString &executableFolder)
+{
+    return !executableFolder.isEmpty() && QFileInfo(installedShare(executableFolder)).isDir();
+}
+
+QString ProgramHome::sharedDataFolder(const QString &executableFolder)
+{
+    if (!QFileInfo(executableFolder + QStringLiteral("/help")).isDir() && isInstalled(executableFolder))
+        return installedShare(executableFolder);
+    return executableFolder;
 }
 
 QString ProgramHome::configFile() const

@@ -10,9 +10,15 @@ class ProgramHome
 public:
     explicit ProgramHome(QString folder);
 
-    // --home, else VARNEL_HOME, else the executable's folder when writable, else
-    // ~/.local/share/varnel-crm.
+    // --home, else VARNEL_HOME, else the executable's folder when writable (and not an installed
+    // program's, such as /usr/bin), else ~/.local/share/varnel-crm.
     static QString resolve(const QString &homeOption, const QString &environmentValue, const QString &executableFolder);
+
+    // An installed program keeps its read-only files in ../share/varnel-crm beside its folder.
+    static bool isInstalled(const QString &executableFolder);
+    // Where the program's read-only files (the help) are: help/ beside the program in a build
+    // tree, else the installed share folder.
+    static QString sharedDataFolder(const QString &executableFolder);
 
     const QString &folder() const { return m_folder; }
     QString configFile() const;

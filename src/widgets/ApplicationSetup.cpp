@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -52,9 +53,19 @@ void useChineseDatesInQtDialogs()
         qputenv("LC_TIME", "zh_CN.UTF-8");
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/varnel-crm-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 bool setUpApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("varnel-crm"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("cn.varnel.crm"));
+    QApplication::setWindowIcon(programIcon());
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
     auto *translator = new QTranslator(&app);

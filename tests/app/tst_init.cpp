@@ -299,8 +299,9 @@ void TestInit::help()
     for (const char *english : {"Usage", "Options", "Arguments", "Displays", "help-all", "information"})
         QVERIFY2(!output.contains(english), english);
 
+    // The version project() names in CMakeLists.txt.
     QCOMPARE(run({QStringLiteral("--version")}, &output), 0);
-    QVERIFY2(QString::fromUtf8(output).startsWith(QStringLiteral("Varnel客户管理软件")), output.constData());
+    QCOMPARE(QString::fromUtf8(output).trimmed(), QStringLiteral("Varnel客户管理软件(企业版) " VARNEL_PROJECT_VERSION));
     QCOMPARE(run({QStringLiteral("--nonsense")}, &output), 1);
     QVERIFY2(QString::fromUtf8(output).startsWith(QStringLiteral("未知的选项“nonsense”。")), output.constData());
     QCOMPARE(run({QStringLiteral("--home")}, &output), 1);

@@ -4,6 +4,7 @@
 #include "clients/ClientListPanel.h"
 #include "clients/HelpCommands.h"
 #include "clients/MainWindow.h"
+#include "core/AppInfo.h"
 #include "core/Backup.h"
 #include "db/SqlExec.h"
 #include "reference/NameDialog.h"
@@ -11,10 +12,13 @@
 #include "support/MainWindowFixture.h"
 #include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
+#include "widgets/ApplicationSetup.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -120,6 +124,7 @@ private slots:
     void helpDocuments_data();
     void helpDocuments();
     void helpReportsWhatCannotBeOpened();
+    void f1OpensTheGuideAtTheWindowInFront();
     void aboutBoxAndSettingsWindows();
     void compactionWithAnotherCopyConnected();
 };
@@ -364,6 +369,40 @@ void TestMainCommands::helpReportsWhatCannotBeOpened()
     w.close();
 }
 
+// F1 opens the chapter of the window it is pressed in: the main window's, a dialog's in front of
+// it, and the window's behind a box that has no chapter of its own.
+void TestMainCommands::f1OpensTheGuideAtTheWindowInFront()
+{
+    Workspace w;
+    QVERIFY(w.open());
+    QTest::keyClick(w.view(), Qt::Key_F1);
+    QCOMPARE(w.db.desktop().files.size(), 1);
+    QCOMPARE(QFileInfo(w.db.desktop().files.back()).fileName(), QStringLiteral("clients.html"));
+    QVERIFY(QFileInfo(w.db.desktop().files.back()).isFile());
+
+    const auto pressF1 = [](QWidget *dialog) {
+        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_F1);
+        qobject_cast<QDialog *>(dialog)->reject();
+    };
+    onModal(w.window.get(), pressF1);
+    w.trigger(QStringLiteral("Action104")); // 选项...
+    QCOMPARE(w.db.desktop().files.size(), 2);
+    QCOMPARE(QFileInfo(w.db.desktop().files.back()).fileName(), QStringLiteral("reference.html"));
+
+    QDialog box(w.window.get());
+    QTimer::singleShot(0, &box, [&box, pressF1] { pressF1(&box); });
+    box.exec();
+    QCOMPARE(w.db.desktop().files.size(), 3);
+    QCOMPARE(QFileInfo(w.db.desktop().files.back()).fileName(), QStringLiteral("clients.html"));
+
+    // Every chapter the key can open is in the help folder.
+    for (const char *page : {"start.html", "clients.html", "records.html", "sales.html", "reports.html",
+                             "statistics.html", "import.html", "backup.html", "operators.html", "reference.html"})
+        QVERIFY2(QFileInfo(QDir(HelpCommands::defaultFolder()).filePath(QString::fromLatin1(page))).isFile(), page);
+    QVERIFY(w.db.prompter().messages.isEmpty());
+    w.close();
+}
+
 void TestMainCommands::compactionWithAnotherCopyConnected()
 {
     Workspace w;
@@ -414,7 +453,9 @@ void TestMainCommands::aboutBoxAndSettingsWindows()
         shown = true;
         QCOMPARE(about.windowTitle(), QStringLiteral("关于我们"));
         QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblTitle"))->text(),
-                 QStringLiteral("Varnel客户管理软件 v2.53(企业版) "));
+                 QStringLiteral("Varnel客户管理软件 v%1(企业版) ").arg(AppInfo::Version));
+        QCOMPARE(about.findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().toImage(),
+                 programIcon().pixmap(64, 64).toImage());
         // A click on either link hands it to the desktop.
         for (const char *name : {"lblWeb", "lblEmail"}) {
             auto *link = about.findChild<QLabel *>(QString::fromLatin1(name));

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "db/SqlDialect.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +25,7 @@ private slots:
     void likePatterns();
     void backupFileName();
     void programHome();
+    void installedProgramHome();
 };
 
 void TestHelpers::incrementDigits_data()
@@ -129,6 +131,27 @@ void TestHelpers::programHome()
     QCOMPARE(ProgramHome::resolve(QString(), QString(), dir.path()), dir.path());
     QVERIFY(ProgramHome::resolve(QString(), QString(), QStringLiteral("/proc/nonexistent"))
                 .endsWith(QStringLiteral("/.local/share/varnel-crm")));
+    // A build tree keeps the help beside the program.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("help")));
+    QCOMPARE(ProgramHome::sharedDataFolder(dir.path()), dir.path());
+}
+
+// An installed program (bin/ beside share/varnel-crm) keeps no data in its own folder, even for
+// a user, such as root, who may write there, and reads its help from the share folder.
+void TestHelpers::installedProgramHome()
+{
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    QVERIFY(!ProgramHome::isInstalled(bin));
+    QCOMPARE(ProgramHome::resolve(QString(), QString(), bin), bin);
+
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("share/varnel-crm/help")));
+    QVERIFY(ProgramHome::isInstalled(bin));
+    QCOMPARE(ProgramHome::resolve(QString(), QString(), bin),
+             QDir::homePath() + QStringLiteral("/.local/share/varnel-crm"));
+    QCOMPARE(ProgramHome::resolve(QString(), QStringLiteral("/opt/b"), bin), QStringLiteral("/opt/b"));
+    QCOMPARE(ProgramHome::sharedDataFolder(bin), prefix.filePath(QStringLiteral("share/varnel-crm")));
 }
 
 QTEST_APPLESS_MAIN(TestHelpers)

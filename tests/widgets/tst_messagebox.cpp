@@ -54,6 +54,7 @@ private slots:
     void otherKindsReturnZero();
     void placementCentresOverTheAnchor();
     void qtDialogsInChineseWithExactCaptions();
+    void programIconOnEveryWindow();
     void qtDialogDatesInChinese();
     void fileDialogSizesInChinese();
 };
@@ -164,6 +165,20 @@ void TestMessageBox::qtDialogsInChineseWithExactCaptions()
     QVERIFY(files.headerData(3, Qt::Horizontal).toString() != QStringLiteral("Date Modified"));
     // No display name of our own: the window system would add it to every caption.
     QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+}
+
+// Every window, the dialogs too, carries the program's icon, drawn at the sizes of a title bar,
+// a task bar and a menu entry rather than scaled from one picture.
+void TestMessageBox::programIconOnEveryWindow()
+{
+    setUpApplication(*qApp);
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("cn.varnel.crm"));
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QDialog dialog;
+    QCOMPARE(dialog.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    QVERIFY(!QApplication::windowIcon().pixmap(16, 16).toImage().isNull());
 }
 
 void TestMessageBox::qtDialogDatesInChinese()
