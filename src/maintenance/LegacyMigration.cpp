@@ -312,9 +312,12 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
         }
     }
     int keyColumn = -1;
+    int codeColumn = -1; // the operator's code
     for (int i = 0; i < columns.size(); ++i) {
         if (columns.at(i).name.compare(QLatin1String("F_ID"), Qt::CaseInsensitive) == 0)
             keyColumn = i;
+        if (columns.at(i).name.compare(QLatin1String("F_Code"), Qt::CaseInsensitive) == 0)
+            codeColumn = i;
     }
 
     QSet<qint64> keys;
@@ -348,6 +351,10 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
                 if (!unwrapped)
                     reason = QStringLiteral("照片不能从 OLE 包装中取出，按原样保存");
             }
+            // The old reversible form is not a password this program can check: empty until the
+            // operator sets one at the first sign-in.
+            if (operators && mapping.target->name == QLatin1String("F_PassWord"))
+                value = QStringLiteral("");
             if (!reason.isEmpty())
                 m_result.problems.append({target.name, key, mapping.target->name, reason});
             values.append(value);
@@ -355,7 +362,7 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
         if (operators)
             values.append(true);
         if (operators)
-            m_result.operators.append(row.value(mappings.value(1).source).toString());
+            m_result.operators.append(row.value(codeColumn).toString());
         if (!m_dryRun) {
             if (policy == Policy::Layout) {
                 QVariantList bound;
@@ -390,13 +397,6 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
         return number % 500 != 0 || tell(target.name);
     };
     qint64 rowsRead = 0;
-    // On a dry run, the operator codes are the second mapped column (F_Code) of OperList.
-    if (operators && (mappings.size() < 2 || mappings.at(1).target->name != QLatin1String("F_Code"))) {
-        for (int i = 0; i < mappings.size(); ++i) {
-            if (mappings.at(i).target->name == QLatin1String("F_Code"))
-                mappings.swapItemsAt(1, i);
-        }
-    }
     if (!m_file.readRows(oldName, each, &rowsRead, &error)) {
         if (!m_result.cancelled && m_result.refusal.isEmpty())
             m_result.refusal = error;
