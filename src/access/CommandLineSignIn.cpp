@@ -186,6 +186,13 @@ bool CommandLineSignIn::signIn(AppContext &context, const Credentials &credentia
     const OperatorLogin::Check result = login.check(code, credentials.password);
     switch (result.verdict) {
     case OperatorLogin::Verdict::Accepted:
+        // The new password is set in the sign-in window, which asks for it twice.
+        if (result.mustChange) {
+            *refusal = QStringLiteral("操作员 %1 必须先设置新密码：请先在程序窗口中登录并按提示设置新密码，"
+                                      "然后再使用命令行。没有做任何操作。")
+                           .arg(code);
+            return false;
+        }
         break;
     case OperatorLogin::Verdict::UnknownOperator:
         *refusal = QStringLiteral("操作员 %1 并不存在！").arg(code);
