@@ -94,10 +94,11 @@ QString permissionCaption(const QString &permission)
 
 CommandLineSignIn::CommandLineSignIn(QCommandLineParser &parser)
     : m_parser(parser)
-    , m_operator(QStringLiteral("operator"),
-                 QStringLiteral("以操作员 CODE 的身份运行 --backup、--restore、--export-emails 或 --import："
-                                "需要该操作员的密码和窗口中相同操作的权限。"),
-                 QStringLiteral("CODE"))
+    , m_operator(
+          QStringLiteral("operator"),
+          QStringLiteral("以操作员 CODE 的身份运行 --backup、--restore、--export-emails、--import 或 --migrate-mdb："
+                         "需要该操作员的密码和窗口中相同操作的权限。"),
+          QStringLiteral("CODE"))
     , m_passwordFile(QStringLiteral("password-file"),
                      QStringLiteral("从文件 FILE 读取 --operator 的密码（用于 cron 等没有终端的场合；"
                                     "文件只能由其所有者读取，空文件即空密码）。省略时在终端输入密码。"),
