@@ -20,3 +20,4 @@ build=${1:-build}
 "$build/bench/bench_backup"
 "$build/bench/bench_wholelist"
 "$build/bench/bench_import"
+"$build/bench/bench_legacymigration"

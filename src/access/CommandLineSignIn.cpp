@@ -94,10 +94,11 @@ QString permissionCaption(const QString &permission)
 
 CommandLineSignIn::CommandLineSignIn(QCommandLineParser &parser)
     : m_parser(parser)
-    , m_operator(QStringLiteral("operator"),
-                 QStringLiteral("以操作员 CODE 的身份运行 --backup、--restore、--export-emails 或 --import："
-                                "需要该操作员的密码和窗口中相同操作的权限。"),
-                 QStringLiteral("CODE"))
+    , m_operator(
+          QStringLiteral("operator"),
+          QStringLiteral("以操作员 CODE 的身份运行 --backup、--restore、--export-emails、--import 或 --migrate-mdb："
+                         "需要该操作员的密码和窗口中相同操作的权限。"),
+          QStringLiteral("CODE"))
     , m_passwordFile(QStringLiteral("password-file"),
                      QStringLiteral("从文件 FILE 读取 --operator 的密码（用于 cron 等没有终端的场合；"
                                     "文件只能由其所有者读取，空文件即空密码）。省略时在终端输入密码。"),
@@ -186,6 +187,13 @@ bool CommandLineSignIn::signIn(AppContext &context, const Credentials &credentia
     const OperatorLogin::Check result = login.check(code, credentials.password);
     switch (result.verdict) {
     case OperatorLogin::Verdict::Accepted:
+        // The new password is set in the sign-in window, which asks for it twice.
+        if (result.mustChange) {
+            *refusal = QStringLiteral("操作员 %1 必须先设置新密码：请先在程序窗口中登录并按提示设置新密码，"
+                                      "然后再使用命令行。没有做任何操作。")
+                           .arg(code);
+            return false;
+        }
         break;
     case OperatorLogin::Verdict::UnknownOperator:
         *refusal = QStringLiteral("操作员 %1 并不存在！").arg(code);

@@ -1,5 +1,6 @@
 #include "LoginDialog.h"
 
+#include "PasswordDialog.h"
 #include "SignInGuard.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
@@ -151,7 +152,12 @@ void LoginDialog::refreshWait()
 void LoginDialog::confirm()
 {
     refreshName();
-    const OperatorLogin::Outcome outcome = m_login.confirm(m_code->text(), m_name->text(), m_password->text());
+    OperatorLogin::Outcome outcome = m_login.confirm(m_code->text(), m_name->text(), m_password->text());
+    if (outcome == OperatorLogin::Outcome::NewPasswordNeeded) {
+        PasswordDialog newPassword(m_login.context(), m_code->text(), m_password->text(), this);
+        const bool set = newPassword.exec() == QDialog::Accepted;
+        outcome = m_login.afterNewPassword(m_code->text(), m_name->text(), set);
+    }
     if (outcome != OperatorLogin::Outcome::Stay) {
         finish(outcome);
         return;

@@ -417,7 +417,13 @@ SaveOutcome OperatorAdmin::deleteRole(const QString &code)
 SaveOutcome OperatorAdmin::changePassword(const QString &oldPassword, const QString &newPassword,
                                           const QString &repeated)
 {
-    const QString code = m_context.session().CurOperCode.trimmed();
+    return changePasswordOf(m_context.session().CurOperCode, oldPassword, newPassword, repeated, false);
+}
+
+SaveOutcome OperatorAdmin::changePasswordOf(const QString &operatorCode, const QString &oldPassword,
+                                            const QString &newPassword, const QString &repeated, bool required)
+{
+    const QString code = operatorCode.trimmed();
     Transaction transaction(m_context.database());
     if (!transaction.isActive())
         return failed(transaction);
@@ -435,6 +441,8 @@ SaveOutcome OperatorAdmin::changePassword(const QString &oldPassword, const QStr
                                     MessageKind::Warning);
     if (newPassword.trimmed() != repeated.trimmed())
         return SaveOutcome::refused(QStringLiteral("新口令错误，不能更改！"), QStringLiteral("new"));
+    if (required && newPassword.trimmed().isEmpty())
+        return SaveOutcome::refused(QStringLiteral("新密码不能为空，请输入新密码！"), QStringLiteral("new"));
     QString hash;
     if (!newPassword.trimmed().isEmpty()) {
         const auto made = Passwords::SavePass(newPassword);
@@ -443,12 +451,17 @@ SaveOutcome OperatorAdmin::changePassword(const QString &oldPassword, const QStr
                                         MessageKind::Error);
         hash = *made;
     }
-    if (!execBound(query, QStringLiteral("UPDATE OperList SET F_PassWord = ? WHERE F_ID = ?"), {hash, id})
+    if (!execBound(query, QStringLiteral("UPDATE OperList SET F_PassWord = ?, F_mustChange = ? WHERE F_ID = ?"),
+                   {hash, false, id})
         || query.numRowsAffected() != 1)
         return failed(transaction);
     query.finish();
     if (!transaction.commit())
         return failed(transaction);
-    log(QStringLiteral("更改密码 %1").arg(code));
+    // Before the first sign-in nobody is signed in yet: the row names the operator himself.
+    if (code == m_context.session().CurOperCode.trimmed())
+        log(QStringLiteral("更改密码 %1").arg(code));
+    else
+        WriteLog(m_context.database(), code, m_context.clock(), QStringLiteral("更改密码 %1").arg(code));
     return SaveOutcome::saved();
 }

@@ -72,6 +72,11 @@ public:
 
     // The signed-in operator's own password: the old one checked against the stored hash.
     SaveOutcome changePassword(const QString &oldPassword, const QString &newPassword, const QString &repeated);
+    // The same for the operator `code`, who may not be signed in yet; `required` refuses an empty
+    // new password (the operator must set one before signing in). Either way the mark asking for a
+    // new password is cleared with the change.
+    SaveOutcome changePasswordOf(const QString &code, const QString &oldPassword, const QString &newPassword,
+                                 const QString &repeated, bool required);
 
     // The names of a salesman list as typed or stored ('张三','李四'; a full-width comma counts
     // as a comma): whole names only, so 'AB' never stands for A.

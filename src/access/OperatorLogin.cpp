@@ -38,14 +38,15 @@ std::optional<OperatorLogin::StoredOperator> OperatorLogin::readOperator(const Q
     if (!m_context.data().OpenQuery(
             query,
             QStringLiteral(
-                "SELECT o.F_PassWord, o.F_Flag, p.F_ID, p.F_Flag FROM OperList o "
+                "SELECT o.F_PassWord, o.F_Flag, p.F_ID, p.F_Flag, o.F_mustChange FROM OperList o "
                 "LEFT JOIN PartList p ON o.F_PartCode = p.F_Code WHERE o.F_Code = ? ORDER BY o.F_ID, p.F_ID"),
             {code.trimmed()}))
         return std::nullopt;
     if (!query.next())
         return std::nullopt;
     const bool roleMissing = query.value(2).isNull();
-    return StoredOperator {query.value(0).toString(), query.value(1).toBool(), roleMissing || query.value(3).toBool()};
+    return StoredOperator {query.value(0).toString(), query.value(1).toBool(), roleMissing || query.value(3).toBool(),
+                           query.value(4).toBool()};
 }
 
 OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &password)
@@ -85,7 +86,7 @@ OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &pa
     }
     if (Passwords::VerifyPass(stored->password, password)) {
         guard.recordSuccess(code);
-        return {Verdict::Accepted, 0, {}};
+        return {Verdict::Accepted, 0, {}, stored->mustChange};
     }
     if (attempt.newBurst)
         logBurst(code, QStringLiteral("密码错误"));
@@ -109,6 +110,8 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     const Check result = check(code, password);
     switch (result.verdict) {
     case Verdict::Accepted:
+        if (result.mustChange)
+            return Outcome::NewPasswordNeeded;
         return LoadOperatorState(m_context, code, name) ? Outcome::SignedIn : Outcome::Stay;
     case Verdict::OperatorDisabled:
     case Verdict::RoleUnusable:
@@ -143,6 +146,16 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     }
     prompter.ShowMess(QStringLiteral("非法操作员!"), MessageKind::Error);
     return Outcome::EndProgram;
+}
+
+OperatorLogin::Outcome OperatorLogin::afterNewPassword(const QString &code, const QString &name, bool set)
+{
+    if (set)
+        return LoadOperatorState(m_context, code, name) ? Outcome::SignedIn : Outcome::Stay;
+    m_context.prompter().ShowMess(QStringLiteral("没有设置新密码，不能登录！请设置新密码后再登录。"),
+                                  MessageKind::Information);
+    m_focus = Focus::Password;
+    return Outcome::Stay;
 }
 
 int OperatorLogin::secondsToWait(const QString &code)

@@ -18,6 +18,7 @@ public:
         SignedIn, // the new operator's state is in the context's session
         Cancelled, // change of operator given up: the previous operator stays
         EndProgram, // first login given up or refused
+        NewPasswordNeeded, // the password is right, but a new one must be set before signing in
     };
     enum class Focus { Code, Password };
     // What a password check came to.
@@ -35,6 +36,7 @@ public:
         Verdict verdict = Verdict::Unavailable;
         int seconds = 0; // MustWait: seconds left; WrongPassword: the wait before the next try
         QString error; // Unavailable: the message for the user
+        bool mustChange = false; // Accepted: the operator must set a new password before working
     };
     // Where the operator signs in.
     enum class Place { LoginDialog, CommandLine };
@@ -42,6 +44,7 @@ public:
     OperatorLogin(AppContext &context, bool reLogin);
 
     bool isReLogin() const { return m_reLogin; }
+    AppContext &context() const { return m_context; }
     int failCount() const { return m_failCount; }
     Focus focus() const { return m_focus; }
 
@@ -54,6 +57,9 @@ public:
     // after wrong passwords, their count, the log rows of failed sign-ins. Shows nothing.
     Check check(const QString &code, const QString &password);
     Outcome confirm(const QString &code, const QString &name, const QString &password);
+    // After NewPasswordNeeded: the new password was stored (`set`) and the operator signs in, or
+    // it was not and he stays outside.
+    Outcome afterNewPassword(const QString &code, const QString &name, bool set);
     Outcome cancel() const;
     // Whole seconds the code must still wait before its password is checked; 0 when it may try.
     int secondsToWait(const QString &code);
@@ -76,6 +82,7 @@ private:
         QString password;
         bool disabled = false;
         bool roleUnusable = false; // disabled, or no such role
+        bool mustChange = false;
     };
     std::optional<StoredOperator> readOperator(const QString &code);
     // A failed attempt goes into the operator log with the code that was tried (never the

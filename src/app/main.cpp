@@ -7,6 +7,7 @@
 #include "core/AppInfo.h"
 #include "core/Session.h"
 #include "maintenance/ImportCommandLine.h"
+#include "maintenance/LegacyCommandLine.h"
 #include "maintenance/MaintenanceCommandLine.h"
 #include "widgets/ApplicationSetup.h"
 #include "widgets/MessageBox.h"
@@ -31,6 +32,8 @@ struct Options
     bool init = false;
     std::optional<ImportCommandLine::Request> import;
     bool maintenance = false;
+    QString migrateMdb; // --migrate-mdb FILE
+    bool dryRun = false;
 };
 
 // The parser's own words (the usage line, headings, errors) in Chinese, whether or not Qt's
@@ -94,7 +97,13 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
     const QCommandLineOption skipRefusedOption(
         QStringLiteral("skip-refused"),
         QStringLiteral("有被拒绝的行时，只导入正确的行，被拒绝的行导出到程序目录的 exports 中（默认全部不导入）。"));
-    parser.addOptions({importOption, sheetOption, dryRunOption, matchOption, skipRefusedOption});
+    const QCommandLineOption migrateOption(
+        QStringLiteral("migrate-mdb"),
+        QStringLiteral(
+            "把旧版程序的数据库 client.mdb 导入到新的或没有客户的数据库后退出（与 --dry-run 一起使用时只试运行）。"
+            "需要 --operator 登录，并有“数据备份恢复”的权限。"),
+        QStringLiteral("FILE"));
+    parser.addOptions({importOption, sheetOption, dryRunOption, matchOption, skipRefusedOption, migrateOption});
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "%s\n\n%s", parser.errorText().toLocal8Bit().constData(),
                      parser.helpText().toLocal8Bit().constData());
@@ -109,7 +118,9 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
                     QCoreApplication::applicationVersion().toLocal8Bit().constData());
         std::exit(0);
     }
-    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested()};
+    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested(), {}, false};
+    options.migrateMdb = parser.value(migrateOption);
+    options.dryRun = parser.isSet(dryRunOption);
     if (parser.isSet(importOption))
         options.import = ImportCommandLine::Request {parser.value(importOption), parser.value(sheetOption),
                                                      parser.isSet(dryRunOption), {},
@@ -166,6 +177,10 @@ int main(int argc, char *argv[])
         options = parseOptions(parser, maintenance, QCoreApplication::arguments());
         home = ProgramHome::resolve(options.home, qEnvironmentVariable("VARNEL_HOME"),
                                     QCoreApplication::applicationDirPath());
+        if (!options.migrateMdb.isEmpty()) {
+            ConsolePrompter prompter;
+            return LegacyCommandLine::run(home, prompter, options.migrateMdb, options.dryRun, signIn);
+        }
         if (options.init || options.import)
             return provision(home, options.import, signIn);
         if (options.maintenance) {

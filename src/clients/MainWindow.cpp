@@ -128,6 +128,7 @@ void MainWindow::createActions()
     c.reLogin = addCommand(QStringLiteral("actReLogin"), tr("重新登录"));
     c.exit = addCommand(QStringLiteral("actExit"), tr("退出系统"));
     c.clearEmptyClients = addCommand(QStringLiteral("actClearEmptyClients"), tr("清除客户空行"));
+    c.migrateLegacy = addCommand(QStringLiteral("actMigrateMdb"), tr("导入旧版数据库…"));
     c.viewToolBar = addCommand(QStringLiteral("actViewToolBar"), tr("工具栏"));
     c.viewTree = addCommand(QStringLiteral("actViewTree"), tr("导航树"));
     c.viewStatusBar = addCommand(QStringLiteral("actViewStatusBar"), tr("状态栏"));
@@ -202,16 +203,16 @@ void MainWindow::connectFeatures()
     const auto listed = [this]() -> std::optional<EmailExport::Source> {
         return EmailExport::Source {m_clients->model()->orderedStatement(), m_clients->model()->parameters()};
     };
-    connectMaintenanceCommands(
-        m_context, this,
-        {governed(504), governed(505), governed(503), governed(502), governed(313), governed(501), listed, statusBar()},
-        [this] {
-            if (!m_shown)
-                return;
-            m_clients->RefreshClientList();
-            if (m_related->currentKind() > 0)
-                m_related->reload(m_related->currentKind());
-        });
+    connectMaintenanceCommands(m_context, this,
+                               {governed(504), governed(505), governed(503), governed(502), governed(313),
+                                governed(501), listed, statusBar(), m_commands.migrateLegacy},
+                               [this] {
+                                   if (!m_shown)
+                                       return;
+                                   m_clients->RefreshClientList();
+                                   if (m_related->currentKind() > 0)
+                                       m_related->reload(m_related->currentKind());
+                               });
     connectWorkspaceCommands(m_context, *this);
 }
 
@@ -246,7 +247,8 @@ void MainWindow::createMenus()
             codes({201, 207, 202, 203, 204, 0, 209, 210, 217, 0, 211, 212, 213, 214, 215, 216, 0, 205, 206}));
     addMenu(tr("输出"), codes({301, 302, 0, 303, 304, 305, 306, 307, 308, 309, 0, 310, 311, 312, 313}));
     addMenu(tr("统计"), codes({401, 402, 0, 403, 404, 405, 406, 407, 408}));
-    addMenu(tr("数据"), codes({501}) << c.clearEmptyClients << codes({502, 503, 0, 504, 505}));
+    addMenu(tr("数据"),
+            codes({501}) << c.clearEmptyClients << codes({502, 503}) << c.migrateLegacy << codes({0, 504, 505}));
     addMenu(tr("视图"), {c.viewToolBar, c.viewTree, c.viewStatusBar});
     addMenu(tr("工具"), {c.calculator, c.notepad});
     // "每日一贴" and "常见问题" have nothing to show: the guide holds the answers.
@@ -318,6 +320,8 @@ void MainWindow::applyLimits()
         m_governed.value(info.objectName)->setVisible(m_visibility.action(info.objectName));
     for (QAction *derived : {m_commands.exportRecords, m_commands.quickCallButton, m_commands.salesManager})
         derived->setVisible(m_visibility.action(derived->objectName()));
+    // Replacing the data as a whole is the administrator's, as backup and restore are.
+    m_commands.migrateLegacy->setVisible(m_visibility.action(QStringLiteral("Action503")));
     for (const QString &caption : ActionCatalogue::governedMenus())
         menu(caption)->menuAction()->setVisible(m_visibility.menu(caption));
     hideStraySeparators(m_toolBar);

@@ -51,6 +51,7 @@ struct MainCommands
     QAction *reLogin = nullptr;
     QAction *exit = nullptr;
     QAction *clearEmptyClients = nullptr;
+    QAction *migrateLegacy = nullptr; // shown with Action503
     QAction *viewToolBar = nullptr;
     QAction *viewTree = nullptr;
     QAction *viewStatusBar = nullptr;

@@ -318,6 +318,11 @@ bool addReminderDone(Transaction &transaction, QString *error)
                      {true, QDate::currentDate()}, error);
 }
 
+bool addPasswordChangeFlag(Transaction &transaction, QString *error)
+{
+    return addColumnsOf(17, transaction, error);
+}
+
 // SQLite's search index of the client columns was built from trigrams, which find nothing shorter
 // than three characters: a search of one or two read every client. It is built again by
 // characters. A file that skipped the trigrams (upgraded from before the index) keeps its index.
@@ -514,6 +519,7 @@ const QList<Migration> &steps()
         {CharacterIndexStep, "the clients' search index by characters, for searches of one or two", indexByCharacters},
         {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
         {13, "the clients' custom fields and 编辑日期 offered by the import", offerCustomImportFields},
+        {17, "operators who must set a password at their next sign-in", addPasswordChangeFlag},
     };
     return all;
 }

@@ -286,6 +286,8 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_PartCode"), ColumnType::Text, 50},
              {QStringLiteral("F_Mem"), ColumnType::Text, 255},
              {QStringLiteral("F_Flag"), ColumnType::YesNo},
+             // Step 17: set by a migration from the earlier program, whose passwords cannot be read.
+             ColumnDef(QStringLiteral("F_mustChange"), ColumnType::YesNo).addedIn(17),
          }},
         {QStringLiteral("PartList"),
          {

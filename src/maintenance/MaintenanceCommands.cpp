@@ -5,6 +5,7 @@
 #include "EmailExportWindow.h"
 #include "ExcelImportWizard.h"
 #include "LastBackupLabel.h"
+#include "LegacyMigrationWizard.h"
 #include "RestoreNotice.h"
 
 #include "core/AppContext.h"
@@ -61,6 +62,13 @@ void connectMaintenanceCommands(AppContext &context, QWidget *window, const Main
         DispFormPos(&wizard, FormPosition::Editor, window);
         wizard.exec();
         if (reread)
+            reread();
+    });
+    connectCommand(actions.migrateLegacy, window, [&context, window, reread] {
+        LegacyMigrationWizard wizard(context, window);
+        DispFormPos(&wizard, FormPosition::Editor, window);
+        wizard.exec();
+        if (wizard.migrated() && reread)
             reread();
     });
     connectCommand(actions.compactDatabase, window, [&context, reread = std::move(reread)] {

@@ -23,6 +23,7 @@ struct MaintenanceActions
     std::function<std::optional<EmailExport::Source>()> listedClients;
     // Gets the date of the newest verified backup.
     QStatusBar *statusBar = nullptr;
+    QAction *migrateLegacy = nullptr; // "导入旧版数据库…", shown with 503
 };
 
 // Makes each command run, with `window` as the owner of its dialogs. `reread` runs after the

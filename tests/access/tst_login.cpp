@@ -6,6 +6,7 @@
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/Passwords.h"
+#include "support/ModalDialogs.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -130,6 +131,7 @@ private slots:
     void oneLogRowPerBurst();
     void burstOfCopiesChecksOnlyAllowedTries_data();
     void burstOfCopiesChecksOnlyAllowedTries();
+    void newPasswordBeforeTheFirstSignIn();
 };
 
 void TestLogin::superUserSeesEverything()
@@ -760,6 +762,77 @@ void TestLogin::burstOfCopiesChecksOnlyAllowedTries()
     QCOMPARE(wrong, checked);
     QCOMPARE(waiting, Copies - checked);
     QCOMPARE(guard.failures(QStringLiteral("007")), earlier + checked);
+}
+
+// An operator brought across from the old program (marked to set a password) signs in with the
+// empty password and must set a new one, typed twice, before the window opens; giving it up keeps
+// him outside and the mark on.
+void TestLogin::newPasswordBeforeTheFirstSignIn()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    DataServices &data = db.data();
+    QVERIFY(addOperator(data, QStringLiteral("030"), QStringLiteral("旧员工"), {}, QStringLiteral("001")));
+    QVERIFY(data.RunSQL(QStringLiteral("UPDATE OperList SET F_mustChange = ? WHERE F_Code = '030'"), {true}));
+    auto stored = [&data](const QString &column) {
+        return data.GetFieldValue(QStringLiteral("SELECT %1 FROM OperList WHERE F_Code = '030'").arg(column))
+            .value_or(QStringLiteral("?"));
+    };
+
+    LoginDialog dialog(db.context(), false);
+    QVERIFY(showWithCodeFocused(dialog));
+    bool asked = false;
+    onModal(&dialog, [&asked](QWidget *window) {
+        asked = window->objectName() == QStringLiteral("frmModPass");
+        // The password just typed stands for the old one: only the new one is asked, twice.
+        QVERIFY(!window->findChild<QLineEdit *>(QStringLiteral("edtOldPass"))->isVisible());
+        QVERIFY(window->findChild<QLineEdit *>(QStringLiteral("edtNewPass"))->isVisible());
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    });
+    typeSignIn(dialog, QStringLiteral("030"), {});
+    QVERIFY(asked);
+    QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::Stay);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(db.prompter().messageTexts(), QStringList {"没有设置新密码，不能登录！请设置新密码后再登录。"});
+    QVERIFY(db.context().session().CurOperCode.isEmpty());
+    QVERIFY(QVariant(stored(QStringLiteral("F_mustChange"))).toBool());
+
+    // An empty password and a mistyped repetition are refused; then it is set.
+    db.prompter().clear();
+    QStringList saidInside;
+    onModal(&dialog, [&db, &saidInside](QWidget *window) {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *fresh = window->findChild<QLineEdit *>(QStringLiteral("edtNewPass"));
+        auto *again = window->findChild<QLineEdit *>(QStringLiteral("edtNewPass2"));
+        auto *ok = window->findChild<QPushButton *>(QStringLiteral("btnOk"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTest::keyClicks(fresh, QStringLiteral("Pw-7777"));
+        QTest::keyClick(fresh, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), again);
+        QTest::keyClicks(again, QStringLiteral("Pw-7778"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QVERIFY(window->isVisible());
+        QTest::keyClicks(fresh, QStringLiteral("Pw-7777"));
+        QTest::keyClicks(again, QStringLiteral("Pw-7777"));
+        saidInside = db.prompter().messageTexts();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    typeSignIn(dialog, QStringLiteral("030"), {});
+    QCOMPARE(saidInside, (QStringList {"新密码不能为空，请输入新密码！", "新口令错误，不能更改！"}));
+    QCOMPARE(dialog.outcome(), OperatorLogin::Outcome::SignedIn);
+    QCOMPARE(db.context().session().CurOperCode, QStringLiteral("030"));
+    QVERIFY(!QVariant(stored(QStringLiteral("F_mustChange"))).toBool());
+    const QString hash = stored(QStringLiteral("F_PassWord"));
+    QVERIFY(!hash.contains(QStringLiteral("Pw-7777")));
+    QVERIFY(Passwords::VerifyPass(hash, QStringLiteral("Pw-7777")));
+    QCOMPARE(logRows(data, QStringLiteral("030"), QStringLiteral("更改密码 030")), 1);
+
+    // The next sign-in wants the new password and asks nothing more.
+    LoginDialog next(db.context(), true);
+    signIn(next, QStringLiteral("030"), {});
+    QCOMPARE(next.outcome(), OperatorLogin::Outcome::Stay);
+    signIn(next, QStringLiteral("030"), QStringLiteral("Pw-7777"));
+    QCOMPARE(next.outcome(), OperatorLogin::Outcome::SignedIn);
 }
 
 QTEST_MAIN(TestLogin)

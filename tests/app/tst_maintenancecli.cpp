@@ -309,6 +309,8 @@ void TestMaintenanceCommandLine::refusedWithoutSignIn_data()
             {QStringLiteral("no terminal, no file"), QStringLiteral("没有终端可以输入操作员 010 的密码")},
             {QStringLiteral("wrong password"), QStringLiteral("用户名或密码不正确！")},
             {QStringLiteral("file others may read"), QStringLiteral("其他用户也能读取，为安全起见不使用它")},
+            {QStringLiteral("new password not yet set"),
+             QStringLiteral("操作员 010 必须先设置新密码：请先在程序窗口中登录并按提示设置新密码")},
             {QStringLiteral("no permission"),
              QStringLiteral("对不起，操作员 010 没有“%1”的权限，没有做任何操作。").arg(caption)},
         };
@@ -344,6 +346,9 @@ void TestMaintenanceCommandLine::refusedWithoutSignIn()
     }
     QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email) VALUES (?, ?)"),
                              {QStringLiteral("留下"), QStringLiteral("a@example.com")}));
+    // As the migration from the old program leaves its operators.
+    if (way == QStringLiteral("new password not yet set"))
+        QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE OperList SET F_mustChange = ? WHERE F_Code = '010'"), {true}));
     const qint64 logRows = count(db, QStringLiteral("SELECT count(*) FROM LogRec"));
 
     QStringList arguments;
