@@ -2,6 +2,7 @@
 
 #include "CharTokenizer.h"
 #include "Database.h"
+#include "Pinyin.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "SqlExec.h"
@@ -10,12 +11,10 @@
 
 namespace TextSearchStats {
 
-bool isCommon(Database &database, const QString &table, const QString &column, const QString &text, qint64 commonRows)
+namespace {
+
+bool isCommonPhrase(Database &database, const TextSearchDef *search, const QString &phrase, qint64 commonRows)
 {
-    if (database.engine() != Engine::Sqlite)
-        return false;
-    const TextSearchDef *search = Schema::textSearchOf(table, column);
-    const QString phrase = CharTokenizer::phrase(column, text);
     if (!search || phrase.isEmpty())
         return false;
 
@@ -30,6 +29,30 @@ bool isCommon(Database &database, const QString &table, const QString &column, c
         || !query.next())
         return false;
     return query.value(0).toLongLong() >= commonRows;
+}
+
+} // namespace
+
+bool isCommon(Database &database, const QString &table, const QString &column, const QString &text, qint64 commonRows)
+{
+    if (database.engine() != Engine::Sqlite)
+        return false;
+    return isCommonPhrase(database, Schema::textSearchOf(table, column), CharTokenizer::phrase(column, text),
+                          commonRows);
+}
+
+bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
+                          const QString &text, qint64 commonRows)
+{
+    if (isCommon(database, table, column, text, commonRows))
+        return true;
+    if (database.engine() != Engine::Sqlite)
+        return false;
+    QStringList phrases;
+    for (const QString &pattern : Pinyin::queryOf(text).patterns)
+        phrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
+    return isCommonPhrase(database, Schema::textSearchOf(table, pinyinColumn), phrases.join(QStringLiteral(" OR ")),
+                          commonRows);
 }
 
 } // namespace TextSearchStats

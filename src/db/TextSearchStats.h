@@ -17,4 +17,9 @@ inline constexpr qint64 CommonRows = 5000;
 bool isCommon(Database &database, const QString &table, const QString &column, const QString &text,
               qint64 commonRows = CommonRows);
 
+// isCommon for a search of a name that also finds it by its pinyin (SqlDialect::containsNameOrPinyin):
+// the text in the name, or the pinyin it stands for in `pinyinColumn`.
+bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
+                          const QString &text, qint64 commonRows = CommonRows);
+
 } // namespace TextSearchStats
