@@ -329,6 +329,8 @@ bool indexByCharacters(Transaction &transaction, QString *error)
         return true;
     QSqlQuery query(transaction.database().connection());
     for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version > CharacterIndexStep)
+            continue; // made by its own later step
         if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
                        {search.name}, error))
             return false;
@@ -521,7 +523,8 @@ int piecesAfter(const Database &database, int version)
             if (search.version == step.version)
                 pieces += database.engine() == Engine::Sqlite ? TextSearchPieces : int(search.columns.size());
             // Built again from the trigrams an earlier step made.
-            if (step.version == CharacterIndexStep && version >= search.version && database.engine() == Engine::Sqlite)
+            if (step.version == CharacterIndexStep && version >= search.version && search.version < CharacterIndexStep
+                && database.engine() == Engine::Sqlite)
                 pieces += TextSearchPieces;
         }
     }

@@ -558,7 +558,8 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("t_client"),
              QStringLiteral("F_ID"),
              {QStringLiteral("F_pinyin")},
-             14}};
+             14,
+             true}};
 }
 
 } // namespace
