@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
+#include "db/Pinyin.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/TextSearchStats.h"
@@ -249,7 +250,25 @@ int main(int argc, char *argv[])
         {"sorted by number 1", ClientFilter::NoSearch, "", {{QStringLiteral("F_SZ1"), true}}},
         {"code starts with, by name", ClientFilter::Code, "20190315", {byName}},
         {"name contains 3, by city", ClientFilter::Name, "华信科", {byCity}},
+        // Each keystroke typed as pinyin, beside the Chinese one it stands for.
+        {"pinyin, 1 letter", ClientFilter::Name, "h", {}},
+        {"name contains, 1 char", ClientFilter::Name, "华", {}},
+        {"pinyin, 2 letters", ClientFilter::Name, "hx", {}},
+        {"pinyin, 3 letters", ClientFilter::Name, "hxk", {}},
+        {"pinyin, full", ClientFilter::Name, "huaxinke", {}},
+        {"pinyin, mixed", ClientFilter::Name, "华信k", {}},
+        {"pinyin, rare", ClientFilter::Name, "xxyy", {}},
+        {"pinyin, absent", ClientFilter::Name, "qqqq", {}},
+        {"pinyin, 3 letters, by city", ClientFilter::Name, "hxk", {byCity}},
     };
+    // The pinyin keystroke and the Chinese one it stands for, compared in the end.
+    const QList<std::pair<const char *, const char *>> pairs {
+        {"pinyin, 1 letter", "name contains, 1 char"},   {"pinyin, 2 letters", "name contains, 2 chars (scan)"},
+        {"pinyin, 3 letters", "name contains, 3 chars"}, {"pinyin, full", "name contains, 3 chars"},
+        {"pinyin, mixed", "name contains, 3 chars"},     {"pinyin, rare", "name contains, rare"},
+        {"pinyin, absent", "name contains, absent"},     {"pinyin, 3 letters, by city", "name contains 3, by city"},
+    };
+    QHash<QString, double> keystrokes;
 
     Session session;
     SqlListModel model(database);
@@ -275,14 +294,18 @@ int main(int argc, char *argv[])
         ClientFilter filter;
         filter.searchField = c.field;
         filter.searchText = QString::fromUtf8(c.text);
-        // What the list decides on each keystroke.
-        double decided = 0;
+        // As the list decides it for each keystroke, and timed with it.
+        QElapsedTimer decided;
+        decided.start();
         const QString column = ClientQuery::containsColumnOf(filter.searchField);
-        if (!column.isEmpty())
-            decided = medianMs([&] {
-                filter.commonText = TextSearchStats::isCommon(database, QStringLiteral("t_client"), column,
-                                                              filter.searchText.trimmed());
-            });
+        if (c.field == ClientFilter::Name)
+            filter.commonText
+                = TextSearchStats::isCommonNameOrPinyin(database, QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                                        QLatin1String(Pinyin::KeyColumn), filter.searchText);
+        else if (!column.isEmpty())
+            filter.commonText
+                = TextSearchStats::isCommon(database, QStringLiteral("t_client"), column, filter.searchText);
+        const double decideMs = double(decided.nsecsElapsed()) / 1e6;
         const SqlCondition statement = ClientQuery::RefreshClientList(database.dialect(), session, filter);
         const std::optional<SqlCondition> countedBy
             = ClientQuery::CountedClientList(database.dialect(), session, filter);
@@ -302,8 +325,7 @@ int main(int argc, char *argv[])
             return 1;
         }
         const QString page = model.orderedStatement() + QStringLiteral(" LIMIT 200 OFFSET 0");
-        // The keystroke's work: the list's choice of how to search, then its first screen.
-        const double first = decided + medianMs([&] { model.refresh(); });
+        const double first = medianMs([&] { model.refresh(); });
         const double firstRaw = medianMs([&] { rawRun(raw, page, statement.params); });
         // The count as the list makes it: a common text's probe, then the statement it chose.
         bool throughIndex = false;
@@ -335,6 +357,17 @@ int main(int argc, char *argv[])
         shown.append({c.what, page, statement.params});
         if (throughIndex)
             shown.append({"  its count, through the search index", counted, countStatement.params});
+        keystrokes.insert(QString::fromUtf8(c.what), decideMs + first);
+    }
+
+    std::printf("\nA keystroke typed as pinyin beside the Chinese one: the list's choice of index or scan and its "
+                "first screen, ms\n\n");
+    std::printf("| %-27s | %8s | %-29s | %8s | %5s |\n", "pinyin", "ms", "Chinese", "ms", "ratio");
+    std::printf("|-----------------------------|----------|-------------------------------|----------|-------|\n");
+    for (const auto &[pinyin, chinese] : pairs) {
+        const double p = keystrokes.value(QString::fromUtf8(pinyin));
+        const double z = keystrokes.value(QString::fromUtf8(chinese));
+        std::printf("| %-27s | %8.2f | %-29s | %8.2f | %5.2f |\n", pinyin, p, chinese, z, p / std::max(z, 0.001));
     }
 
     std::printf("\nPlans of the first screens\n");

@@ -8,6 +8,8 @@
 #include "core/Clock.h"
 #include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
+#include "db/Pinyin.h"
+#include "db/Schema.h"
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportMapping.h"
 #include "maintenance/ImportPreview.h"
@@ -37,6 +39,7 @@ using namespace BenchTools;
 constexpr double LimitPerMillion = 60000; // ms for 1,000,000 rows; smaller files pro rata
 constexpr double RatioLimit = 1.5;
 constexpr long long PlainFloorRows = 100000;
+constexpr double PinyinLimit = 1.10; // the import keeping the names' pinyin against one without
 
 // The first twenty fields of the stored mapping, by the titles a client file has.
 const char *const Titles[] = {"客户编号", "客户名称", "客户类型", "行业类别", "客户来源", "国家",    "省份",
@@ -149,11 +152,21 @@ double cpuMs();
 extern double lastCpu;
 
 // Ours: what `varnel-crm --import` does after opening the database.
-double importOnce(const QString &workbook, const QString &databaseFile, long long rows)
+// Without `pinyin`, the names' pinyin is neither written nor indexed, for what keeping it costs.
+double importOnce(const QString &workbook, const QString &databaseFile, long long rows, bool pinyin = true)
 {
     Database database;
     if (!newDatabase(database, databaseFile))
         return -1;
+    if (!pinyin) {
+        QSqlQuery query(database.connection());
+        for (const TextSearchDef &search : Schema::textSearches()) {
+            if (!search.columns.contains(QLatin1String(Pinyin::KeyColumn)))
+                continue;
+            for (const QString &statement : database.dialect().dropTextSearch(search))
+                query.exec(statement);
+        }
+    }
     QElapsedTimer timer;
     timer.start();
     const double cpu = cpuMs();
@@ -172,6 +185,7 @@ double importOnce(const QString &workbook, const QString &databaseFile, long lon
     options.operatorName = QStringLiteral("bench");
     options.today = QDate(2026, 12, 13);
     options.now = QDateTime(options.today, QTime(9, 30));
+    options.keepPinyin = pinyin;
     ClientImport import(database, fields);
     const ImportSummary summary = import.run(ClientImport::sheetFeed(*source, 0, fields), options);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -393,10 +407,16 @@ int main(int argc, char *argv[])
         "%.0f ms per 1,000,000 rows (pro rata), and %.1fx the floor; cpu = the process's CPU time (median), as the "
         "machine is shared\n\n",
         LimitPerMillion, RatioLimit);
-    std::printf("| %-9s | %-13s | %9s | %9s | %9s | %9s | %5s | %6s |\n", "rows", "what", "min", "median", "max", "cpu",
+    std::printf("| %-9s | %-15s | %9s | %9s | %9s | %9s | %5s | %6s |\n", "rows", "what", "min", "median", "max", "cpu",
                 "ratio", "/limit");
-    std::printf("|-----------|---------------|-----------|-----------|-----------|-----------|-------|--------|\n");
+    std::printf("|-----------|-----------------|-----------|-----------|-----------|-----------|-------|--------|\n");
     std::fflush(stdout);
+    struct PinyinCost
+    {
+        long long rows;
+        double wall, cpu;
+    };
+    QList<PinyinCost> pinyinCosts;
     for (const long long rows : std::as_const(sizes)) {
         const QString workbook = workbookOf(rows);
         if (!makeWorkbook(workbook, rows)) {
@@ -406,6 +426,8 @@ int main(int argc, char *argv[])
         const QString databaseFile = cache + QStringLiteral("/import-%1.db").arg(rows);
         const int repeats = repeatsGiven > 0 ? repeatsGiven : (rows >= 1000000 ? 3 : 5);
         std::vector<double> ours;
+        std::vector<double> noPinyin;
+        std::vector<double> noPinyinCpu;
         std::vector<double> floor;
         std::vector<double> plain;
         std::vector<double> oursCpu;
@@ -418,13 +440,15 @@ int main(int argc, char *argv[])
             // Alternated, so neither side has the warmer machine.
             ours.push_back(importOnce(workbook, databaseFile, rows));
             oursCpu.push_back(lastCpu);
+            noPinyin.push_back(importOnce(workbook, databaseFile, rows, false));
+            noPinyinCpu.push_back(lastCpu);
             floor.push_back(floorOnce(workbook, databaseFile, rows, true));
             floorCpu.push_back(lastCpu);
             if (withPlain) {
                 plain.push_back(floorOnce(workbook, databaseFile, rows, false));
                 plainCpu.push_back(lastCpu);
             }
-            if (ours.back() < 0 || floor.back() < 0 || (withPlain && plain.back() < 0))
+            if (ours.back() < 0 || noPinyin.back() < 0 || floor.back() < 0 || (withPlain && plain.back() < 0))
                 return 1;
         }
         const Spread f = spread(floor);
@@ -432,17 +456,27 @@ int main(int argc, char *argv[])
         const auto line
             = [rows, &f, limit](const char *what, const std::vector<double> &times, const std::vector<double> &cpu) {
                   const Spread t = spread(times);
-                  std::printf("| %9lld | %-13s | %9.0f | %9.0f | %9.0f | %9.0f | %5.2f | %6.2f |\n", rows, what, t.min,
+                  std::printf("| %9lld | %-15s | %9.0f | %9.0f | %9.0f | %9.0f | %5.2f | %6.2f |\n", rows, what, t.min,
                               t.median, t.max, spread(cpu).median, t.median / f.median, t.median / limit);
               };
         line("ours", ours, oursCpu);
+        line("ours, no pinyin", noPinyin, noPinyinCpu);
         line("floor", floor, floorCpu);
         if (withPlain)
             line("floor, plain", plain, plainCpu);
         std::fflush(stdout);
+        pinyinCosts.append(
+            {rows, spread(ours).median / spread(noPinyin).median, spread(oursCpu).median / spread(noPinyinCpu).median});
         for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
             QFile::remove(databaseFile + part);
     }
+    std::printf("\nKeeping the names' pinyin (written and indexed) against none, medians; limit %.2fx\n\n",
+                PinyinLimit);
+    std::printf("| %-9s | %10s | %10s | %6s |\n", "rows", "wall ratio", "cpu ratio", "/limit");
+    std::printf("|-----------|------------|------------|--------|\n");
+    for (const PinyinCost &cost : std::as_const(pinyinCosts))
+        std::printf("| %9lld | %10.3f | %10.3f | %6.2f |\n", cost.rows, cost.wall, cost.cpu, cost.wall / PinyinLimit);
+    std::fflush(stdout);
     // The preview last, as it resets the peak the imports reached.
     return measurePreview(workbookOf(sizes.constLast()), sizes.constLast()) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "core/AppContext.h"
 #include "core/CategoryTree.h"
 #include "core/Prompter.h"
+#include "db/Pinyin.h"
 #include "db/TextSearchStats.h"
 #include "widgets/DataGrid.h"
 #include "widgets/GridLayouts.h"
@@ -215,7 +216,11 @@ ClientFilter ClientListPanel::filter() const
     ClientFilter filter;
     filter.searchField = m_searchField->currentIndex();
     filter.searchText = m_searchText->text();
-    if (const QString column = ClientQuery::containsColumnOf(filter.searchField); !column.isEmpty())
+    if (filter.searchField == ClientFilter::Name)
+        filter.commonText = TextSearchStats::isCommonNameOrPinyin(
+            m_context.database(), QStringLiteral("t_client"), QStringLiteral("F_name"),
+            QLatin1String(Pinyin::KeyColumn), filter.searchText.trimmed());
+    else if (const QString column = ClientQuery::containsColumnOf(filter.searchField); !column.isEmpty())
         filter.commonText = TextSearchStats::isCommon(m_context.database(), QStringLiteral("t_client"), column,
                                                       filter.searchText.trimmed());
     if (const QTreeWidgetItem *node = m_tree->currentItem(); node && node->parent())

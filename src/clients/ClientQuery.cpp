@@ -1,6 +1,7 @@
 #include "ClientQuery.h"
 
 #include "core/Session.h"
+#include "db/Pinyin.h"
 #include "db/SqlDialect.h"
 
 namespace ClientQuery {
@@ -69,7 +70,15 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     } else if (filter.searchField >= ClientFilter::Name && filter.searchField <= ClientFilter::MainProducts) {
         const SearchRule &rule = SearchRules[filter.searchField];
         const QString column = QString::fromLatin1(rule.column);
-        if (rule.anywhere && filter.commonText) {
+        if (filter.searchField == ClientFilter::Name) {
+            // Names are found by their pinyin too.
+            SqlCondition contains;
+            contains.sql = QStringLiteral("and ")
+                + dialect.containsNameOrPinyin(QStringLiteral("t_client"), column, QLatin1String(Pinyin::KeyColumn),
+                                               text, &contains.params, filter.commonText)
+                + u' ';
+            append(contains);
+        } else if (rule.anywhere && filter.commonText) {
             append({QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ', {SqlDialect::likeContains(text)}});
         } else if (rule.anywhere) {
             SqlCondition contains;

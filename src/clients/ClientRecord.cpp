@@ -4,6 +4,7 @@
 #include "core/Session.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
+#include "db/Pinyin.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -261,10 +262,12 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     values[2] = name;
     if (m_session.scope() == SalesmanScope::Own)
         values[writtenColumns().indexOf(QStringLiteral("F_empName"))] = m_session.CurOperName;
+    QStringList columns = writtenColumns();
+    Pinyin::addKey(QStringLiteral("t_client"), columns, values);
 
     if (mode == EditMode::Change) {
         QStringList assignments;
-        for (const QString &column : writtenColumns())
+        for (const QString &column : std::as_const(columns))
             assignments.append(column + QStringLiteral(" = ?"));
         values.append(id);
         if (!execBound(
@@ -278,7 +281,7 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
         values.append(QVariant(QMetaType(QMetaType::QString)));
         if (!execBound(query,
                        QStringLiteral("INSERT INTO t_client (%1, F_QQ) VALUES (%2)")
-                           .arg(writtenColumns().join(QStringLiteral(", ")), placeholders(values.size())),
+                           .arg(columns.join(QStringLiteral(", ")), placeholders(values.size())),
                        values))
             return failed();
         if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = ?"), {number}) || !query.next())

@@ -3,6 +3,7 @@
 #include "ChineseCollation.h"
 #include "Database.h"
 #include "MoneySql.h"
+#include "Pinyin.h"
 #include "Schema.h"
 #include "SchemaCheck.h"
 #include "SeedData.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <chrono>
@@ -332,6 +334,8 @@ bool indexByCharacters(Transaction &transaction, QString *error)
         return true;
     QSqlQuery query(transaction.database().connection());
     for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version > CharacterIndexStep)
+            continue; // made by its own later step
         if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
                        {search.name}, error))
             return false;
@@ -391,13 +395,100 @@ bool offerCustomImportFields(Transaction &transaction, QString *error)
         const bool present = query.value(0).toInt() > 0;
         query.finish();
         const bool done = present
-            ? execBound(query, QStringLiteral("UPDATE cfg_import SET F_iFlag = 1 WHERE F_tablename = ? AND S_Field = ?"),
+            ? execBound(query,
+                        QStringLiteral("UPDATE cfg_import SET F_iFlag = 1 WHERE F_tablename = ? AND S_Field = ?"),
                         {table, column}, error)
             : execBound(query,
                         QStringLiteral("INSERT INTO cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "
                                        "VALUES (?, 1, ?, ?, ?)"),
                         {table, column, caption, caption}, error);
         if (!done)
+            return false;
+    }
+    return true;
+}
+
+// Rows whose pinyin one statement writes while the names are given theirs.
+constexpr int PinyinBatch = 500;
+
+// The pinyin of every name already there, block by block of the key's range.
+bool fillPinyinOf(Transaction &transaction, const QString &table, QString *error)
+{
+    QSqlQuery query(transaction.database().connection());
+    if (!execBound(query, QStringLiteral("SELECT min(F_ID), max(F_ID) FROM %1").arg(table), {}, error) || !query.next())
+        return false;
+    if (query.value(0).isNull())
+        return true;
+    const qint64 first = query.value(0).toLongLong();
+    const qint64 last = query.value(1).toLongLong();
+    query.finish();
+    QSqlQuery update(transaction.database().connection());
+    QVariantList pairs;
+    auto flush = [&]() {
+        if (pairs.isEmpty())
+            return true;
+        QStringList rows(pairs.size() / 2, QStringLiteral("(CAST(? AS bigint), ?)"));
+        const bool done = execBound(update,
+                                    QStringLiteral("WITH v(id, py) AS (VALUES %2) UPDATE %1 SET F_pinyin = v.py FROM v "
+                                                   "WHERE %1.F_ID = v.id")
+                                        .arg(table, rows.join(QStringLiteral(", "))),
+                                    pairs, error);
+        pairs.clear();
+        return done;
+    };
+    for (qint64 from = first; from <= last; from += TextSearchBlock) {
+        if (!execBound(query, QStringLiteral("SELECT F_ID, F_name FROM %1 WHERE F_ID >= ? AND F_ID < ?").arg(table),
+                       {from, from + TextSearchBlock}, error))
+            return false;
+        while (query.next()) {
+            pairs << query.value(0).toLongLong() << Pinyin::keyOf(query.value(1).toString());
+            if (pairs.size() >= 2 * PinyinBatch && !flush())
+                return false;
+        }
+        query.finish();
+        if (!flush())
+            return false;
+    }
+    return true;
+}
+
+// Names are found by their pinyin: the column beside the names of clients, contacts, goods and
+// employees, filled for the rows there are, and the clients' indexed as their names are.
+bool addPinyin(Transaction &transaction, QString *error)
+{
+    Database &database = transaction.database();
+    QSqlQuery query(database.connection());
+    for (const TableDef &table : Schema::tables()) {
+        for (const ColumnDef &column : table.columns) {
+            if (column.version != 14)
+                continue;
+            // Taken again on a database that has it, the step leaves the column and fills it anew.
+            const QString name = database.engine() == Engine::Postgres ? table.name.toLower() : table.name;
+            if (database.connection().record(name).indexOf(column.name) < 0
+                && !execBound(query, database.dialect().addColumn(table.name, column), {}, error))
+                return false;
+            if (!fillPinyinOf(transaction, table.name, error))
+                return false;
+        }
+    }
+    if (transaction.database().engine() == Engine::Postgres) {
+        // Without pg_trgm (refused when the list's indexes were made) the names are scanned too.
+        if (!execBound(query, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), {}, error)
+            || !query.next())
+            return false;
+        const bool trigrams = query.value(0).toInt() > 0;
+        query.finish();
+        if (!trigrams)
+            return true;
+    }
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version != 14)
+            continue;
+        for (const QString &statement : database.dialect().dropTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
+                return false;
+        }
+        if (!createTextSearch(transaction, search, error))
             return false;
     }
     return true;
@@ -437,7 +528,8 @@ int piecesAfter(const Database &database, int version)
             if (search.version == step.version)
                 pieces += database.engine() == Engine::Sqlite ? TextSearchPieces : int(search.columns.size());
             // Built again from the trigrams an earlier step made.
-            if (step.version == CharacterIndexStep && version >= search.version && database.engine() == Engine::Sqlite)
+            if (step.version == CharacterIndexStep && version >= search.version && search.version < CharacterIndexStep
+                && database.engine() == Engine::Sqlite)
                 pieces += TextSearchPieces;
         }
     }
@@ -519,6 +611,7 @@ const QList<Migration> &steps()
         {CharacterIndexStep, "the clients' search index by characters, for searches of one or two", indexByCharacters},
         {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
         {13, "the clients' custom fields and 编辑日期 offered by the import", offerCustomImportFields},
+        {14, "pinyin beside the names of clients, contacts, goods and employees, to find them by", addPinyin},
         {17, "operators who must set a password at their next sign-in", addPasswordChangeFlag},
     };
     return all;

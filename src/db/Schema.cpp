@@ -57,6 +57,7 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_LXRphone"), ColumnType::Text, 255},
              {QStringLiteral("F_LXRqq"), ColumnType::Text, 50},
              {QStringLiteral("F_LXRemail"), ColumnType::Text, 50},
+             ColumnDef(QStringLiteral("F_pinyin"), ColumnType::Memo).addedIn(14),
          }},
         {QStringLiteral("t_linkman"),
          {
@@ -77,6 +78,7 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_shihao"), ColumnType::Text, 255},
              {QStringLiteral("F_mem"), ColumnType::Memo},
              {QStringLiteral("F_QQ"), ColumnType::Text, 50},
+             ColumnDef(QStringLiteral("F_pinyin"), ColumnType::Memo).addedIn(14),
          }},
         {QStringLiteral("t_LXrec"),
          {
@@ -243,6 +245,7 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_price2"), ColumnType::Double},
              {QStringLiteral("F_memo1"), ColumnType::Memo},
              {QStringLiteral("F_Flag"), ColumnType::YesNo},
+             ColumnDef(QStringLiteral("F_pinyin"), ColumnType::Memo).addedIn(14),
          }},
         {QStringLiteral("t_employee"),
          {
@@ -263,6 +266,7 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_flag"), ColumnType::YesNo},
              {QStringLiteral("F_imagePath"), ColumnType::Text, 255},
              {QStringLiteral("F_empImage"), ColumnType::Blob},
+             ColumnDef(QStringLiteral("F_pinyin"), ColumnType::Memo).addedIn(14),
          }},
         {QStringLiteral("t_code"),
          {
@@ -550,7 +554,14 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("t_client"),
              QStringLiteral("F_ID"),
              {QStringLiteral("F_name"), QStringLiteral("F_address"), QStringLiteral("F_good")},
-             3}};
+             3},
+            // The pinyin of the clients' names (Pinyin::keyOf), searched as the names are.
+            {QStringLiteral("t_client_pyfts"),
+             QStringLiteral("t_client"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_pinyin")},
+             14,
+             true}};
 }
 
 } // namespace

@@ -84,6 +84,9 @@ struct TextSearchDef
     QString key; // the table's counter column
     QStringList columns;
     int version = 3; // the migration step that creates it
+    // On SQLite by trigrams rather than characters: for Latin letters, of which every row has the
+    // same few, one letter is no sign of a match. Finds texts of three characters or more.
+    bool trigrams = false;
 };
 
 // The tables of the database and their indexes, as data. Every DDL statement is generated from it.

@@ -2,6 +2,7 @@
 
 #include "CharTokenizer.h"
 #include "ChineseCollation.h"
+#include "Pinyin.h"
 
 #include <QSqlError>
 #include <QStringList>
@@ -205,6 +206,51 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
     params->append(phrase);
     params->append(likeContains(text));
     return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
+}
+
+QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                         const QString &text, QVariantList *params, bool scan) const
+{
+    const Pinyin::Query pinyin = Pinyin::queryOf(text);
+    if (pinyin.patterns.isEmpty()) {
+        if (scan) {
+            params->append(likeContains(text));
+            return likeIgnoreCase(column);
+        }
+        return containsIgnoreCase(table, column, text, params);
+    }
+    QStringList sounds;
+    QVariantList soundParams;
+    for (const QString &pattern : pinyin.patterns) {
+        sounds.append(likeIgnoreCase(pinyinColumn));
+        soundParams.append(likeContains(pattern));
+    }
+    QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
+    for (const QString &run : pinyin.hanRuns) {
+        sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
+        soundParams.append(likeContains(run));
+    }
+    const QString decides = QStringLiteral("(%1 OR (%2))").arg(likeIgnoreCase(column), sounding);
+
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
+    const QString namePhrase = CharTokenizer::phrase(column, text);
+    QStringList soundPhrases;
+    for (const QString &pattern : pinyin.patterns)
+        soundPhrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
+    if (scan || m_engine == Engine::Postgres || !names || !pinyins || namePhrase.isEmpty()) {
+        params->append(likeContains(text));
+        *params += soundParams;
+        return decides;
+    }
+    // Each index proposes the rows of its column; LIKE decides, as for a name alone.
+    params->append(namePhrase);
+    params->append(soundPhrases.join(QStringLiteral(" OR ")));
+    params->append(likeContains(text));
+    *params += soundParams;
+    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ? UNION SELECT rowid FROM %3 WHERE %3 MATCH ?) "
+                          "AND %4")
+        .arg(names->key, names->name, pinyins->name, decides);
 }
 
 QString SqlDialect::orderByText(const QString &expr) const

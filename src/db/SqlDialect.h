@@ -57,6 +57,12 @@ public:
     // its trigram index where the planner finds it pays). The values to bind are appended to *params.
     QString containsIgnoreCase(const QString &table, const QString &column, const QString &text,
                                QVariantList *params) const;
+    // "column contains text" as containsIgnoreCase, or where the text has Latin letters, "or the
+    // pinyin kept beside it (Pinyin::keyOf) contains them": the initials or full pinyin of the name
+    // hold the letters, and for a mixed text (上海hx) the name holds its Han characters. Through the
+    // search indexes of both columns where there are, unless `scan` (a common text).
+    QString containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                 const QString &text, QVariantList *params, bool scan = false) const;
     // "expr" as a sort key of a text column: Chinese in pinyin order.
     QString orderByText(const QString &expr) const;
     // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless

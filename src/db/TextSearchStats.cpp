@@ -2,27 +2,23 @@
 
 #include "CharTokenizer.h"
 #include "Database.h"
+#include "Pinyin.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "SqlExec.h"
 
 #include <QSqlQuery>
 
-#include <optional>
+#include <algorithm>
 
 namespace TextSearchStats {
 
 namespace {
 
-// The rows the index finds for `text`, counted up to `limit`; nothing when that cannot be read.
-std::optional<qint64> matches(Database &database, const QString &table, const QString &column, const QString &text,
-                              qint64 limit)
+// The rows `search` finds for `phrase`, counted up to `limit`; nothing when that cannot be read.
+std::optional<qint64> matches(Database &database, const TextSearchDef *search, const QString &phrase, qint64 limit)
 {
-    if (database.engine() != Engine::Sqlite)
-        return std::nullopt;
-    const TextSearchDef *search = Schema::textSearchOf(table, column);
-    const QString phrase = CharTokenizer::phrase(column, text);
-    if (!search || phrase.isEmpty())
+    if (database.engine() != Engine::Sqlite || !search || phrase.isEmpty())
         return std::nullopt;
 
     // Matches come in row order and the count stops at the limit: a common text answers after a
@@ -38,16 +34,36 @@ std::optional<qint64> matches(Database &database, const QString &table, const QS
     return query.value(0).toLongLong();
 }
 
+bool isCommonPhrase(Database &database, const TextSearchDef *search, const QString &phrase, qint64 commonRows)
+{
+    const std::optional<qint64> found = matches(database, search, phrase, commonRows);
+    return found && *found >= commonRows;
+}
+
 } // namespace
 
 bool isCommon(Database &database, const QString &table, const QString &column, const QString &text, qint64 commonRows)
 {
-    const std::optional<qint64> found = matches(database, table, column, text, commonRows);
-    return found && *found >= commonRows;
+    return isCommonPhrase(database, Schema::textSearchOf(table, column), CharTokenizer::phrase(column, text),
+                          commonRows);
+}
+
+bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
+                          const QString &text, qint64 commonRows)
+{
+    if (isCommon(database, table, column, text, commonRows))
+        return true;
+    if (database.engine() != Engine::Sqlite)
+        return false;
+    QStringList phrases;
+    for (const QString &pattern : Pinyin::queryOf(text).patterns)
+        phrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
+    return isCommonPhrase(database, Schema::textSearchOf(table, pinyinColumn), phrases.join(QStringLiteral(" OR ")),
+                          commonRows);
 }
 
 std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,
-                                     const QString &text)
+                                      const QString &text)
 {
     const TextSearchDef *search = Schema::textSearchOf(table, column);
     const QString phrase = CharTokenizer::phrase(column, text);

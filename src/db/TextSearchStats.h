@@ -20,6 +20,11 @@ inline constexpr qint64 CommonRows = 5000;
 bool isCommon(Database &database, const QString &table, const QString &column, const QString &text,
               qint64 commonRows = CommonRows);
 
+// isCommon for a search of a name that also finds it by its pinyin (SqlDialect::containsNameOrPinyin):
+// the text in the name, or the pinyin it stands for in `pinyinColumn`.
+bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
+                          const QString &text, qint64 commonRows = CommonRows);
+
 // A text in fewer than this share of a table's rows is counted sooner by looking up each row the
 // search index finds than by reading the table through (at a million clients: a lookup costs
 // about three times what reading a row in order does; the share leaves room for the probe).

@@ -103,7 +103,7 @@ bool BulkLoad::deferTextSearch(QString *error)
                        {trigger}, error))
             return false;
         if (!query.next())
-            return true; // a database without its search index: nothing to keep up
+            continue; // a database without this search index: nothing to keep up
         const QString sql = query.value(0).toString();
         query.finish();
         // New rows take keys above every key there is, so they are the ones above it.
@@ -114,10 +114,7 @@ bool BulkLoad::deferTextSearch(QString *error)
         query.finish();
         if (!execBound(query, QStringLiteral("DROP TRIGGER %1").arg(trigger), {}, error))
             return false;
-        m_searchTrigger = sql;
-        m_searchFill = dialect.textSearchFillAbove(search);
-        m_keyAbove = keyAbove;
-        return true;
+        m_searches.append({sql, dialect.textSearchFillAbove(search), keyAbove});
     }
     return true;
 }
@@ -125,10 +122,11 @@ bool BulkLoad::deferTextSearch(QString *error)
 bool BulkLoad::restore(QString *error)
 {
     QSqlQuery query(m_database.connection());
-    if (!m_searchTrigger.isEmpty()) {
-        if (!execBound(query, m_searchFill, {m_keyAbove}, error) || !execBound(query, m_searchTrigger, {}, error))
+    while (!m_searches.isEmpty()) {
+        const DeferredSearch &search = m_searches.constFirst();
+        if (!execBound(query, search.fill, {search.keyAbove}, error) || !execBound(query, search.trigger, {}, error))
             return false;
-        m_searchTrigger.clear();
+        m_searches.removeFirst();
     }
     while (!m_deferred.isEmpty()) {
         if (!query.exec(m_deferred.constFirst())) {

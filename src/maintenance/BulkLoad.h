@@ -46,7 +46,11 @@ private:
     QString m_cacheSize; // the connection's own, given back at the end
     bool m_asked = false;
     QStringList m_deferred; // the CREATE INDEX statements of the dropped indexes
-    QString m_searchTrigger; // the CREATE TRIGGER statement of the dropped one
-    QString m_searchFill; // copies the rows above m_keyAbove into the search index
-    qint64 m_keyAbove = 0;
+    struct DeferredSearch
+    {
+        QString trigger; // the CREATE TRIGGER statement of the dropped one
+        QString fill; // copies the rows above keyAbove into the search index
+        qint64 keyAbove = 0;
+    };
+    QList<DeferredSearch> m_searches; // the table's search indexes, each kept up at the end
 };

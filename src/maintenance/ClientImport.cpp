@@ -7,6 +7,7 @@
 #include "core/DataServices.h"
 #include "core/Numbering.h"
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/PreparedInsert.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -248,6 +249,10 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         filledColumns.append(column->name);
     const int numberColumn = int(insertColumns.indexOf(QStringLiteral("F_cltID")));
     const int codeColumn = int(insertColumns.indexOf(QStringLiteral("F_code")));
+    const int nameColumn = int(insertColumns.indexOf(QStringLiteral("F_name")));
+    const int pinyinColumn = options.keepPinyin ? int(insertColumns.indexOf(QLatin1String(Pinyin::KeyColumn))) : -1;
+    if (pinyinColumn >= 0)
+        filledColumns.append(QLatin1String(Pinyin::KeyColumn));
     PreparedInsert insert(m_database, QStringLiteral("t_client"), insertColumns);
     if (!insert.isValid())
         return fail(insert.error());
@@ -377,6 +382,10 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             query.finish();
             if (assignments.isEmpty())
                 return true;
+            if (options.keepPinyin && nameField >= 0 && assignments.contains(QStringLiteral("F_name = ?"))) {
+                assignments.append(QLatin1String(Pinyin::KeyColumn) + QStringLiteral(" = ?"));
+                changed.append(Pinyin::keyOf(values.at(nameField).toString()));
+            }
             changed.append(matchId);
             if (!execBound(query, QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ?").arg(assignments.join(u", ")),
                            changed, &failure))
@@ -448,6 +457,8 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         }
         row[numberColumn] = nextNumber++;
         row[codeColumn] = code.isNull() ? QStringLiteral("") : code;
+        if (pinyinColumn >= 0 && nameColumn >= 0)
+            row[pinyinColumn] = Pinyin::keyOf(row.at(nameColumn).toString());
         QString insertError;
         if (!insert.exec(row, &insertError)) {
             failure = QStringLiteral("第%1行：").arg(sheetRow) + insertError;

@@ -48,6 +48,8 @@ struct ImportOptions
     bool skipRefused = false; // write the other rows when some are refused (else nothing is written)
     bool autoCode = false; // a client without a code gets the next of the day (bZDcode)
     int bulkRows = 500; // new clients after which a large import builds the indexes at the end
+    // The pinyin of the names written beside them; off only where what keeping it costs is measured.
+    bool keepPinyin = true;
     QString file; // recorded with the import
     QString operatorName;
     QDate today;

@@ -3,6 +3,7 @@
 #include "ImportValues.h"
 #include "core/DataServices.h"
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -117,9 +118,15 @@ UndoOutcome undo(Database &database, qint64 importId)
                 return ImportValues::emptyValue(*column);
             return ImportValues::convert(*column, text, nullptr).value_or(ImportValues::emptyValue(*column));
         };
-        if (!execBound(
-                query, QStringLiteral("UPDATE t_client SET %1 = ? WHERE F_cltID = ? AND %1 = ?").arg(column->name),
-                {valueOf(changes.value(2).toString()), changes.value(0), valueOf(changes.value(3).toString())}, &why))
+        // A name given back takes its pinyin back too.
+        QStringList assigned {column->name};
+        QVariantList params {valueOf(changes.value(2).toString())};
+        Pinyin::addKey(QStringLiteral("t_client"), assigned, params);
+        params << changes.value(0) << valueOf(changes.value(3).toString());
+        if (!execBound(query,
+                       QStringLiteral("UPDATE t_client SET %1 = ? WHERE F_cltID = ? AND %2 = ?")
+                           .arg(assigned.join(QStringLiteral(" = ?, ")), column->name),
+                       params, &why))
             return fail();
         outcome.restored += query.numRowsAffected();
     }

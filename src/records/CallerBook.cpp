@@ -4,6 +4,7 @@
 #include "core/Numbering.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
+#include "db/Pinyin.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -118,12 +119,13 @@ CallerBook::Saved CallerBook::save(EditMode mode, qint64 id, const CallerRecord 
     }
     if (makeClient) {
         const QDate callDate = r.callDate.isValid() ? r.callDate : today;
-        if (!execBound(query,
-                       QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_laiyuan, F_empName, "
-                                      "F_mem, F_useFlag, F_editdate, F_SZ1, F_SZ2, F_SZ3, F_RQ1, F_RQ2, F_RQ3) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?)"),
-                       {number, code, name, r.callType.trimmed(), r.handling.trimmed(), r.salesman.trimmed(),
-                        r.content.trimmed(), false, callDate, noDate(), noDate(), noDate()}))
+        if (!execBound(
+                query,
+                QStringLiteral("INSERT INTO t_client (F_cltID, F_code, F_name, F_type, F_laiyuan, F_empName, "
+                               "F_mem, F_useFlag, F_editdate, F_SZ1, F_SZ2, F_SZ3, F_RQ1, F_RQ2, F_RQ3, F_pinyin) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, 0, ?, ?, ?, ?)"),
+                {number, code, name, r.callType.trimmed(), r.handling.trimmed(), r.salesman.trimmed(),
+                 r.content.trimmed(), false, callDate, noDate(), noDate(), noDate(), Pinyin::keyOf(name)}))
             return failed();
     }
     query.finish();

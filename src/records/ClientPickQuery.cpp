@@ -1,6 +1,7 @@
 #include "ClientPickQuery.h"
 
 #include "core/Session.h"
+#include "db/Pinyin.h"
 #include "db/SqlDialect.h"
 #include "widgets/GridColumn.h"
 #include "widgets/ValueListPanel.h"
@@ -45,7 +46,16 @@ SqlCondition statement(const SqlDialect &dialect, const Session &session, const 
         }
         append(part);
     };
-    contains(QStringLiteral("F_name"), filter.name, filter.commonName);
+    if (!filter.name.trimmed().isEmpty()) {
+        // Names are found by their pinyin too.
+        SqlCondition part;
+        part.sql = QStringLiteral("and ")
+            + dialect.containsNameOrPinyin(QStringLiteral("t_client"), QStringLiteral("F_name"),
+                                           QLatin1String(Pinyin::KeyColumn), filter.name.trimmed(), &part.params,
+                                           filter.commonName)
+            + u' ';
+        append(part);
+    }
     contains(QStringLiteral("F_code"), filter.code, false);
     contains(QStringLiteral("F_address"), filter.address, filter.commonAddress);
     if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < int(std::size(ListKinds)))

@@ -3,6 +3,7 @@
 #include "ClientPickQuery.h"
 #include "core/AppContext.h"
 #include "core/Prompter.h"
+#include "db/Pinyin.h"
 #include "db/Schema.h"
 #include "db/TextSearchStats.h"
 #include "widgets/DataGrid.h"
@@ -117,8 +118,8 @@ ClientPickFilter ClientPicker::filter() const
     filter.code = m_code->text();
     filter.address = m_address->text();
     const QString clients = QStringLiteral("t_client");
-    filter.commonName
-        = TextSearchStats::isCommon(m_context.database(), clients, QStringLiteral("F_name"), filter.name.trimmed());
+    filter.commonName = TextSearchStats::isCommonNameOrPinyin(m_context.database(), clients, QStringLiteral("F_name"),
+                                                              QLatin1String(Pinyin::KeyColumn), filter.name.trimmed());
     filter.commonAddress = TextSearchStats::isCommon(m_context.database(), clients, QStringLiteral("F_address"),
                                                      filter.address.trimmed());
     filter.listKind = m_values->kind();

@@ -6,6 +6,7 @@
 #include "core/Session.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
+#include "db/Pinyin.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -183,6 +184,7 @@ ClientRecordStore::Saved ClientRecordStore::save(const RecordForm &form, EditMod
         columns.prepend(QStringLiteral("F_cltID"));
         params.prepend(number);
     }
+    Pinyin::addKey(form.table, columns, params);
     if (mode == EditMode::Change) {
         QStringList assignments;
         for (const QString &column : std::as_const(columns))

@@ -3,6 +3,7 @@
 #include "core/DataServices.h"
 #include "db/Database.h"
 #include "db/NoDate.h"
+#include "db/Pinyin.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlDialect.h"
@@ -65,7 +66,13 @@ SqlCondition statement(const SqlDialect &dialect, int searchType, const QString 
                        "FROM t_employee WHERE (1=1) "),
         {}};
     const QStringList columns = searchColumns();
-    if (searchType >= 0 && searchType < columns.size()) {
+    if (searchType == 1 && !text.trimmed().isEmpty()) {
+        // Names are found by their pinyin too.
+        list.sql += QStringLiteral("AND ")
+            + dialect.containsNameOrPinyin(QStringLiteral("t_employee"), QStringLiteral("F_name"),
+                                           QLatin1String(Pinyin::KeyColumn), text.trimmed(), &list.params)
+            + u' ';
+    } else if (searchType >= 0 && searchType < columns.size()) {
         list.sql += QStringLiteral("AND ") + dialect.likeIgnoreCase(columns.at(searchType)) + u' ';
         list.params.append(SqlDialect::likeContains(text.trimmed()));
     }
@@ -164,14 +171,15 @@ EmployeeRecord::Saved EmployeeRecord::save(EditMode mode, qint64 id, const Emplo
                          e.memo1,
                          e.flag,
                          imagePath,
-                         e.image.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(e.image)};
+                         e.image.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(e.image),
+                         Pinyin::keyOf(e.name.trimmed())};
     if (mode == EditMode::Change) {
         values.append(id);
         if (!execBound(query,
                        QStringLiteral("UPDATE t_employee SET F_code = ?, F_name = ?, F_sex = ?, F_dept = ?, "
                                       "F_duty = ?, F_xueLI = ?, F_phone = ?, F_birthday = ?, F_SFZcode = ?, "
                                       "F_address = ?, F_email = ?, F_memo1 = ?, F_flag = ?, F_imagePath = ?, "
-                                      "F_empImage = ? WHERE F_ID = ?"),
+                                      "F_empImage = ?, F_pinyin = ? WHERE F_ID = ?"),
                        values))
             return failed(transaction);
         if (query.numRowsAffected() == 0)
@@ -182,7 +190,8 @@ EmployeeRecord::Saved EmployeeRecord::save(EditMode mode, qint64 id, const Emplo
             QStringLiteral("F_dept"),    QStringLiteral("F_duty"),      QStringLiteral("F_xueLI"),
             QStringLiteral("F_phone"),   QStringLiteral("F_birthday"),  QStringLiteral("F_SFZcode"),
             QStringLiteral("F_address"), QStringLiteral("F_email"),     QStringLiteral("F_memo1"),
-            QStringLiteral("F_flag"),    QStringLiteral("F_imagePath"), QStringLiteral("F_empImage")};
+            QStringLiteral("F_flag"),    QStringLiteral("F_imagePath"), QStringLiteral("F_empImage"),
+            QStringLiteral("F_pinyin")};
         if (!insertReturningId(query, QStringLiteral("t_employee"), columns, values, &id))
             return failed(transaction);
     }

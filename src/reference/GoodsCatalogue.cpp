@@ -2,6 +2,7 @@
 
 #include "core/DataServices.h"
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -148,16 +149,24 @@ GoodsRecord::Saved GoodsRecord::save(EditMode mode, qint64 id, const GoodsItem &
         code = next.code;
     }
 
-    const QVariantList values {item.type.trimmed(), code,       item.name.trimmed(), item.spec.trimmed(),
-                               item.unit.trimmed(), item.price, item.memo1,          item.flag,
-                               item.price1,         item.price2};
+    const QVariantList values {item.type.trimmed(),
+                               code,
+                               item.name.trimmed(),
+                               item.spec.trimmed(),
+                               item.unit.trimmed(),
+                               item.price,
+                               item.memo1,
+                               item.flag,
+                               item.price1,
+                               item.price2,
+                               Pinyin::keyOf(item.name.trimmed())};
     if (mode == EditMode::Change) {
         QVariantList params = values;
         params.append(id);
         if (!execBound(query,
                        QStringLiteral("UPDATE t_goods SET F_type = ?, F_code = ?, F_name = ?, F_spec = ?, F_unit = ?, "
-                                      "F_price = ?, F_memo1 = ?, F_Flag = ?, F_price1 = ?, F_price2 = ? "
-                                      "WHERE F_ID = ?"),
+                                      "F_price = ?, F_memo1 = ?, F_Flag = ?, F_price1 = ?, F_price2 = ?, "
+                                      "F_pinyin = ? WHERE F_ID = ?"),
                        params))
             return failed();
         if (query.numRowsAffected() == 0)
@@ -165,7 +174,7 @@ GoodsRecord::Saved GoodsRecord::save(EditMode mode, qint64 id, const GoodsItem &
     } else {
         if (!execBound(query,
                        QStringLiteral("INSERT INTO t_goods (F_type, F_code, F_name, F_spec, F_unit, F_price, F_memo1, "
-                                      "F_Flag, F_price1, F_price2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                      "F_Flag, F_price1, F_price2, F_pinyin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        values))
             return failed();
         if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_goods WHERE F_code = ?"), {code}) || !query.next())

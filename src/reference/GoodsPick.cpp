@@ -2,6 +2,7 @@
 
 #include "core/DataServices.h"
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/RecordValues.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
@@ -28,11 +29,12 @@ SqlCondition statement(const SqlDialect &dialect, const QString &category, const
         list.params.append(SqlDialect::likeStartsWith(category.trimmed()));
     }
     if (!text.trimmed().isEmpty()) {
-        list.sql += QStringLiteral("AND (%1 OR %2) ")
-                        .arg(dialect.likeIgnoreCase(QStringLiteral("F_code")),
-                             dialect.likeIgnoreCase(QStringLiteral("F_name")));
-        const QString pattern = SqlDialect::likeContains(text.trimmed());
-        list.params << pattern << pattern;
+        // Names are found by their pinyin too.
+        list.sql += QStringLiteral("AND (%1 OR ").arg(dialect.likeIgnoreCase(QStringLiteral("F_code")));
+        list.params << SqlDialect::likeContains(text.trimmed());
+        list.sql += dialect.containsNameOrPinyin(QStringLiteral("t_goods"), QStringLiteral("F_name"),
+                                                 QLatin1String(Pinyin::KeyColumn), text.trimmed(), &list.params)
+            + QStringLiteral(") ");
     }
     return list;
 }

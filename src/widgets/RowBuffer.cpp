@@ -1,6 +1,7 @@
 #include "RowBuffer.h"
 
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -375,6 +376,11 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
         }
         if (assignments.isEmpty())
             continue;
+        QStringList written;
+        for (const QString &assignment : std::as_const(assignments))
+            written.append(assignment.chopped(4));
+        if (Pinyin::addKey(def->name, written, params); written.size() > assignments.size())
+            assignments.append(written.constLast() + QStringLiteral(" = ?"));
         params.append(row.id);
         const QString sql
             = QStringLiteral("UPDATE %1 SET %2 WHERE F_ID = ?").arg(def->name, assignments.join(QStringLiteral(", ")));
@@ -397,6 +403,7 @@ bool RowBuffer::write(Transaction &transaction, const QVariantMap &fixedValues, 
             names.append(column->name);
             params.append(row.values.at(i));
         }
+        Pinyin::addKey(def->name, names, params);
         if (names.isEmpty()) {
             QSqlQuery empty(transaction.database().connection());
             if (!insertReturningId(empty, def->name, names, params, &row.insertedId, error))

@@ -83,7 +83,7 @@ void TestSchema::tablesAndColumns()
         QCOMPARE(lower(actual), lower(declared));
     }
     // A few columns checked against the data model by hand, so the table of tables itself is tested.
-    QCOMPARE(Schema::table(QStringLiteral("t_client"))->columns.size(), 46);
+    QCOMPARE(Schema::table(QStringLiteral("t_client"))->columns.size(), 47); // with its names' pinyin
     QCOMPARE(Schema::textSize(QStringLiteral("T_CLIENT"), QStringLiteral("f_name")), 100);
     QCOMPARE(Schema::textSize(QStringLiteral("SysInfo"), QStringLiteral("F_Name")), 10);
     QCOMPARE(Schema::table(QStringLiteral("t_BJrec"))->column(QStringLiteral("F_price"))->type, ColumnType::Currency);

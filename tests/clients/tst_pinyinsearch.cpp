@@ -1,0 +1,230 @@
+#include "clients/ClientEditor.h"
+#include "db/Pinyin.h"
+#include "reference/GoodsPicker.h"
+#include "support/MainWindowFixture.h"
+#include "support/UserInput.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTest>
+
+namespace {
+
+// Clients named with polyphonic characters, Latin letters, digits and brackets, their pinyin as
+// every write keeps it.
+const char *const Clients[][2] = {
+    {"K01", "上海华信科技有限公司"},
+    {"K02", "重庆长安汽车"},
+    {"K03", "ABC贸易公司"},
+    {"K04", "北京123科技（中国）"},
+    {"K05", "恒泰贸易"},
+    {"K06", "厦门绿色食品"},
+    {"K07", "长江行"},
+};
+
+bool addClients(TestDatabase &db)
+{
+    for (const auto &[code, name] : Clients) {
+        const QString text = QString::fromUtf8(name);
+        if (!db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_code, F_name, F_pinyin) VALUES (?, ?, ?)"),
+                              {QString::fromUtf8(code), text, Pinyin::keyOf(text)}))
+            return false;
+    }
+    return db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_cltID = F_ID"));
+}
+
+QString pinyinOf(TestDatabase &db, qint64 client)
+{
+    QSqlQuery query(db.database().connection());
+    query.prepare(QStringLiteral("SELECT F_pinyin FROM t_client WHERE F_ID = ?"));
+    query.addBindValue(client);
+    return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("failed");
+}
+
+QStringList listedCodes(SqlListModel *model)
+{
+    QStringList codes;
+    for (int row = 0; row < model->rowCount(); ++row)
+        codes.append(model->value(row, QStringLiteral("F_code")).toString());
+    return codes;
+}
+
+} // namespace
+
+class TestPinyinSearch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void keys_data();
+    void keys();
+    void clientListFindsBySound_data();
+    void clientListFindsBySound();
+    void goodsPickerFindsBySound_data();
+    void goodsPickerFindsBySound();
+    void editorSaveKeepsThePinyin();
+};
+
+void TestPinyinSearch::keys_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("initials and full") << "上海华信"
+                                       << "shhx shanghaihuaxin";
+    QTest::newRow("polyphonic: every reading") << "重庆"
+                                               << "zq zhongqing cq chongqing";
+    QTest::newRow("ü as v") << "绿"
+                            << "l lv lu";
+    QTest::newRow("Latin and digits kept, brackets left out") << "ABC（北京）2号"
+                                                              << "abcbj2h abcbeijing2hao";
+    QTest::newRow("full width folded") << "ＡＢ１"
+                                       << "ab1";
+    QTest::newRow("nothing to read") << "（）"
+                                     << "";
+    // Five polyphonic characters read in 32 ways: the usual one and those changing one character.
+    QTest::newRow("bounded") << "重长行乐都"
+                             << "zzxld zhongzhangxingledou czxld chongzhangxingledou zcxld zhongchangxingledou "
+                                "zzhld zhongzhanghangledou";
+}
+
+void TestPinyinSearch::keys()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QCOMPARE(Pinyin::keyOf(name), key);
+}
+
+void TestPinyinSearch::clientListFindsBySound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("initials") << "shhx" << QStringList {"K01"};
+    QTest::newRow("initials in capitals") << "SHHX" << QStringList {"K01"};
+    QTest::newRow("initials inside") << "hxkj" << QStringList {"K01"};
+    QTest::newRow("full pinyin") << "shanghaihuaxin" << QStringList {"K01"};
+    QTest::newRow("full pinyin inside") << "huaxinkeji" << QStringList {"K01"};
+    QTest::newRow("Chinese then initials") << "上海hx" << QStringList {"K01"};
+    QTest::newRow("Chinese then full pinyin") << "上海huaxin" << QStringList {"K01"};
+    QTest::newRow("Chinese of another name") << "北京hx" << QStringList();
+    QTest::newRow("polyphonic, one reading") << "chongqing" << QStringList {"K02"};
+    QTest::newRow("polyphonic, the other") << "zhongqing" << QStringList {"K02"};
+    QTest::newRow("two polyphonic, initials") << "zqza" << QStringList {"K02"};
+    QTest::newRow("polyphonic at the end") << "changjianghang" << QStringList {"K07"};
+    QTest::newRow("Latin name") << "abc" << QStringList {"K03"};
+    QTest::newRow("Latin name in capitals") << "ABC" << QStringList {"K03"};
+    QTest::newRow("two names, usual order") << "maoyi" << QStringList {"K03", "K05"};
+    QTest::newRow("initials of two names") << "my" << QStringList {"K03", "K05"};
+    QTest::newRow("with digits") << "bj123" << QStringList {"K04"};
+    QTest::newRow("digits alone") << "123" << QStringList {"K04"};
+    QTest::newRow("across brackets") << "kjzg" << QStringList {"K04"};
+    QTest::newRow("brackets typed") << "（中国）" << QStringList {"K04"};
+    QTest::newRow("xia or sha") << "xiamen" << QStringList {"K06"};
+    QTest::newRow("sha or xia") << "shamen" << QStringList {"K06"};
+    QTest::newRow("lv") << "lvse" << QStringList {"K06"};
+    QTest::newRow("no such sound") << "zz" << QStringList();
+    QTest::newRow("not across initials and full") << "xgssh" << QStringList();
+}
+
+void TestPinyinSearch::clientListFindsBySound()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    MainWindowFixture f;
+    VARNEL_REQUIRE(f.db);
+    QVERIFY(addClients(f.db));
+    QVERIFY(f.open());
+    const QStringList all = listedCodes(f.model());
+    QCOMPARE(all.size(), int(std::size(Clients)));
+
+    QVERIFY(chooseWithKeys(f.window->findChild<QComboBox *>(QStringLiteral("ComboBox1")), QStringLiteral("客户名称")));
+    auto *search = f.window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    typeText(search, typed);
+    QCOMPARE(search->text(), typed);
+    // In the list's own order.
+    QStringList expected;
+    for (const QString &code : all)
+        if (found.contains(code))
+            expected.append(code);
+    QCOMPARE(listedCodes(f.model()), expected);
+    QVERIFY(f.db.prompter().messages.isEmpty());
+}
+
+void TestPinyinSearch::goodsPickerFindsBySound_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("initials") << "ls" << QStringList {"000001"};
+    QTest::newRow("full pinyin of two") << "luo" << QStringList {"000001", "000002"};
+    QTest::newRow("Chinese then initials") << "螺m" << QStringList {"000002"};
+    QTest::newRow("Latin name") << "steel" << QStringList {"000004"};
+    QTest::newRow("code") << "03" << QStringList {"000003"};
+    QTest::newRow("polyphonic") << "zhongxing" << QStringList {"000003"};
+}
+
+void TestPinyinSearch::goodsPickerFindsBySound()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const char *const goods[][2]
+        = {{"000001", "螺丝"}, {"000002", "螺母"}, {"000003", "重型电线"}, {"000004", "Steel 板"}};
+    for (const auto &[code, name] : goods) {
+        const QString text = QString::fromUtf8(name);
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_pinyin) VALUES (?, ?, ?)"),
+                                 {QString::fromUtf8(code), text, Pinyin::keyOf(text)}));
+    }
+    GoodsPicker picker(db.context());
+    picker.startAdding(GoodsPickMode::ClientProduct, [](const QVariantMap &) { return true; });
+    QLineEdit *search = picker.searchBox();
+    QCOMPARE(search->objectName(), QStringLiteral("edtQryCode"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    typeText(search, typed);
+    QTest::keyClick(search, Qt::Key_Return);
+    QStringList listed;
+    for (int row = 0; row < picker.model()->rowCount(); ++row)
+        listed.append(picker.model()->value(row, QStringLiteral("F_code")).toString());
+    QCOMPARE(listed, found);
+}
+
+void TestPinyinSearch::editorSaveKeepsThePinyin()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClients(db));
+    const qint64 id
+        = db.data().GetIntValue(QStringLiteral("SELECT F_ID FROM t_client WHERE F_code = 'K05'")).value_or(0);
+    QVERIFY(id > 0);
+    QCOMPARE(pinyinOf(db, id), QStringLiteral("htmy hengtaimaoyi"));
+
+    // The name changed in the editor: its pinyin with it, in the same save.
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, {{QStringLiteral("F_ID"), id}}));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *name = editor.findChild<QLineEdit *>(QStringLiteral("edtName"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeText(name, QStringLiteral("长乐商行"));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(db.prompter().messages.isEmpty());
+    QCOMPARE(pinyinOf(db, id), Pinyin::keyOf(QStringLiteral("长乐商行")));
+
+    // A new client saved through the editor is found by how it sounds.
+    ClientEditor added(db.context());
+    QVERIFY(added.prepare(EditMode::New));
+    added.show();
+    QVERIFY(QTest::qWaitForWindowActive(&added));
+    name = added.findChild<QLineEdit *>(QStringLiteral("edtName"));
+    QTest::mouseClick(name, Qt::LeftButton);
+    typeText(name, QStringLiteral("华夏ABC"));
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(db.prompter().messages.isEmpty());
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client WHERE F_pinyin = ?"),
+                                   {QStringLiteral("hxabc huaxiaabc")}),
+             1);
+}
+
+QTEST_MAIN(TestPinyinSearch)
+#include "tst_pinyinsearch.moc"
