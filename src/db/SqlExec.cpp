@@ -1,5 +1,8 @@
 #include "SqlExec.h"
 
+#include "PostgresResult.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -52,6 +55,16 @@ QVariant storableValue(const QVariant &value)
 
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params, QString *error)
 {
+    // Over a network each wait for the server counts: on PostgreSQL the statement and its values
+    // go in one message, where the driver's prepared query would cost three round trips.
+    if (!params.isEmpty() && query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL
+        && !dynamic_cast<const PostgresResult *>(query.result())) {
+        const bool forwardOnly = query.isForwardOnly();
+        const QSql::NumericalPrecisionPolicy policy = query.numericalPrecisionPolicy();
+        query = QSqlQuery(new PostgresResult(query.driver()));
+        query.setForwardOnly(forwardOnly);
+        query.setNumericalPrecisionPolicy(policy);
+    }
     // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
     bool ok = params.isEmpty() ? query.exec(sql) : query.prepare(sql);
     if (ok && !params.isEmpty()) {

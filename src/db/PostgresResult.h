@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QSqlResult>
+
+struct pg_conn;
+struct pg_result;
+
+// A statement on a PostgreSQL connection sent with its values in one message (libpq's
+// PQexecParams on the unnamed statement): one round trip. The driver's own prepared query costs
+// three (PREPARE, EXECUTE and, when the query goes, DEALLOCATE), each a wait across the network.
+// Values are sent as parameters, never spliced into the text; rows come back as the driver gives
+// them (same types, same null values), all read at once.
+class PostgresResult : public QSqlResult
+{
+public:
+    explicit PostgresResult(const QSqlDriver *driver);
+    ~PostgresResult() override;
+    PostgresResult(const PostgresResult &) = delete;
+    PostgresResult &operator=(const PostgresResult &) = delete;
+
+    // The connection under a QPSQL driver; nullptr for another driver or a closed connection.
+    static pg_conn *connectionOf(const QSqlDriver *driver);
+
+protected:
+    QVariant data(int field) override;
+    bool isNull(int field) override;
+    bool reset(const QString &sql) override;
+    bool fetch(int row) override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    int size() override;
+    int numRowsAffected() override;
+    QSqlRecord record() const override;
+    bool prepare(const QString &sql) override;
+    bool exec() override;
+    void detachFromResultSet() override;
+    QVariant handle() const override;
+
+private:
+    void clearResult();
+    // Takes the server's answer: rows, a command's count, or the error (with its SQLSTATE).
+    bool take(pg_result *result);
+
+    QByteArray m_statement; // with $1, $2 ... for the driver's ?
+    pg_result *m_result = nullptr;
+    int m_rows = 0;
+};
