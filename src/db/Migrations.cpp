@@ -386,7 +386,8 @@ bool offerCustomImportFields(Transaction &transaction, QString *error)
         const bool present = query.value(0).toInt() > 0;
         query.finish();
         const bool done = present
-            ? execBound(query, QStringLiteral("UPDATE cfg_import SET F_iFlag = 1 WHERE F_tablename = ? AND S_Field = ?"),
+            ? execBound(query,
+                        QStringLiteral("UPDATE cfg_import SET F_iFlag = 1 WHERE F_tablename = ? AND S_Field = ?"),
                         {table, column}, error)
             : execBound(query,
                         QStringLiteral("INSERT INTO cfg_import (F_tablename, F_iFlag, S_Field, F_FieldName, F_Field) "

@@ -143,7 +143,68 @@ QByteArray numbered(const QString &sql)
     return out.toUtf8();
 }
 
+constexpr char SessionSetupProperty[] = "varnelSessionSetup";
+constexpr char InTransactionProperty[] = "varnelInTransaction";
+constexpr char FailedStateProperty[] = "varnelFailedState";
+
+// What the driver itself sets when it opens the connection.
+constexpr char DriverSetup[] = "SET CLIENT_ENCODING TO 'UNICODE'; SET DATESTYLE TO 'ISO'; SET bytea_output TO escape";
+
+bool startsWithSelect(const QByteArray &sql)
+{
+    return sql.trimmed().left(6).compare("SELECT", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
+
+void PostgresResult::setSessionSetup(QSqlDriver *driver, const QString &statements)
+{
+    driver->setProperty(SessionSetupProperty, statements);
+}
+
+void PostgresResult::setInTransaction(QSqlDriver *driver, bool open)
+{
+    driver->setProperty(InTransactionProperty, open);
+}
+
+QString PostgresResult::lastFailedState(const QSqlDriver *driver)
+{
+    return driver ? driver->property(FailedStateProperty).toString() : QString();
+}
+
+void PostgresResult::clearFailedState(QSqlDriver *driver)
+{
+    driver->setProperty(FailedStateProperty, QVariant());
+}
+
+bool PostgresResult::isSessionLost(const QSqlError &error)
+{
+    const QString state = error.nativeErrorCode();
+    return error.type() == QSqlError::ConnectionError || state.startsWith(QLatin1String("57P"))
+        || state.startsWith(QLatin1String("08"));
+}
+
+bool PostgresResult::reconnect(const QSqlDriver *driver, bool lost)
+{
+    PGconn *connection = connectionOf(driver);
+    if (!connection)
+        return false;
+    if (PQstatus(connection) == CONNECTION_OK && !lost)
+        return true;
+    if (driver->property(InTransactionProperty).toBool())
+        return false;
+    PQreset(connection);
+    if (PQstatus(connection) != CONNECTION_OK)
+        return false;
+    QByteArray setup(DriverSetup);
+    const QString own = driver->property(SessionSetupProperty).toString();
+    if (!own.isEmpty())
+        setup += "; " + own.toUtf8();
+    PGresult *result = PQexec(connection, setup.constData());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PQclear(result);
+    return ok;
+}
 
 PostgresResult::PostgresResult(const QSqlDriver *driver)
     : QSqlResult(driver)
@@ -157,7 +218,9 @@ PostgresResult::~PostgresResult()
 
 pg_conn *PostgresResult::connectionOf(const QSqlDriver *driver)
 {
-    if (!driver || !driver->isOpen())
+    // Not isOpen(): the driver says closed once the link broke, and the connection is still there
+    // to be made anew.
+    if (!driver)
         return nullptr;
     const QVariant handle = driver->handle();
     // Qt names the type by the struct's tag or by the typedef, as its version goes.
@@ -195,8 +258,11 @@ bool PostgresResult::take(PGresult *result)
         = QString::fromUtf8(result ? PQresultErrorMessage(result) : (connection ? PQerrorMessage(connection) : ""))
               .trimmed();
     const QString state = result ? QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    // Kept for the transaction, which tells a lock it waited too long for from other failures.
+    const_cast<QSqlDriver *>(driver())->setProperty(FailedStateProperty, state);
     // A connection that broke on the way is told apart, so the caller can open it again.
-    const bool lost = !connection || PQstatus(connection) == CONNECTION_BAD;
+    const bool lost = !connection || PQstatus(connection) == CONNECTION_BAD || state.startsWith(QLatin1String("57P"))
+        || state.startsWith(QLatin1String("08"));
     setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"), message,
                            lost ? QSqlError::ConnectionError : QSqlError::StatementError, state));
     clearResult();
@@ -210,17 +276,29 @@ bool PostgresResult::prepare(const QString &sql)
     return true;
 }
 
-bool PostgresResult::exec()
+bool PostgresResult::ready(PGconn **connection)
 {
     clearResult();
     setActive(false);
     setAt(QSql::BeforeFirstRow);
-    PGconn *connection = connectionOf(driver());
-    if (!connection) {
-        setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"), QStringLiteral("no connection"),
+    // A connection found broken by an earlier statement is made anew before this one is sent.
+    reconnect(driver());
+    *connection = connectionOf(driver());
+    if (!*connection || PQstatus(*connection) != CONNECTION_OK) {
+        setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                               *connection ? QString::fromUtf8(PQerrorMessage(*connection)).trimmed()
+                                           : QStringLiteral("no connection"),
                                QSqlError::ConnectionError));
         return false;
     }
+    return true;
+}
+
+bool PostgresResult::exec()
+{
+    PGconn *connection = nullptr;
+    if (!ready(&connection))
+        return false;
     const QList<QVariant> &values = boundValues();
     const auto count = values.size();
     std::vector<QByteArray> texts(static_cast<size_t>(count));
@@ -243,24 +321,32 @@ bool PostgresResult::exec()
         pointers[at] = texts[at].constData();
         lengths[at] = int(texts[at].size());
     }
-    return take(PQexecParams(connection, m_statement.constData(), int(count), types.data(), pointers.data(),
-                             lengths.data(), formats.data(), 0));
+    const auto send = [&] {
+        return PQexecParams(connection, m_statement.constData(), int(count), types.data(), pointers.data(),
+                            lengths.data(), formats.data(), 0);
+    };
+    if (take(send()))
+        return true;
+    // The server went away since the last statement (restarted, link down): outside a transaction
+    // the connection is made anew at once, and a read is sent again; a write is not, as it may
+    // have been done.
+    if (!isSessionLost(lastError()) || !reconnect(driver(), true) || !startsWithSelect(m_statement))
+        return false;
+    return take(send());
 }
 
 bool PostgresResult::reset(const QString &sql)
 {
-    clearResult();
-    setActive(false);
-    setAt(QSql::BeforeFirstRow);
-    PGconn *connection = connectionOf(driver());
-    if (!connection) {
-        setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"), QStringLiteral("no connection"),
-                               QSqlError::ConnectionError));
+    PGconn *connection = nullptr;
+    if (!ready(&connection))
         return false;
-    }
     // The simple protocol, as the driver sends an unprepared statement: DDL and several
     // statements in one text are allowed.
-    return take(PQexec(connection, sql.toUtf8().constData()));
+    if (take(PQexec(connection, sql.toUtf8().constData())))
+        return true;
+    if (isSessionLost(lastError()))
+        reconnect(driver(), true);
+    return false;
 }
 
 void PostgresResult::detachFromResultSet()

@@ -18,8 +18,22 @@ public:
     PostgresResult(const PostgresResult &) = delete;
     PostgresResult &operator=(const PostgresResult &) = delete;
 
-    // The connection under a QPSQL driver; nullptr for another driver or a closed connection.
+    // The connection under a QPSQL driver; nullptr for another driver or a closed one.
     static pg_conn *connectionOf(const QSqlDriver *driver);
+
+    // What the connection's session needs again after it was made anew (SET statements), kept
+    // on the driver; and whether a write transaction is open on it, when it must never be made
+    // anew behind the caller's back: the statements after would run outside the transaction.
+    static void setSessionSetup(QSqlDriver *driver, const QString &statements);
+    static void setInTransaction(QSqlDriver *driver, bool open);
+    // Makes a connection that broke (server restarted, link down) anew, outside a transaction;
+    // `lost` says the last statement found the session gone although libpq has not seen it yet.
+    static bool reconnect(const QSqlDriver *driver, bool lost = false);
+    // The failure says the session is gone: the server ended it (57P..), the link broke (08...).
+    static bool isSessionLost(const QSqlError &error);
+    // The SQLSTATE of the connection's last failed statement sent through this class.
+    static QString lastFailedState(const QSqlDriver *driver);
+    static void clearFailedState(QSqlDriver *driver);
 
 protected:
     QVariant data(int field) override;
@@ -38,6 +52,7 @@ protected:
 
 private:
     void clearResult();
+    bool ready(pg_conn **connection);
     // Takes the server's answer: rows, a command's count, or the error (with its SQLSTATE).
     bool take(pg_result *result);
 
