@@ -57,12 +57,17 @@ public:
         QFile file(m_path);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
+        if (m_trace)
+            std::fprintf(stderr, "  --\n");
         file.seek(m_offset);
         int statements = 0;
         while (!file.atEnd()) {
             const QByteArray line = file.readLine();
-            if (line.contains("LOG:  statement: ") || line.contains("LOG:  execute "))
+            if (line.contains("LOG:  statement: ") || line.contains("LOG:  execute ")) {
                 ++statements;
+                if (m_trace)
+                    std::fprintf(stderr, "    %s", line.constData());
+            }
         }
         return statements;
     }
@@ -70,6 +75,8 @@ public:
 private:
     QString m_path;
     qint64 m_offset = 0;
+    // VARNEL_BENCH_TRACE=1 lists the statements counted.
+    bool m_trace = qEnvironmentVariableIntValue("VARNEL_BENCH_TRACE") != 0;
 };
 
 bool onServer(const QString &sql, QString *error)
