@@ -34,6 +34,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BenchTools.h"
+
 #include <cstdio>
 #include <functional>
 
@@ -170,6 +172,19 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+
+    // The link as the program meets it: a statement without work, there and back.
+    {
+        QSqlDatabase link = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("bench-link"));
+        link.setDatabaseName(databaseName);
+        if (link.open()) {
+            QSqlQuery ping(link);
+            const double ms = BenchTools::medianMs([&ping] { ping.exec(QStringLiteral("SELECT 1")); }, 5);
+            std::printf("round trip of an empty statement: %.1f ms\n", ms);
+        }
+        link.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench-link"));
 
     QList<Row> rows;
     QElapsedTimer timer;
