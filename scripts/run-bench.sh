@@ -21,3 +21,7 @@ build=${1:-build}
 "$build/bench/bench_wholelist"
 "$build/bench/bench_import"
 "$build/bench/bench_legacymigration"
+# The program's actions against PostgreSQL behind a delayed link needs root for its namespace.
+if [ "$(id -u)" = 0 ]; then
+    "$(dirname "$0")/bench-remote.sh" "$build"
+fi

@@ -123,10 +123,20 @@ void ClientEditor::showCode(bool automatic)
 
 void ClientEditor::loadLines(qint64 clientNumber)
 {
+    // Client 0 (a new one) has no rows: buffers read for it and still empty are what another read
+    // would give, so a new client's editor reads them once.
+    const bool emptyAlready = clientNumber <= 0 && m_linesOf == 0 && m_contacts.rowCount() == 0
+        && m_products.rowCount() == 0 && m_contacts.deletedCount() == 0 && m_products.deletedCount() == 0;
     QString error;
-    if (!m_record.loadContacts(m_contacts, clientNumber, &error)
-        || !m_record.loadProducts(m_products, clientNumber, &error))
-        context().prompter().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
+    if (!emptyAlready) {
+        if (m_record.loadContacts(m_contacts, clientNumber, &error)
+            && m_record.loadProducts(m_products, clientNumber, &error)) {
+            m_linesOf = clientNumber;
+        } else {
+            context().prompter().ShowMess(DataServices::readFailedMessage(), MessageKind::Error);
+            m_linesOf = -1;
+        }
+    }
     m_contactModel->refresh();
     m_productModel->refresh();
 }
@@ -355,6 +365,9 @@ void ClientEditor::prepareNext()
 
 void ClientEditor::showEvent(QShowEvent *event)
 {
+    // Shown without a record (prepare reads the lines of the one it shows).
+    if (m_linesOf < 0)
+        loadLines(0);
     RecordEditor::showEvent(event);
     m_pages->setCurrentIndex(MemoPage);
 }

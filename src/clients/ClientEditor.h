@@ -94,6 +94,10 @@ private:
     QString m_storedCode;
     RowBuffer m_contacts;
     RowBuffer m_products;
+    // The client whose contacts and products the buffers hold; -1 before the first read.
+    qint64 m_linesOf = -1;
+    // The code lists of the boxes, filled in one read once the window is built.
+    QList<std::pair<QComboBox *, QString>> m_codeListBoxes;
     RowBufferModel *m_contactModel = nullptr;
     RowBufferModel *m_productModel = nullptr;
     DataGrid *m_contactGrid = nullptr;

@@ -161,7 +161,8 @@ ClientEditor::ClientEditor(AppContext &context, RecordCursor *cursor, QWidget *p
 
     setBindings(m_bindings);
     setCursor(cursor);
-    loadLines(0);
+    fillFromCodeLists(context.data(), m_codeListBoxes);
+    m_codeListBoxes.clear();
     showCustomCaptions();
     updateLineButtons();
 }
@@ -173,7 +174,7 @@ QComboBox *ClientEditor::pickList(const QString &name, const QString &codeType)
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     if (!codeType.isEmpty())
-        fillFromCodeList(context().data(), box, codeType);
+        m_codeListBoxes.append({box, codeType});
     return box;
 }
 

@@ -32,6 +32,29 @@ std::optional<QStringList> codeListNames(DataServices &data, const QString &type
     return readColumn(data, sql, {type});
 }
 
+std::optional<QHash<QString, QStringList>> codeListNames(DataServices &data, const QStringList &types)
+{
+    QVariantList params;
+    for (const QString &type : types)
+        params.append(type);
+    const QString sql = QStringLiteral("SELECT lower(F_type), F_name FROM t_code WHERE F_name <> '' "
+                                       "AND lower(F_type) IN (%1) GROUP BY lower(F_type), F_name ORDER BY min(F_ID)")
+                            .arg(QStringList(types.size(), QStringLiteral("lower(?)")).join(QStringLiteral(", ")));
+    QSqlQuery query(data.database().connection());
+    query.setForwardOnly(true);
+    if (!data.OpenQuery(query, sql, params, DataServices::readFailedMessage()))
+        return std::nullopt;
+    QHash<QString, QStringList> lists;
+    for (const QString &type : types)
+        lists.insert(type.toLower(), {});
+    while (query.next()) {
+        const QString text = query.value(1).toString();
+        if (!text.trimmed().isEmpty())
+            lists[query.value(0).toString()].append(text);
+    }
+    return lists;
+}
+
 std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session &session)
 {
     switch (session.scope()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -19,6 +20,9 @@ std::optional<QStringList> readColumn(DataServices &data, const QString &sql, co
 // The names of the code list `type` (t_code.F_type, letter case ignored), each once, in the order
 // they were entered.
 std::optional<QStringList> codeListNames(DataServices &data, const QString &type);
+// The same for several code lists in one read, as a window opening with them needs; each list under
+// its type in lower case.
+std::optional<QHash<QString, QStringList>> codeListNames(DataServices &data, const QStringList &types);
 
 // The salesmen an operator may choose: every employee, only the operator (fixed: the box cannot be
 // changed) or the role's listed salesmen.

@@ -3,6 +3,7 @@
 #include "BackgroundReader.h"
 #include "CharTokenizer.h"
 #include "ChineseCollation.h"
+#include "PostgresResult.h"
 #include "SqliteBinding.h"
 
 #include <QAtomicInt>
@@ -78,6 +79,10 @@ void Database::refuseWrites(const QString &reason)
     QSqlQuery query(connection());
     query.exec(engine() == Engine::Sqlite ? QStringLiteral("PRAGMA query_only = 1")
                                           : QStringLiteral("SET default_transaction_read_only = on"));
+    if (engine() == Engine::Postgres)
+        PostgresResult::setSessionSetup(connection().driver(),
+                                        QStringLiteral("SET client_min_messages = warning; "
+                                                       "SET default_transaction_read_only = on"));
 }
 
 void Database::closeBackground()
@@ -163,10 +168,15 @@ bool Database::openConnection(const ConnectionSettings &settings, Missing missin
         if (!CharTokenizer::registerOn(SqliteBinding::handle(db), &why))
             return fail(Failure::NotOpened, why);
     } else {
-        if (!query.exec(QStringLiteral("SET client_min_messages = warning")))
+        // In one round trip; the same again when the connection is made anew after the server
+        // went away.
+        const QString setup = readOnly
+            ? QStringLiteral("SET client_min_messages = warning; SET default_transaction_read_only = on")
+            : QStringLiteral("SET client_min_messages = warning");
+        if (!query.exec(setup))
             return fail(Failure::NotOpened, query.lastError().text());
-        if (readOnly && !query.exec(QStringLiteral("SET default_transaction_read_only = on")))
-            return fail(Failure::NotOpened, query.lastError().text());
+        PostgresResult::setSessionSetup(db.driver(), setup);
+        PostgresResult::setInTransaction(db.driver(), false);
     }
     return true;
 }

@@ -79,6 +79,12 @@ public:
     void setWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }
     const WriteCheck &writeCheck() const { return m_writeCheck; }
 
+    // How long a write on PostgreSQL waits for a row another connection holds before the save
+    // gives up as busy, with nothing of it written.
+    static constexpr std::chrono::milliseconds DefaultLockTimeout {5000};
+    std::chrono::milliseconds lockTimeout() const { return m_lockTimeout; }
+    void setLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
+
     std::chrono::milliseconds writePatience() const { return m_writePatience; }
     void setWritePatience(std::chrono::milliseconds patience) { m_writePatience = patience; }
 
@@ -127,6 +133,7 @@ private:
     QString m_lastError;
     Failure m_failure = Failure::None;
     std::chrono::milliseconds m_writePatience = DefaultWritePatience;
+    std::chrono::milliseconds m_lockTimeout = DefaultLockTimeout;
     QString m_writesRefused;
     WriteCheck m_writeCheck;
     bool m_inWriteTransaction = false;

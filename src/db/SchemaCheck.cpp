@@ -4,10 +4,10 @@
 #include "Schema.h"
 #include "SqlExec.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace {
 
@@ -40,22 +40,23 @@ std::optional<Contents> contents(Database &database, QString *error)
 
 std::optional<QStringList> missingParts(Database &database, QString *error)
 {
-    const auto names = tableNames(database, error);
-    if (!names)
+    // One read for every table's columns: across a network each statement is a wait.
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    if (!execBound(query, database.dialect().listColumnsStatement(), {}, error))
         return std::nullopt;
+    QHash<QString, QSet<QString>> columns; // lower case, as PostgreSQL folds them
+    while (query.next())
+        columns[query.value(0).toString().toLower()].insert(query.value(1).toString().toLower());
     QStringList missing;
     for (const TableDef &table : Schema::tables()) {
-        if (!names->contains(table.name.toLower())) {
+        const auto found = columns.constFind(table.name.toLower());
+        if (found == columns.constEnd()) {
             missing.append(table.name);
             continue;
         }
-        QSqlQuery query(database.connection());
-        query.setForwardOnly(true);
-        if (!execBound(query, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table.name), {}, error))
-            return std::nullopt;
-        const QSqlRecord record = query.record();
         for (const ColumnDef &column : table.columns) {
-            if (record.indexOf(column.name) < 0)
+            if (!found->contains(column.name.toLower()))
                 missing.append(table.name + u'.' + column.name);
         }
     }

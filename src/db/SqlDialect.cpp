@@ -373,10 +373,22 @@ QString SqlDialect::listTablesStatement() const
                          "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'");
 }
 
+QString SqlDialect::listColumnsStatement() const
+{
+    return m_engine == Engine::Sqlite
+        ? QStringLiteral("SELECT m.name, c.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS c "
+                         "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+        : QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                         "WHERE table_schema = current_schema()");
+}
+
 bool SqlDialect::isBusy(const QSqlError &error) const
 {
-    if (m_engine != Engine::Sqlite || error.type() == QSqlError::NoError)
+    if (error.type() == QSqlError::NoError)
         return false;
+    // A lock not granted within lock_timeout.
+    if (m_engine == Engine::Postgres)
+        return error.nativeErrorCode() == QLatin1String("55P03");
     bool ok = false;
     // SQLITE_BUSY and SQLITE_LOCKED, with or without their extended codes.
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;

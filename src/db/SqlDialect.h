@@ -96,6 +96,8 @@ public:
 
     // The names of the tables the program's statements reach (SQLite's own excluded).
     QString listTablesStatement() const;
+    // Every (table, column) pair of the program's tables, in one statement.
+    QString listColumnsStatement() const;
 
     // The statement failed only because another connection holds the database; trying again later
     // may succeed. PostgreSQL waits for its locks instead.

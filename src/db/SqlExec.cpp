@@ -1,5 +1,8 @@
 #include "SqlExec.h"
 
+#include "PostgresResult.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringList>
@@ -52,7 +55,21 @@ QVariant storableValue(const QVariant &value)
 
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params, QString *error)
 {
-    // Statements without values run unprepared: PostgreSQL cannot prepare DDL.
+    // Over a network each wait for the server counts: on PostgreSQL the statement and its values
+    // go in one message, where the driver's prepared query would cost three round trips.
+    if (query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL
+        && !dynamic_cast<const PostgresResult *>(query.result())) {
+        const bool forwardOnly = query.isForwardOnly();
+        const QSql::NumericalPrecisionPolicy policy = query.numericalPrecisionPolicy();
+        query = QSqlQuery(new PostgresResult(query.driver()));
+        query.setForwardOnly(forwardOnly);
+        query.setNumericalPrecisionPolicy(policy);
+    }
+    // A connection an earlier statement found broken is made anew first: the driver refuses every
+    // statement on it.
+    if (dynamic_cast<const PostgresResult *>(query.result()))
+        PostgresResult::reconnect(query.driver());
+    // Statements without values run unprepared: the driver cannot prepare DDL on PostgreSQL.
     bool ok = params.isEmpty() ? query.exec(sql) : query.prepare(sql);
     if (ok && !params.isEmpty()) {
         for (const QVariant &value : params)

@@ -1,7 +1,9 @@
 #include "Transaction.h"
 
 #include "Database.h"
+#include "PostgresResult.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -13,14 +15,30 @@ Transaction::Transaction(Database &database)
         m_refused = true;
         return;
     }
+    QString begin = database.dialect().beginWriteTransaction();
+    QSqlDriver *driver = database.connection().driver();
+    const bool postgres = database.engine() == Engine::Postgres;
+    if (postgres) {
+        // A row another connection holds is waited for a few seconds, then the save is busy,
+        // as on SQLite; sent with the BEGIN, in the same round trip.
+        begin += QStringLiteral("; SET LOCAL lock_timeout = %1").arg(database.lockTimeout().count());
+        PostgresResult::clearFailedState(driver);
+    }
     QSqlQuery query(database.connection());
-    m_active = database.execWhileBusy(query, database.dialect().beginWriteTransaction(), &m_busy);
+    m_active = database.execWhileBusy(query, begin, &m_busy);
+    // The server went away since the last statement: nothing of this transaction was sent yet, so
+    // it begins again on a new connection.
+    if (!m_active && postgres && !m_busy
+        && PostgresResult::reconnect(driver, PostgresResult::isSessionLost(query.lastError())))
+        m_active = database.execWhileBusy(query, begin, &m_busy);
     if (!m_active) {
         m_error = query.lastError().text();
         return;
     }
     query.finish();
     database.m_inWriteTransaction = true;
+    if (postgres)
+        PostgresResult::setInTransaction(driver, true);
     if (const Database::WriteCheck &check = database.writeCheck()) {
         if (const QString refusal = check(); !refusal.isEmpty()) {
             rollback();
@@ -48,8 +66,7 @@ bool Transaction::commit()
         rollback();
         return false;
     }
-    m_active = false;
-    m_database.m_inWriteTransaction = false;
+    ended();
     return true;
 }
 
@@ -59,6 +76,25 @@ void Transaction::rollback()
         return;
     QSqlQuery query(m_database.connection());
     query.exec(QStringLiteral("ROLLBACK"));
+    ended();
+}
+
+void Transaction::ended()
+{
     m_active = false;
     m_database.m_inWriteTransaction = false;
+    if (m_database.engine() == Engine::Postgres)
+        PostgresResult::setInTransaction(m_database.connection().driver(), false);
+}
+
+bool Transaction::isBusy() const
+{
+    if (m_busy)
+        return true;
+    // On PostgreSQL a statement of the transaction gave up waiting for a row lock (55P03), or was
+    // chosen to end a deadlock (40P01): the save tried at a busy moment, nothing of it is written.
+    if (m_database.engine() != Engine::Postgres)
+        return false;
+    const QString state = PostgresResult::lastFailedState(m_database.connection().driver());
+    return state == QLatin1String("55P03") || state == QLatin1String("40P01");
 }

@@ -20,7 +20,7 @@ public:
     bool isActive() const { return m_active; }
     // The begin or the commit gave up because the database stayed busy; the caller says so and
     // keeps the user's input for another try.
-    bool isBusy() const { return m_busy; }
+    bool isBusy() const;
     // Writes are refused on this connection (the data was replaced under it); error() says why,
     // in words for the user.
     bool isRefused() const { return m_refused; }
@@ -31,6 +31,8 @@ public:
     void rollback();
 
 private:
+    void ended();
+
     Database &m_database;
     bool m_active = false;
     bool m_busy = false;

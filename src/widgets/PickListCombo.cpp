@@ -172,6 +172,23 @@ void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type)
     refillOnFocus(box, refill);
 }
 
+void fillFromCodeLists(DataServices &data, const QList<std::pair<QComboBox *, QString>> &boxes)
+{
+    QStringList types;
+    for (const auto &[box, type] : boxes)
+        if (!types.contains(type, Qt::CaseInsensitive))
+            types.append(type);
+    const auto lists = types.isEmpty() ? std::nullopt : PickLists::codeListNames(data, types);
+    for (const auto &[box, type] : boxes) {
+        if (lists)
+            FillComboBox(box, lists->value(type.toLower()));
+        refillOnFocus(box, [&data, box = box, type = type] {
+            if (const auto names = PickLists::codeListNames(data, type))
+                FillComboBox(box, *names);
+        });
+    }
+}
+
 void showSalesmen(QComboBox *box, const QStringList &names, bool fixed, bool listed, ListedUse use)
 {
     FillComboBox(box, names);

@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <QList>
+
 #include <functional>
+#include <utility>
 
 class DataServices;
 class QComboBox;
@@ -21,6 +24,8 @@ void refillOnFocus(QComboBox *box, std::function<void()> refill);
 
 // The code list `type` into the box, now and each time it gets the focus.
 void fillFromCodeList(DataServices &data, QComboBox *box, const QString &type);
+// The same for the boxes of a window, each with its code list type, read in one statement.
+void fillFromCodeLists(DataServices &data, const QList<std::pair<QComboBox *, QString>> &boxes);
 
 // What a listed salesman box holds: one of the names (an editor's choice), or in a filter also the
 // beginning of one.

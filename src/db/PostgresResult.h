@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QSqlResult>
+
+struct pg_conn;
+struct pg_result;
+
+// A statement on a PostgreSQL connection sent with its values in one message (libpq's
+// PQexecParams on the unnamed statement): one round trip. The driver's own prepared query costs
+// three (PREPARE, EXECUTE and, when the query goes, DEALLOCATE), each a wait across the network.
+// Values are sent as parameters, never spliced into the text; rows come back as the driver gives
+// them (same types, same null values), all read at once.
+class PostgresResult : public QSqlResult
+{
+public:
+    explicit PostgresResult(const QSqlDriver *driver);
+    ~PostgresResult() override;
+    PostgresResult(const PostgresResult &) = delete;
+    PostgresResult &operator=(const PostgresResult &) = delete;
+
+    // The connection under a QPSQL driver; nullptr for another driver or a closed one.
+    static pg_conn *connectionOf(const QSqlDriver *driver);
+
+    // What the connection's session needs again after it was made anew (SET statements), kept
+    // on the driver; and whether a write transaction is open on it, when it must never be made
+    // anew behind the caller's back: the statements after would run outside the transaction.
+    static void setSessionSetup(QSqlDriver *driver, const QString &statements);
+    static void setInTransaction(QSqlDriver *driver, bool open);
+    // Makes a connection that broke (server restarted, link down) anew, outside a transaction;
+    // `lost` says the last statement found the session gone although libpq has not seen it yet.
+    static bool reconnect(const QSqlDriver *driver, bool lost = false);
+    // The failure says the session is gone: the server ended it (57P..), the link broke (08...).
+    static bool isSessionLost(const QSqlError &error);
+    // The SQLSTATE of the connection's last failed statement sent through this class.
+    static QString lastFailedState(const QSqlDriver *driver);
+    static void clearFailedState(QSqlDriver *driver);
+
+protected:
+    QVariant data(int field) override;
+    bool isNull(int field) override;
+    bool reset(const QString &sql) override;
+    bool fetch(int row) override;
+    bool fetchFirst() override;
+    bool fetchLast() override;
+    int size() override;
+    int numRowsAffected() override;
+    QSqlRecord record() const override;
+    bool prepare(const QString &sql) override;
+    bool exec() override;
+    void detachFromResultSet() override;
+    QVariant handle() const override;
+
+private:
+    void clearResult();
+    bool ready(pg_conn **connection);
+    // Takes the server's answer: rows, a command's count, or the error (with its SQLSTATE).
+    bool take(pg_result *result);
+
+    QByteArray m_statement; // with $1, $2 ... for the driver's ?
+    pg_result *m_result = nullptr;
+    int m_rows = 0;
+};

@@ -1,0 +1,125 @@
+// Saves against a database another connection holds, and a server that goes away between saves.
+#include "core/DataServices.h"
+#include "db/Database.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
+#include "support/TestDatabase.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qint64 codeRows(Database &database, const QString &name)
+{
+    QSqlQuery query(database.connection());
+    QString error;
+    if (!execBound(query, QStringLiteral("SELECT count(*) FROM t_code WHERE F_name = ?"), {name}, &error)
+        || !query.next()) {
+        qWarning() << error;
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+// One save as the editors make it: one transaction, every statement checked, the message the user
+// would read on failure (empty when saved).
+QString save(Database &database, const QString &name, const std::function<void()> &midway = {})
+{
+    Transaction transaction(database);
+    QSqlQuery query(database.connection());
+    QString error;
+    bool ok = transaction.isActive()
+        && execBound(query, QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('客户类型', ?)"), {name},
+                     &error);
+    if (ok && midway)
+        midway();
+    ok = ok
+        && execBound(query, QStringLiteral("UPDATE t_code SET F_name = F_name WHERE F_type = '客户类型'"), {}, &error)
+        && transaction.commit();
+    return ok ? QString()
+              : DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！"));
+}
+
+} // namespace
+
+class TestServerLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A save that meets rows another connection is writing waits a short while, then tells the user
+    // the database is busy, and nothing of it is written; once the other is done it saves.
+    void aSaveMeetingHeldRowsIsBusyAndWritesNothing()
+    {
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        std::unique_ptr<Database> other = db.openSecond();
+        QVERIFY(other);
+        QCOMPARE(save(db.database(), QStringLiteral("基础")), QString());
+        db.database().setLockTimeout(300ms);
+        db.database().setWritePatience(300ms);
+        {
+            Transaction holder(*other);
+            QVERIFY(holder.isActive());
+            QSqlQuery query(other->connection());
+            QVERIFY(execBound(query, QStringLiteral("UPDATE t_code SET F_name = F_name WHERE F_type = '客户类型'")));
+
+            QCOMPARE(save(db.database(), QStringLiteral("甲类")), DataServices::busyMessage());
+            QVERIFY(holder.commit());
+        }
+        QCOMPARE(codeRows(db.database(), QStringLiteral("甲类")), 0);
+        QCOMPARE(save(db.database(), QStringLiteral("甲类")), QString());
+        QCOMPARE(codeRows(db.database(), QStringLiteral("甲类")), 1);
+    }
+
+    // The server restarts (or the link drops) between two saves: the next read and the next save
+    // work on a new connection, each save is there once. A save the loss cuts in two writes
+    // nothing, the user is told, and saving it again writes it once.
+    void theServerGoingAwayLosesNothingAndDoublesNothing()
+    {
+        if (TestDatabase::engineUnderTest() != Engine::Postgres)
+            QSKIP("a server that goes away is PostgreSQL's");
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        std::unique_ptr<Database> admin = db.openSecond();
+        QVERIFY(admin);
+        Database &database = db.database();
+        // VARNEL_TEST_PG_RESTART (e.g. pg_ctl restart of the cluster) restarts the real server;
+        // otherwise the server ends this connection's session, which the program sees alike.
+        const QString restart = qEnvironmentVariable("VARNEL_TEST_PG_RESTART");
+        const auto serverGoesAway = [&] {
+            if (!restart.isEmpty()) {
+                QCOMPARE(QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), restart}), 0);
+                return;
+            }
+            QSqlQuery own(database.connection());
+            QVERIFY(own.exec(QStringLiteral("SELECT pg_backend_pid()")) && own.next());
+            const qint64 pid = own.value(0).toLongLong();
+            own.finish();
+            QSqlQuery query(admin->connection());
+            QVERIFY(execBound(query, QStringLiteral("SELECT pg_terminate_backend(?)"), {pid}));
+        };
+
+        QCOMPARE(save(database, QStringLiteral("第一")), QString());
+        serverGoesAway();
+        QCOMPARE(codeRows(database, QStringLiteral("第一")), 1);
+        QCOMPARE(save(database, QStringLiteral("第二")), QString());
+        serverGoesAway();
+        QCOMPARE(save(database, QStringLiteral("第三")), QString());
+
+        QCOMPARE(save(database, QStringLiteral("第四"), serverGoesAway),
+                 QStringLiteral("保存失败，请检测数据库连接！"));
+        QCOMPARE(codeRows(database, QStringLiteral("第四")), 0);
+        QCOMPARE(save(database, QStringLiteral("第四")), QString());
+        for (const QString &name :
+             {QStringLiteral("第一"), QStringLiteral("第二"), QStringLiteral("第三"), QStringLiteral("第四")})
+            QCOMPARE(codeRows(database, name), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerLink)
+#include "tst_serverlink.moc"
