@@ -297,11 +297,18 @@ bool addRestoreLog(Transaction &transaction, QString *error)
 // The columns a step adds to tables made before it.
 bool addColumnsOf(int version, Transaction &transaction, QString *error)
 {
-    const SqlDialect &dialect = transaction.database().dialect();
-    QSqlQuery query(transaction.database().connection());
+    Database &database = transaction.database();
+    const SqlDialect &dialect = database.dialect();
+    QSqlQuery query(database.connection());
     for (const TableDef &table : Schema::tables()) {
         for (const ColumnDef &column : table.columns) {
-            if (column.version == version && !execBound(query, dialect.addColumn(table.name, column), {}, error))
+            if (column.version != version)
+                continue;
+            // A database that has the column already (the step taken again) keeps it as it is.
+            const QString name = database.engine() == Engine::Postgres ? table.name.toLower() : table.name;
+            if (database.connection().record(name).indexOf(column.name) >= 0)
+                continue;
+            if (!execBound(query, dialect.addColumn(table.name, column), {}, error))
                 return false;
         }
     }
