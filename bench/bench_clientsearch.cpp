@@ -211,8 +211,8 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "building the list's indexes failed: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("building the list's indexes took %.0f s, file %.0f MB\n",
-                    double(timer.elapsed()) / 1000, fileMegabytes(database));
+        std::printf("building the list's indexes took %.0f s, file %.0f MB\n", double(timer.elapsed()) / 1000,
+                    fileMegabytes(database));
         database.close();
         QFile::rename(part, file);
         for (const char *suffix : {"-wal", "-shm"})
@@ -277,8 +277,9 @@ int main(int argc, char *argv[])
                           {QStringLiteral("F_name"), QStringLiteral("客户名称")}});
     std::printf("%lld clients; times in ms, medians; raw = the same statement through the SQLite C API\n\n",
                 static_cast<long long>(size));
-    std::printf("A common text (TextSearchStats) is read in the list's order for the first screen and counted "
-                "through the search index, as the list does; 'scan count' is its count by the list's own statement.\n\n");
+    std::printf(
+        "A common text (TextSearchStats) is read in the list's order for the first screen and counted "
+        "through the search index, as the list does; 'scan count' is its count by the list's own statement.\n\n");
     std::printf("| %-31s | %-12s | %8s | %8s | %5s | %8s | %8s | %5s | %20s |\n", "first screen of", "sort", "ours",
                 "raw", "ratio", "count", "raw", "ratio", "scan count (chosen)");
     std::printf("|---------------------------------|--------------|----------|----------|-------|----------|----------|"
@@ -314,10 +315,10 @@ int main(int argc, char *argv[])
         if (countedBy) {
             probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"), column,
                                                   filter.searchText.trimmed());
-            model.setTotalsStatement(countedBy->sql, countedBy->params,
-                                     probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params,
-                                                                                       probe->limit})
-                                           : std::nullopt);
+            model.setTotalsStatement(
+                countedBy->sql, countedBy->params,
+                probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit})
+                      : std::nullopt);
         }
         model.setSort(c.sort);
         if (!model.refresh()) {

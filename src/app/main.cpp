@@ -118,7 +118,8 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
                     QCoreApplication::applicationVersion().toLocal8Bit().constData());
         std::exit(0);
     }
-    Options options {parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested(), {}, false};
+    Options options {
+        parser.value(homeOption), parser.isSet(initOption), std::nullopt, maintenance.requested(), {}, false};
     options.migrateMdb = parser.value(migrateOption);
     options.dryRun = parser.isSet(dryRunOption);
     if (parser.isSet(importOption))

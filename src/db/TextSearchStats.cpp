@@ -75,10 +75,10 @@ std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, 
     if (!execBound(query, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) || !query.next())
         return std::nullopt;
     const qint64 limit = std::max<qint64>(query.value(0).toLongLong() / FewRowsShare, CommonRows);
-    return RowsProbe {
-        QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?) AS found").arg(search->name),
-        {phrase, limit},
-        limit};
+    return RowsProbe {QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?) AS found")
+                          .arg(search->name),
+                      {phrase, limit},
+                      limit};
 }
 
 } // namespace TextSearchStats

@@ -41,7 +41,8 @@ bool writeCopy(Database &database, const QString &target, QWidget *window, QStri
     std::thread copier([&] {
         written = Backup::writeCopy(database, target, &why);
         done = true;
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {

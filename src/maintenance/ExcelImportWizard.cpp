@@ -476,11 +476,7 @@ bool ExcelImportWizard::buildPreview()
         *m_source, m_sheets->currentIndex(), m_fields,
         [this](const ImportProgress &progress) {
             m_progress->setFormat(tr("已读入%1行").arg(progress.rows));
-            if (progress.total > 0) {
-                m_progress->setRange(0, 1000);
-                m_progress->setValue(int(progress.done * 1000 / progress.total));
-            }
-            return answerWhileBusy();
+            return showReading(progress);
         },
         &error);
     m_progress->setVisible(false);
@@ -491,6 +487,15 @@ bool ExcelImportWizard::buildPreview()
     else if (!built)
         m_dryRun->setText(tr("预览没有完整建立，请返回上一步重新建立后再导入！"));
     return built;
+}
+
+bool ExcelImportWizard::showReading(const ImportProgress &progress)
+{
+    if (progress.total > 0) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(progress.done * 1000 / progress.total));
+    }
+    return answerWhileBusy();
 }
 
 void ExcelImportWizard::sortPreview(int column, Qt::SortOrder order)
@@ -513,15 +518,7 @@ void ExcelImportWizard::sortPreview(int column, Qt::SortOrder order)
     QString error;
     // A large file is read through for the column: the bar moves with it and 取消 stops it.
     const bool sorted = m_previewModel->sortBy(
-        column, order,
-        [this](const ImportProgress &progress) {
-            if (progress.total > 0) {
-                m_progress->setRange(0, 1000);
-                m_progress->setValue(int(progress.done * 1000 / progress.total));
-            }
-            return answerWhileBusy();
-        },
-        &error);
+        column, order, [this](const ImportProgress &progress) { return showReading(progress); }, &error);
     m_progress->setVisible(false);
     QApplication::restoreOverrideCursor();
     m_busy = false;

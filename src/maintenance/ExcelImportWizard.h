@@ -69,6 +69,8 @@ private:
     // Reading with the window live: the events of the ten times a second `progress` comes are
     // handled, and 取消 then stops the reading.
     bool answerWhileBusy();
+    // How far the file is read, on the bar; then answerWhileBusy().
+    bool showReading(const ImportProgress &progress);
     ImportOptions options(bool dryRun) const;
     void cancel();
     void reject() override;

@@ -13,8 +13,8 @@ namespace {
 
 // The clients' custom fields by the KeyValue row that names them (自定义设置): 字符项一…五,
 // 数值项一…三, 日期项一…三.
-constexpr const char *CustomFields[] = {"F_ZF1", "F_ZF2", "F_ZF3", "F_ZF4", "F_ZF5", "F_SZ1",
-                                        "F_SZ2", "F_SZ3", "F_RQ1", "F_RQ2", "F_RQ3"};
+constexpr const char *CustomFields[]
+    = {"F_ZF1", "F_ZF2", "F_ZF3", "F_ZF4", "F_ZF5", "F_SZ1", "F_SZ2", "F_SZ3", "F_RQ1", "F_RQ2", "F_RQ3"};
 
 // Custom fields show the names the business gave them, and a sheet column of that name pairs
 // with them as a column titled as the stock caption does.
@@ -71,7 +71,8 @@ QList<ImportField> load(Database &database, const QString &table, QString *error
     std::stable_sort(fields.begin(), fields.end(),
                      [&position](const ImportField &a, const ImportField &b) { return position(a) < position(b); });
     query.finish();
-    if (table.compare(QLatin1String("t_client"), Qt::CaseInsensitive) == 0 && !nameCustomFields(database, fields, error))
+    if (table.compare(QLatin1String("t_client"), Qt::CaseInsensitive) == 0
+        && !nameCustomFields(database, fields, error))
         return {};
     return fields;
 }

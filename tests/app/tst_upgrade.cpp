@@ -248,10 +248,11 @@ void TestUpgrade::importOffersTheCustomFields()
     QString error;
     QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema), qPrintable(error));
     QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
-    const QStringList offered = column(d, QStringLiteral("SELECT S_Field || '=' || F_Field FROM cfg_import "
-                                                         "WHERE F_tablename = 't_client' AND F_iFlag = 1"));
-    for (const char *expected : {"F_ZF1=备用一", "F_ZF5=字符项五", "F_SZ2=数值项二", "F_RQ3=日期项三", "F_editdate=编辑日期",
-                                 "F_name=客户名称"})
+    const QStringList offered = column(d,
+                                       QStringLiteral("SELECT S_Field || '=' || F_Field FROM cfg_import "
+                                                      "WHERE F_tablename = 't_client' AND F_iFlag = 1"));
+    for (const char *expected : {"F_ZF1=备用一", "F_ZF5=字符项五", "F_SZ2=数值项二", "F_RQ3=日期项三",
+                                 "F_editdate=编辑日期", "F_name=客户名称"})
         QVERIFY2(offered.contains(QString::fromUtf8(expected)), expected);
     QCOMPARE(column(d, QStringLiteral("SELECT count(*) FROM cfg_import WHERE S_Field = 'F_RQ1'")),
              QStringList {QStringLiteral("1")});

@@ -354,7 +354,8 @@ void TestImportWizard::datesPairWithDateFieldsAndTitlesSort()
     QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_RQ1"))->currentText(), QStringLiteral("生日"));
     QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_editdate"))->currentText(),
              QStringLiteral("编辑日期"));
-    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_SZ1"))->currentText(), QStringLiteral("数值项一"));
+    QCOMPARE(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_SZ1"))->currentText(),
+             QStringLiteral("数值项一"));
     QCOMPARE(mapping->item(rowOf(QStringLiteral("F_RQ2")), 0)->text(), QStringLiteral("日期项二"));
     mapping->scrollToItem(mapping->item(rowOf(QStringLiteral("F_RQ2")), 0)); // as the user scrolls to it
     pick(wizard.findChild<QComboBox *>(QStringLiteral("cbbField_F_RQ2")), QStringLiteral("签约日期"));
@@ -393,8 +394,9 @@ void TestImportWizard::datesPairWithDateFieldsAndTitlesSort()
     QVERIFY2(db.prompter().saw(QStringLiteral("导入非常成功，请检查资料表核对！")),
              qPrintable(db.prompter().messageTexts().join(u'|')));
     QSqlQuery query(db.database().connection());
-    QVERIFY(execBound(query, QStringLiteral("SELECT F_code, F_RQ1, F_RQ2, F_editdate, F_SZ1 FROM t_client "
-                                            "ORDER BY F_cltID")));
+    QVERIFY(execBound(query,
+                      QStringLiteral("SELECT F_code, F_RQ1, F_RQ2, F_editdate, F_SZ1 FROM t_client "
+                                     "ORDER BY F_cltID")));
     QStringList stored;
     while (query.next()) {
         QStringList values {query.value(0).toString()};
@@ -404,9 +406,10 @@ void TestImportWizard::datesPairWithDateFieldsAndTitlesSort()
         stored.append(values.join(u'|'));
     }
     const QString today = db.context().clock().today().toString(QStringLiteral("yyyy-MM-dd"));
-    QCOMPARE(stored, (QStringList {"B1|1980-05-06|2024-03-01|2023-07-08|12.5",
-                                   QStringLiteral("B2|1900-08-14|2024-03-02|%1|3").arg(today),
-                                   "B3|1990-01-02|1900-08-14|2022-01-01|0"}));
+    QCOMPARE(stored,
+             (QStringList {"B1|1980-05-06|2024-03-01|2023-07-08|12.5",
+                           QStringLiteral("B2|1900-08-14|2024-03-02|%1|3").arg(today),
+                           "B3|1990-01-02|1900-08-14|2022-01-01|0"}));
 }
 
 void TestImportWizard::missingFileStaysOnFirstPage()
