@@ -21,10 +21,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
