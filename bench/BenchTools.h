@@ -47,10 +47,11 @@ inline double medianMs(const std::function<void()> &work, int repeats = 7)
 
 // Runs a statement with bound values (text or integers) and reads every column of every row, as a
 // list showing them would.
-inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params = {})
+// A statement prepared with its values (text or integers) bound; a yardstick that fails measures
+// nothing, so the bench fails with it.
+inline sqlite3_stmt *rawPrepare(sqlite3 *db, const QString &sql, const QVariantList &params = {})
 {
     sqlite3_stmt *statement = nullptr;
-    // A yardstick that fails measures nothing: the bench fails with it.
     if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw statement failed: %s\n  %s\n", sqlite3_errmsg(db), qPrintable(sql));
         std::exit(2);
@@ -64,6 +65,12 @@ inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params =
             sqlite3_bind_int64(statement, i + 1, value.toLongLong());
         }
     }
+    return statement;
+}
+
+inline void rawRun(sqlite3 *db, const QString &sql, const QVariantList &params = {})
+{
+    sqlite3_stmt *statement = rawPrepare(db, sql, params);
     const int columns = sqlite3_column_count(statement);
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(statement)) == SQLITE_ROW)

@@ -112,7 +112,7 @@ std::function<void(PageStore &, const std::atomic<bool> &)> Report::layoutJob() 
         {
             ReportRenderer renderer(report, datasets, variables, today);
             renderer.setLimits(limits);
-            renderer.setPageSink({[&store](ReportPage &&page) { store.append(page); },
+            renderer.setPageSink({[&store](ReportPage &&page) { store.append(std::move(page)); },
                                   [&store](int page, int primitive, const QString &text, bool error) {
                                       store.setText(page, primitive, text, error);
                                   },

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -183,6 +184,7 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
     const Band &source = m_template.bands.at(band);
     Placed placed;
     placed.height = source.height;
+    placed.primitives.reserve(source.objects.size());
     m_pendingBytes = 0;
     for (int o = 0; o < source.objects.size(); ++o) {
         if (interrupted())
@@ -261,7 +263,7 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
         if (source.canGrow)
             placed.height = std::max(placed.height, primitive.rect.bottom());
         m_pendingBytes += primitiveBytes(primitive);
-        placed.primitives.append(primitive);
+        placed.primitives.append(std::move(primitive));
     }
     m_pendingBytes = 0;
     // Framed cells that reached the band's bottom follow it down, so a row of a table stays even.
@@ -273,14 +275,14 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
     return placed;
 }
 
-void ReportRenderer::place(const Placed &placed, int band)
+void ReportRenderer::place(Placed &&placed, int band)
 {
     ReportPage &page = m_result.pages.last();
     const int first = int(page.primitives.size());
-    for (Primitive primitive : placed.primitives) {
+    for (Primitive &primitive : placed.primitives) {
         m_outputBytes += primitiveBytes(primitive);
         primitive.rect.translate(m_page.leftMargin, m_y);
-        page.primitives.append(primitive);
+        page.primitives.append(std::move(primitive));
     }
     for (const auto &[primitive, object] : placed.deferred) {
         Deferred deferred;
@@ -319,7 +321,8 @@ bool ReportRenderer::overBudget()
         m_result.errors.append({QString(), QString(), tr("排版已停止：只显示已排好的 %1 页").arg(pagesMade())});
         return true;
     }
-    if (m_clock.elapsed() > m_limits.milliseconds) {
+    // A whole list has no time limit: its clock is not read at every object.
+    if (m_limits.milliseconds != std::numeric_limits<qint64>::max() && m_clock.elapsed() > m_limits.milliseconds) {
         m_stopped = true;
         m_result.errors.append({QString(), QString(),
                                 tr("报表生成超过 %1 秒，已停止：只显示已生成的 %2 页")
@@ -354,8 +357,9 @@ bool ReportRenderer::printBand(int band, bool header)
     if (header)
         for (Primitive &primitive : placed.primitives)
             primitive.pageOnly = true;
-    place(placed, band);
-    m_y += placed.height;
+    const double height = placed.height;
+    place(std::move(placed), band);
+    m_y += height;
     if (!header)
         m_pageHasContent = true;
     return true;
@@ -363,8 +367,11 @@ bool ReportRenderer::printBand(int band, bool header)
 
 void ReportRenderer::newPage()
 {
+    // A page of a list holds about as much as the one before.
+    const qsizetype expected = m_result.pages.isEmpty() ? 0 : m_result.pages.last().primitives.size();
     handOnPages(false);
     m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
+    m_result.pages.last().primitives.reserve(expected);
     ++m_pageNumber;
     m_y = m_page.topMargin;
     double footers = 0;
@@ -404,8 +411,7 @@ void ReportRenderer::finishPage()
     for (int b = 0; b < m_template.bands.size(); ++b) {
         if (m_template.bands.at(b).type != BandType::PageFooter)
             continue;
-        const Placed placed = evaluateBand(b);
-        place(placed, b);
+        place(evaluateBand(b), b);
         m_y += m_template.bands.at(b).height;
     }
     m_y = top;

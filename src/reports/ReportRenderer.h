@@ -165,7 +165,7 @@ private:
     // `single`, when given, receives the value of a text that is one expression alone.
     QString evaluateText(int band, int object, bool *error, QVariant *single = nullptr);
     bool printBand(int band, bool header = false);
-    void place(const Placed &placed, int band);
+    void place(Placed &&placed, int band);
     void newPage();
     void finishPage();
     void printDataBand(int dataBand, const QList<int> &rows);

@@ -9,16 +9,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QStringList>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -172,6 +178,200 @@ std::optional<QDate> dateOf(const QVariant &value)
     }
 }
 
+// Cells of some rows, ready for the library: text already in UTF-8, each ended by a NUL.
+struct CellBatch
+{
+    struct Cell
+    {
+        enum class Kind : quint8 { Number, Date, Text };
+        Kind kind = Kind::Text;
+        lxw_col_t col = 0;
+        lxw_row_t row = 0;
+        lxw_format *format = nullptr;
+        double number = 0;
+        lxw_datetime date {};
+        qsizetype offset = 0; // of the text in `text`
+    };
+    std::vector<Cell> cells;
+    QByteArray text;
+    qint64 rows = 0;
+
+    void addText(lxw_row_t row, lxw_col_t col, QStringView shown, lxw_format *format)
+    {
+        Cell cell;
+        cell.kind = Cell::Kind::Text;
+        cell.row = row;
+        cell.col = col;
+        cell.format = format;
+        cell.offset = text.size();
+        // Straight into the batch's buffer: no string of its own per cell.
+        QStringEncoder encoder(QStringEncoder::Utf8);
+        text.resize(cell.offset + encoder.requiredSpace(shown.size()) + 1);
+        char *end = encoder.appendToBuffer(text.data() + cell.offset, shown);
+        *end++ = '\0';
+        text.truncate(end - text.constData());
+        cells.push_back(cell);
+    }
+};
+
+// Writes batches of cells into the sheet on a thread of its own, and closes the workbook there:
+// the next rows are read while the library writes, and the window keeps answering while it packs
+// the file at the end. The library is only ever used by one thread at a time: the caller sets the
+// sheet up before the first batch and frees the workbook after the thread has ended.
+class SheetWriter
+{
+public:
+    using Waiting = std::function<bool()>;
+
+    explicit SheetWriter(lxw_worksheet *sheet)
+        : m_sheet(sheet)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~SheetWriter() { stop(); }
+
+    // Queues a batch, waiting while the queue is full; `waiting` is called between waits and
+    // stops the export by returning false. False when the export stopped or the writing failed.
+    bool push(CellBatch batch, const Waiting &waiting)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_queue.size() >= MaxQueued && m_failure == LXW_NO_ERROR) {
+            if (m_changed.wait_for(lock, WaitSlice) == std::cv_status::timeout && waiting) {
+                lock.unlock();
+                const bool goOn = waiting();
+                lock.lock();
+                if (!goOn)
+                    return false;
+            }
+        }
+        if (m_failure != LXW_NO_ERROR)
+            return false;
+        m_queue.push_back(std::move(batch));
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Writes what is queued, then closes `workbook` and waits for that, calling `waiting` between
+    // waits; the outcome is then in failure() and closeErrno(). True when the workbook was closed,
+    // which frees it; after a failed write it was not, and stays the caller's.
+    bool finish(lxw_workbook *workbook, const Waiting &waiting)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = workbook;
+            m_changed.notify_all();
+        }
+        std::unique_lock lock(m_mutex);
+        while (!m_done)
+            if (m_changed.wait_for(lock, WaitSlice) == std::cv_status::timeout && waiting) {
+                lock.unlock();
+                waiting();
+                lock.lock();
+            }
+        return m_closed;
+    }
+
+    // Ends the thread without writing what is still queued.
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    lxw_error failure() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_failure;
+    }
+    int closeErrno() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_closeErrno;
+    }
+
+private:
+    static constexpr size_t MaxQueued = 4;
+    static constexpr std::chrono::milliseconds WaitSlice {50};
+
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stopping || !m_queue.empty() || m_closing; });
+            if (m_stopping)
+                break;
+            if (!m_queue.empty()) {
+                CellBatch batch = std::move(m_queue.front());
+                m_queue.pop_front();
+                m_changed.notify_all();
+                lock.unlock();
+                const lxw_error failed = write(batch);
+                lock.lock();
+                if (failed != LXW_NO_ERROR) {
+                    m_failure = failed;
+                    break;
+                }
+                continue;
+            }
+            // Every batch is written: pack the file. workbook_close() frees the workbook whatever
+            // it returns, and errno is this thread's own.
+            lxw_workbook *workbook = m_closing;
+            lock.unlock();
+            errno = 0;
+            const lxw_error closed = workbook_close(workbook);
+            const int closeErrno = errno;
+            lock.lock();
+            m_closed = true;
+            m_failure = closed;
+            m_closeErrno = closeErrno;
+            break;
+        }
+        m_done = true;
+        m_changed.notify_all();
+    }
+
+    lxw_error write(const CellBatch &batch)
+    {
+        for (const CellBatch::Cell &cell : batch.cells) {
+            lxw_error failed = LXW_NO_ERROR;
+            switch (cell.kind) {
+            case CellBatch::Cell::Kind::Number:
+                failed = worksheet_write_number(m_sheet, cell.row, cell.col, cell.number, cell.format);
+                break;
+            case CellBatch::Cell::Kind::Date: {
+                lxw_datetime date = cell.date;
+                failed = worksheet_write_datetime(m_sheet, cell.row, cell.col, &date, cell.format);
+                break;
+            }
+            case CellBatch::Cell::Kind::Text:
+                failed = worksheet_write_string(m_sheet, cell.row, cell.col, batch.text.constData() + cell.offset,
+                                                cell.format);
+                break;
+            }
+            if (failed != LXW_NO_ERROR)
+                return failed;
+        }
+        return LXW_NO_ERROR;
+    }
+
+    lxw_worksheet *m_sheet;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<CellBatch> m_queue;
+    lxw_workbook *m_closing = nullptr;
+    lxw_error m_failure = LXW_NO_ERROR;
+    int m_closeErrno = 0;
+    bool m_stopping = false;
+    bool m_closed = false;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 } // namespace
 
 QString GridExporter::excelNumberFormat(const QString &displayFormat)
@@ -287,16 +487,38 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
     }
     worksheet_freeze_panes(sheet, 1, 0);
 
+    if (failure != LXW_NO_ERROR)
+        return failWith(libraryError(failure, file));
+
     qint64 done = 0;
     qint64 reported = -1;
     bool cancelled = false;
+    const auto keepAnswering = [&] {
+        if (progress && !cancelled && !progress(done, total))
+            cancelled = true;
+        return !cancelled;
+    };
+    SheetWriter writer(sheet);
+    CellBatch batch;
+    const auto addText = [&](lxw_row_t row, lxw_col_t col, const QString &text) {
+        if (!text.isEmpty())
+            batch.addText(row, col, QStringView(protectEscapes(text)).left(MaxCellText), nullptr);
+    };
+    const auto addCell = [&](CellBatch::Cell::Kind kind, lxw_row_t row, lxw_col_t col, lxw_format *format) {
+        CellBatch::Cell &cell = batch.cells.emplace_back();
+        cell.kind = kind;
+        cell.row = row;
+        cell.col = col;
+        cell.format = format;
+        return &cell;
+    };
     const bool read = source.forEachRow([&](const QVariantList &values) {
         const auto row = lxw_row_t(done + 1);
         if (done + 1 >= LXW_ROW_MAX) {
             failure = LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
             return false;
         }
-        for (qsizetype c = 0; c < columns.size() && c < values.size() && failure == LXW_NO_ERROR; ++c) {
+        for (qsizetype c = 0; c < columns.size() && c < values.size(); ++c) {
             const GridColumn &column = columns.at(c);
             const QVariant &value = values.at(c);
             if (!column.visible || value.isNull())
@@ -309,45 +531,48 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
                 // The cell holds the figure the grid shows, not the stored value Excel would round
                 // its own way.
                 if (ok && std::isfinite(number))
-                    failure = worksheet_write_number(sheet, row, col, shownNumber(number, column.displayFormat),
-                                                     numberFormats.at(c));
+                    addCell(CellBatch::Cell::Kind::Number, row, col, numberFormats.at(c))->number
+                        = shownNumber(number, column.displayFormat);
                 else if (!ok)
-                    writeText(row, col, value.toString(), nullptr);
+                    addText(row, col, value.toString());
                 break;
             }
             case ColumnKind::Date: {
                 if (GridFormat::isEmptyDate(value))
                     break;
-                if (const std::optional<QDate> date = dateOf(value)) {
-                    lxw_datetime moment {date->year(), date->month(), date->day(), 0, 0, 0};
-                    failure = worksheet_write_datetime(sheet, row, col, &moment, dateFormat);
-                } else {
-                    writeText(row, col, value.toString(), nullptr);
-                }
+                if (const std::optional<QDate> date = dateOf(value))
+                    addCell(CellBatch::Cell::Kind::Date, row, col, dateFormat)->date
+                        = lxw_datetime {date->year(), date->month(), date->day(), 0, 0, 0};
+                else
+                    addText(row, col, value.toString());
                 break;
             }
             case ColumnKind::YesNo:
                 if (value.toBool())
-                    writeText(row, col, QStringLiteral("是"), nullptr);
+                    addText(row, col, QStringLiteral("是"));
                 break;
             case ColumnKind::Text:
             case ColumnKind::Memo:
-                writeText(row, col, value.toString(), nullptr);
+                addText(row, col, value.toString());
                 break;
             }
         }
-        if (failure != LXW_NO_ERROR)
-            return false;
         ++done;
+        if (++batch.rows >= BatchRows) {
+            if (!writer.push(std::exchange(batch, {}), keepAnswering))
+                return false;
+        }
         if (progress && done % ProgressInterval == 0) {
             reported = done;
-            if (!progress(done, total)) {
-                cancelled = true;
+            if (!keepAnswering())
                 return false;
-            }
         }
         return true;
     });
+    if (read && !cancelled && failure == LXW_NO_ERROR && batch.rows > 0)
+        writer.push(std::exchange(batch, {}), keepAnswering);
+    if (failure == LXW_NO_ERROR)
+        failure = writer.failure();
 
     if (failure != LXW_NO_ERROR)
         return failWith(libraryError(failure, file));
@@ -358,11 +583,12 @@ bool GridExporter::write(GridSource &source, const QString &title, const QString
     if (cancelled)
         return failWith(QStringLiteral("已取消"));
 
-    // workbook_close() frees the workbook whatever it returns.
-    errno = 0;
-    const lxw_error closed = workbook_close(workbook.release());
-    if (closed != LXW_NO_ERROR)
-        return failWith(libraryError(closed, file, errno));
+    // The file is packed on the writer's thread; the window answers meanwhile, but the packing,
+    // once begun, runs to its end.
+    if (writer.finish(workbook.get(), [&] { return progress ? progress(done, total < 0 ? done : total) : true; }))
+        workbook.release();
+    if (const lxw_error closed = writer.failure(); closed != LXW_NO_ERROR)
+        return failWith(libraryError(closed, file, writer.closeErrno()));
     // rename() replaces an earlier file in one step: there is never a moment without either.
     std::error_code renamed;
     std::filesystem::rename(partialName.constData(), QFile::encodeName(file).constData(), renamed);

@@ -29,6 +29,8 @@ public:
     bool write(GridSource &source, const QString &title, const QString &file, const Progress &progress, QString *error);
 
     static constexpr int ProgressInterval = 250;
+    // Rows handed to the writing thread at a time.
+    static constexpr int BatchRows = 500;
 
 private:
     qint64 m_streamingThreshold = 5000;

@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 // 40 clients whose names repeat (and are missing for some), so a page can end inside a run of
@@ -95,6 +97,7 @@ private slots:
     void stoppedLayoutLeavesNothing();
     void cancelledPrintAndPdfLeaveNoFile();
     void exportReadsPageByPageAndCancelLeavesNoFile();
+    void storeGivesBackPagesWhileTheyArePacked();
 };
 
 void TestStreamedReport::pagesFollowTheListOrder_data()
@@ -327,3 +330,66 @@ void TestStreamedReport::exportReadsPageByPageAndCancelLeavesNoFile()
 
 QTEST_MAIN(TestStreamedReport)
 #include "tst_streamedreport.moc"
+
+void TestStreamedReport::storeGivesBackPagesWhileTheyArePacked()
+{
+    // Pages whose primitives share styles with the pages before and differ in text, value and
+    // place; one with a style of its own.
+    const auto makePage = [](int n) {
+        ReportPage page {210, 297, {}};
+        for (int i = 0; i < 30; ++i) {
+            Primitive primitive;
+            primitive.objectName = QStringLiteral("Memo%1").arg(i % 3);
+            primitive.text = QStringLiteral("第%1页 行%2 客户").arg(n).arg(i);
+            primitive.rect = QRectF(10, 10 + i * 5, 50, 5);
+            primitive.font.bold = n == 7 && i == 4;
+            if (i % 5 == 0)
+                primitive.value = 1000.5 + n;
+            page.primitives.append(primitive);
+        }
+        return page;
+    };
+    const int count = int(PageStore::MaxPending) * 6;
+    PageStore store;
+    std::thread layout([&] {
+        for (int n = 0; n < count; ++n)
+            store.append(makePage(n));
+        store.setFinished(true);
+    });
+    // Read as they come, packed or still waiting to be packed.
+    int seen = 0;
+    bool resolved = false;
+    while (seen < count) {
+        const int available = store.pageCount();
+        for (; seen < available; ++seen) {
+            const ReportPage page = store.page(seen);
+            QCOMPARE(page.primitives.size(), 30);
+            QCOMPARE(page.primitives.at(29).text, makePage(seen).primitives.at(29).text);
+        }
+        // A page x of y resolved once its page was handed on, as the renderer does.
+        if (seen >= 2 && !resolved) {
+            store.setText(1, 3, QStringLiteral("第 2 页 / 共 48 页"), false);
+            resolved = true;
+        }
+    }
+    layout.join();
+    QVERIFY(store.isFinished());
+    QCOMPARE(store.pageCount(), count);
+    for (int n = 0; n < count; ++n) {
+        ReportPage expected = makePage(n);
+        if (n == 1)
+            expected.primitives[3].text = QStringLiteral("第 2 页 / 共 48 页");
+        const ReportPage page = store.page(n);
+        QCOMPARE(page.primitives.size(), expected.primitives.size());
+        for (int i = 0; i < page.primitives.size(); ++i) {
+            const Primitive &got = page.primitives.at(i);
+            const Primitive &want = expected.primitives.at(i);
+            QCOMPARE(got.text, want.text);
+            QCOMPARE(got.rect, want.rect);
+            QCOMPARE(got.objectName, want.objectName);
+            QCOMPARE(got.font.bold, want.font.bold);
+            QCOMPARE(got.value, want.value);
+        }
+    }
+    QVERIFY(store.byteSize() > 0);
+}
