@@ -2,6 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/Clock.h"
+#include "core/ConfigKeys.h"
+#include "core/IniConfig.h"
 #include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "db/Database.h"
@@ -14,6 +16,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
@@ -178,6 +183,44 @@ inline void waitUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// VARNEL_BENCH_ENGINE=postgres: the benches that keep their data in a cached home keep it in a
+// PostgreSQL database of that name instead, on the server libpq's environment names
+// (scripts/bench-postgres.sh starts one of its own).
+inline bool onPostgres()
+{
+    return qEnvironmentVariable("VARNEL_BENCH_ENGINE") == QLatin1String("postgres");
+}
+
+// Points `home` at the PostgreSQL database varnel_bench_<name>, made when missing.
+inline bool usePostgres(const QString &home, const QString &name)
+{
+    const QString database = QStringLiteral("varnel_bench_") + QString(name).replace(u'-', u'_');
+    IniConfig config(home + QStringLiteral("/config.ini"));
+    config.setValue(ConfigKeys::DbDriver.sectionName(), ConfigKeys::DbDriver.keyName(), QStringLiteral("postgres"));
+    config.setValue(ConfigKeys::DbName.sectionName(), ConfigKeys::DbName.keyName(), database);
+    const QString connection = QStringLiteral("bench-admin");
+    bool ok = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        admin.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres")));
+        if (admin.open()) {
+            QSqlQuery query(admin);
+            ok = query.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(database))
+                && (query.next()
+                    || query.exec(
+                        QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(database)));
+            if (!ok)
+                std::fprintf(stderr, "no database %s: %s\n", qPrintable(database),
+                             qPrintable(query.lastError().text()));
+        } else {
+            std::fprintf(stderr, "no server: %s\n", qPrintable(admin.lastError().text()));
+        }
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
 // A program home kept beside the benchmarks under cache/<name>, holding `clients` generated
 // clients: a million take minutes to make, so they are made once and kept.
 struct CachedClients
@@ -188,8 +231,11 @@ struct CachedClients
 
     bool open(const QString &name, qint64 clients)
     {
-        const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/") + name;
+        const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/") + name
+            + (onPostgres() ? QStringLiteral("-pg") : QString());
         QDir().mkpath(home);
+        if (onPostgres() && !usePostgres(home, name))
+            return false;
         context = std::make_unique<AppContext>(home, prompter, clock);
         QString error;
         const bool ok = context->connect(&error)

@@ -1,17 +1,20 @@
-// The client list at 100,000 and 1,000,000 clients: first screen, a sorted first screen and the
-// footer totals, each beside the same statement run directly through the SQLite C API.
+// The client list at 100,000 and 1,000,000 clients: first screen, a sorted first screen, the
+// footer totals, scrolling, and one typed character in the name search with its count, each
+// beside the same statement run directly through the engine's C library (SQLite's, or libpq with
+// VARNEL_BENCH_ENGINE=postgres).
+#include "clients/ClientQuery.h"
+#include "core/AppContext.h"
+#include "core/Session.h"
 #include "db/Database.h"
-#include "db/Migrations.h"
-#include "support/ClientGenerator.h"
+#include "db/TextSearchStats.h"
 #include "widgets/SqlListModel.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QSqlQuery>
 
 #include "BenchTools.h"
-
-#include <sqlite3.h>
+#include "EngineFloor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,12 +24,17 @@
 namespace {
 
 using BenchTools::medianMs;
-using BenchTools::rawRun;
 
 void report(const char *what, qint64 rows, double ours, double raw, double limit)
 {
-    std::printf("| %-28s | %9lld | %9.2f | %9.2f | %6.2f | %s |\n", what, static_cast<long long>(rows), ours, raw,
+    std::printf("| %-32s | %9lld | %9.2f | %9.2f | %6.2f | %s |\n", what, static_cast<long long>(rows), ours, raw,
                 ours / std::max(raw, 0.001), limit > 0 ? (ours <= limit ? "ok" : "OVER") : "-");
+    std::fflush(stdout);
+}
+
+QString firstScreen(const SqlListModel &model)
+{
+    return model.orderedStatement() + QStringLiteral(" LIMIT 200 OFFSET 0");
 }
 
 } // namespace
@@ -36,21 +44,32 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QList<qint64> sizes
         = argc > 1 ? QList<qint64> {QString::fromLatin1(argv[1]).toLongLong()} : QList<qint64> {100000, 1000000};
-    std::printf("| %-28s | %9s | %9s | %9s | %6s | %s |\n", "measure", "clients", "ours ms", "raw ms", "ratio",
-                "<=50ms");
-    std::printf("|------------------------------|-----------|-----------|-----------|--------|------|\n");
+    bool header = false;
     for (qint64 size : sizes) {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("client.db"));
-        Database database;
-        sqlite3 *raw = BenchTools::makeClientDatabase(database, file, size);
-        if (!raw)
+        // Kept beside the benchmark per size (and engine): a million clients take minutes to make.
+        BenchTools::CachedClients cached;
+        if (!cached.open(QStringLiteral("list-%1").arg(size), size))
             return 1;
+        Database &database = cached.context->database();
+        QSqlQuery(database.connection()).exec(QStringLiteral("ANALYZE"));
+        const std::unique_ptr<BenchTools::EngineFloor> floor = BenchTools::EngineFloor::open(database.settings());
+        if (!floor)
+            return 1;
+        if (!header) {
+            std::printf("raw = the same statement through the %s\n\n", floor->name());
+            std::printf("| %-32s | %9s | %9s | %9s | %6s | %s |\n", "measure", "clients", "ours ms", "raw ms", "ratio",
+                        "limit");
+            std::printf("|----------------------------------|-----------|-----------|-----------|--------|------|\n");
+            header = true;
+        }
 
-        const QString base = QStringLiteral("SELECT * FROM t_client WHERE (1=1) AND (F_useFlag = 0) ");
+        // Every client, as the list opens.
+        Session session;
+        const SqlCondition all = ClientQuery::RefreshClientList(database.dialect(), session, ClientFilter());
+        const QString base = all.sql;
         SqlListModel model(database);
         model.setTable(QStringLiteral("t_client"));
-        model.setStatement(base);
+        model.setStatement(base, all.params);
         GridColumn sum {QStringLiteral("F_SZ1"), QStringLiteral("数值项一")};
         sum.footerType = FooterType::Sum;
         model.setGridColumns({{QStringLiteral("F_code"), QStringLiteral("客户编号")},
@@ -59,48 +78,78 @@ int main(int argc, char *argv[])
 
         model.setSort({});
         const double first = medianMs([&] { model.refresh(); });
-        const double firstRaw = medianMs([&] {
-            rawRun(raw,
-                   QStringLiteral(
-                       "SELECT * FROM t_client WHERE (1=1) AND (F_useFlag = 0)  ORDER BY F_ID ASC LIMIT 200 OFFSET 0"));
-        });
-        report("first screen", size, first, firstRaw, 50);
+        // Unsorted, the list reads in the order rows were added.
+        const QString unsorted = base + QStringLiteral(" ORDER BY F_ID ASC LIMIT 200 OFFSET 0");
+        report("first screen", size, first, medianMs([&] { floor->run(unsorted, all.params); }), 50);
 
         model.setSort({{QStringLiteral("F_name"), true}});
         const double sorted = medianMs([&] { model.refresh(); });
-        const double sortedRaw = medianMs([&] {
-            rawRun(raw,
-                   QStringLiteral("SELECT * FROM t_client WHERE (1=1) AND (F_useFlag = 0)  "
-                                  "ORDER BY F_name ASC, F_ID ASC LIMIT 200 OFFSET 0"));
-        });
-        report("first screen sorted by name", size, sorted, sortedRaw, 50);
+        report("first screen sorted by name", size, sorted,
+               medianMs([&] { floor->run(firstScreen(model), all.params); }), 50);
+        floor->printPlan(QStringLiteral("sorted by name"), firstScreen(model), all.params);
 
         const double totals = medianMs([&] { model.refreshTotals(); });
-        const double totalsRaw = medianMs([&] {
-            rawRun(raw,
-                   QStringLiteral("SELECT count(*), sum(F_SZ1) FROM (SELECT * FROM t_client "
-                                  "WHERE (1=1) AND (F_useFlag = 0) ) AS list_rows"));
-        });
-        report("count and footer sum", size, totals, totalsRaw, 0);
+        report("count and footer sum", size, totals, medianMs([&] {
+                   floor->run(QStringLiteral("SELECT count(*), sum(F_SZ1) FROM (%1) AS list_rows").arg(base),
+                              all.params);
+               }),
+               0);
 
         // Ten pages down from the first, as a view scrolled through them reads them: each one on
         // from the one above.
+        model.setSort({});
         const double scroll = medianMs([&] {
-            model.setSort({});
             model.refresh();
             for (int page = 1; page <= 10; ++page)
                 model.idAt(page * SqlListModel::PageSize);
         });
-        const double scrollRaw = medianMs([&] {
-            for (int page = 0; page <= 10; ++page) {
-                rawRun(raw,
-                       QStringLiteral("SELECT * FROM t_client WHERE (1=1) AND (F_useFlag = 0)  "
-                                      "ORDER BY F_ID ASC LIMIT 200 OFFSET %1")
-                           .arg(page * 200));
-            }
-        });
-        report("scroll 11 pages", size, scroll, scrollRaw, 0);
-        sqlite3_close(raw);
+        report("scroll 11 pages", size, scroll, medianMs([&] {
+                   for (int page = 0; page <= 10; ++page)
+                       floor->run(base + QStringLiteral(" ORDER BY F_ID ASC LIMIT 200 OFFSET %1").arg(page * 200),
+                                  all.params);
+               }),
+               0);
+
+        // One character typed into the name search, as the list builds it: the first screen, then
+        // the count as the list reads it on its background reader.
+        ClientFilter filter;
+        filter.searchField = ClientFilter::Name;
+        filter.searchText = QStringLiteral("信");
+        const SqlCondition typed = ClientQuery::RefreshClientList(database.dialect(), session, filter);
+        SqlListModel search(database);
+        search.setTable(QStringLiteral("t_client"));
+        search.setStatement(typed.sql, typed.params);
+        const std::optional<SqlCondition> counted = ClientQuery::CountedClientList(database.dialect(), session, filter);
+        std::optional<SqlListModel::TotalsChoice> choice;
+        if (counted)
+            if (const auto probe
+                = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"),
+                                                ClientQuery::containsColumnOf(filter.searchField), filter.searchText))
+                choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
+        if (counted)
+            search.setTotalsStatement(counted->sql, counted->params, choice);
+        search.refresh(); // the statement's fields are known from then on, as while typing
+        const double keystroke = medianMs([&] { search.refresh(); });
+        report("one character (信), first screen", size, keystroke,
+               medianMs([&] { floor->run(firstScreen(search), search.parameters()); }), 100);
+        floor->printPlan(QStringLiteral("信 first screen"), firstScreen(search), search.parameters());
+        bool came = false;
+        QObject::connect(&search, &SqlListModel::totalsChanged, &search, [&came] { came = true; });
+        const double count = medianMs(
+            [&] {
+                came = false;
+                search.requestTotals();
+                BenchTools::waitUntil([&] { return came; });
+            },
+            3);
+        const QString plain = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(typed.sql);
+        report("one character (信), count", search.totalCount(), count,
+               medianMs([&] { floor->run(plain, typed.params); }, 3), 100);
+        floor->printPlan(QStringLiteral("信 count by reading the list"), plain, typed.params);
+        if (counted)
+            floor->printPlan(QStringLiteral("信 count through the search index"),
+                             QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(counted->sql),
+                             counted->params);
     }
     return 0;
 }

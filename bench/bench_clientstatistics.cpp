@@ -1,6 +1,7 @@
 // The client statistics at 1,000,000 clients (or the count given): each grouping as the user waits
 // for it in the window (the chart and the list repainted after the click), beside the same statement
-// through the SQLite C API; then a three-condition advanced search's first screen and count.
+// through the engine's C library (SQLite's, or libpq with VARNEL_BENCH_ENGINE=postgres); then a
+// three-condition advanced search's first screen and count.
 #include "clients/ClientQuery.h"
 #include "clients/ClientStatistics.h"
 #include "clients/ClientStatisticsWindow.h"
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 
 #include "BenchTools.h"
+#include "EngineFloor.h"
 
 #include <cstdio>
 
@@ -49,12 +51,12 @@ int main(int argc, char *argv[])
     ScriptedPrompter &prompter = cached.prompter;
     QSqlQuery analyze(context.database().connection());
     analyze.exec(QStringLiteral("ANALYZE"));
-    sqlite3 *raw = openRaw(context.database().settings().sqliteFile);
-    if (!raw)
+    const std::unique_ptr<BenchTools::EngineFloor> floor = BenchTools::EngineFloor::open(context.database().settings());
+    if (!floor)
         return 1;
 
-    std::printf("%lld clients; medians in ms; raw = the same statement through the SQLite C API; limit %.0f ms\n\n",
-                static_cast<long long>(size), Limit);
+    std::printf("%lld clients; medians in ms; raw = the same statement through the %s; limit %.0f ms\n\n",
+                static_cast<long long>(size), floor->name(), Limit);
     std::printf("| %-36s | %9s | %9s | %5s | %5s |\n", "measure", "ours", "raw", "ratio", "/limit");
     std::printf("|--------------------------------------|-----------|-----------|-------|-------|\n");
 
@@ -90,7 +92,7 @@ int main(int argc, char *argv[])
         }
         const QVariantList params = rawParams(statement.params);
         report(grouping.caption.simplified() + QStringLiteral(" (every date)"), ours,
-               medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
+               medianMs([&] { floor->run(statement.sql, params); }, 5));
         plans.append({grouping.caption, statement});
     }
 
@@ -107,7 +109,7 @@ int main(int argc, char *argv[])
         const double ours = medianMs(click, 5);
         const QVariantList params = rawParams(statement.params);
         report(grouping.caption.simplified() + QStringLiteral(" (own clients)"), ours,
-               medianMs([&] { rawRun(raw, statement.sql, params); }, 5));
+               medianMs([&] { floor->run(statement.sql, params); }, 5));
         plans.append({grouping.caption + QStringLiteral(" (own clients)"), statement});
         session = before;
     }
@@ -124,15 +126,14 @@ int main(int argc, char *argv[])
     const QString page = model.orderedStatement() + QStringLiteral(" LIMIT 200 OFFSET 0");
     const QVariantList params = rawParams(found.params);
     report(QStringLiteral("advanced search, first screen"), medianMs([&] { model.refresh(); }, 5),
-           medianMs([&] { rawRun(raw, page, params); }, 5));
+           medianMs([&] { floor->run(page, params); }, 5));
     const QString counted = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(found.sql);
     report(QStringLiteral("advanced search, count"), medianMs([&] { model.refreshTotals(); }, 3),
-           medianMs([&] { rawRun(raw, counted, params); }, 3));
+           medianMs([&] { floor->run(counted, params); }, 3));
 
     std::printf("\nPlans\n");
     for (const auto &[caption, statement] : plans)
-        printPlan(raw, caption, statement.sql, statement.params);
-    printPlan(raw, QStringLiteral("advanced search"), page, found.params);
-    sqlite3_close(raw);
+        floor->printPlan(caption, statement.sql, statement.params);
+    floor->printPlan(QStringLiteral("advanced search"), page, found.params);
     return 0;
 }

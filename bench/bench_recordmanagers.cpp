@@ -1,8 +1,8 @@
 // The five record managers at 1,000,000 records each (50,000 clients): the first screen of the
 // real window after a filter change (date range and a text in the client's name set), after a
 // click on the 客户名称 title with every record listed, and the count and sums of the list with
-// both dates unticked, each beside the same statement run directly through the SQLite C API,
-// with the query plans.
+// both dates unticked, each beside the same statement run directly through the engine's C library
+// (SQLite's, or libpq with VARNEL_BENCH_ENGINE=postgres), with the query plans.
 #include "core/AppContext.h"
 #include "db/ChineseCollation.h"
 #include "db/Transaction.h"
@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include "BenchTools.h"
+#include "EngineFloor.h"
 
 #include <sqlite3.h>
 
@@ -37,9 +38,7 @@
 namespace {
 
 using BenchTools::medianMs;
-using BenchTools::printPlan;
 using BenchTools::rawParams;
-using BenchTools::rawRun;
 using BenchTools::waitUntil;
 
 constexpr double Limit = 50;
@@ -133,8 +132,8 @@ int main(int argc, char *argv[])
         return 1;
     AppContext &context = *cached.context;
     context.session().CurOperName = QStringLiteral("系统管理员");
-    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
-    if (!raw)
+    const std::unique_ptr<BenchTools::EngineFloor> floor = BenchTools::EngineFloor::open(context.database().settings());
+    if (!floor)
         return 1;
 
     std::printf("| %-34s | %8s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "records", "ours ms", "raw ms", "ratio",
@@ -171,15 +170,15 @@ int main(int argc, char *argv[])
         const QString statement = model->orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?");
         QVariantList params = rawParams(model->parameters());
         params << SqlListModel::PageSize << 0;
-        report(kind.caption + QStringLiteral(" 首屏"), size, first, medianMs([&] { rawRun(raw, statement, params); }));
+        report(kind.caption + QStringLiteral(" 首屏"), size, first, medianMs([&] { floor->run(statement, params); }));
 
         const double totals = medianMs([&] { model->refreshTotals(); });
         const QString sums = totalsStatement(kind, model->statement());
         const QVariantList sumParams = rawParams(model->parameters());
         report(kind.caption + QStringLiteral(" 记录数/合计"), model->totalCount(), totals,
-               medianMs([&] { rawRun(raw, sums, sumParams); }), false);
-        printPlan(raw, kind.caption + QStringLiteral(" first screen"), statement, params);
-        printPlan(raw, kind.caption + QStringLiteral(" count/sums"), sums, sumParams);
+               medianMs([&] { floor->run(sums, sumParams); }), false);
+        floor->printPlan(kind.caption + QStringLiteral(" first screen"), statement, params);
+        floor->printPlan(kind.caption + QStringLiteral(" count/sums"), sums, sumParams);
 
         // Every record: both dates unticked and no text; the count and sums come on the reader.
         window.textBox()->clear();
@@ -198,8 +197,8 @@ int main(int argc, char *argv[])
         const QString allSums = totalsStatement(kind, model->statement());
         const QVariantList allParams = rawParams(model->parameters());
         report(kind.caption + QStringLiteral(" 全部 记录数/合计"), model->totalCount(), allTotals,
-               medianMs([&] { rawRun(raw, allSums, allParams); }, 3), false);
-        printPlan(raw, kind.caption + QStringLiteral(" all count/sums"), allSums, allParams);
+               medianMs([&] { floor->run(allSums, allParams); }, 3), false);
+        floor->printPlan(kind.caption + QStringLiteral(" all count/sums"), allSums, allParams);
 
         // A click on the 客户名称 title, then on it again: the list re-sorts and paints.
         QHeaderView *header = view->horizontalHeader();
@@ -248,10 +247,9 @@ int main(int argc, char *argv[])
         sortParams << SqlListModel::PageSize << 0;
         std::printf("    sort 客户名称 upwards %.1f ms, downwards %.1f ms (medians of 3)\n", up.at(1), down.at(1));
         report(QStringLiteral("sort 客户名称 first screen"), size, sorted,
-               medianMs([&] { rawRun(raw, sortStatement, sortParams); }, 3));
-        printPlan(raw, kind.caption + QStringLiteral(" sort 客户名称"), sortStatement, sortParams);
+               medianMs([&] { floor->run(sortStatement, sortParams); }, 3));
+        floor->printPlan(kind.caption + QStringLiteral(" sort 客户名称"), sortStatement, sortParams);
         window.close();
     }
-    sqlite3_close(raw);
     return 0;
 }

@@ -24,4 +24,5 @@ build=${1:-build}
 # The program's actions against PostgreSQL behind a delayed link needs root for its namespace.
 if [ "$(id -u)" = 0 ]; then
     "$(dirname "$0")/bench-remote.sh" "$build"
+    "$(dirname "$0")/bench-postgres.sh" "$build"
 fi
