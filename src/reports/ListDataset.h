@@ -18,7 +18,8 @@ class SqlListModel;
 // thread that reads (the preview lays long lists out beside the window); finishReading() closes
 // it on that thread. A failed read leaves the rows empty and says why in lastError(). A number of a
 // column the list shows with a display format is the figure the list shows (Money.h), so sums
-// printed under the rows add up as the grid's footer does.
+// printed under the rows add up as the grid's footer does. While a page is printed, the next one
+// is read on a thread and connection of their own.
 class ListDataset final : public ReportDataset
 {
 public:
@@ -40,6 +41,7 @@ public:
     static constexpr int HeldPages = 3;
 
 private:
+    class ReadAhead;
     const RowPage *pageOf(qint64 index) const; // with m_mutex held
     bool connect() const;
 
@@ -49,6 +51,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::unique_ptr<Database> m_database;
     mutable std::map<qint64, RowPage> m_pages;
+    mutable std::unique_ptr<ReadAhead> m_ahead;
     mutable qint64 m_count = -1;
     mutable QString m_error;
     QList<int> m_places; // per field: places its figures are rounded to, -1 for values as read
