@@ -125,6 +125,17 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
     return true;
 }
 
+bool AppContext::connectBeforeSignIn(QString *error)
+{
+    if (connect(error))
+        return true;
+    if (m_database.settings().engine != Engine::Postgres || m_database.failure() != Database::Failure::NotOpened
+        || !ServerRoles::isAuthenticationFailure(m_database.lastError()))
+        return false;
+    m_serverRoles = true;
+    return true;
+}
+
 ConnectionSettings AppContext::operatorSettings(const QString &code, const QString &password)
 {
     ConnectionSettings settings = connectionFromConfig(m_config, m_home);

@@ -47,6 +47,9 @@ public:
     // server refused a connection without an operator's password.
     bool operatorsSignInToServer() const { return m_serverRoles; }
     void expectOperatorSignIn() { m_serverRoles = true; }
+    // connect() for work an operator signs in to: where the server refuses a connection without
+    // an operator's password, true with nothing opened, and the sign-in connects as the operator.
+    bool connectBeforeSignIn(QString *error);
     // The connection an operator's sign-in would open: config.ini's server and database, his role
     // and his password.
     ConnectionSettings operatorSettings(const QString &code, const QString &password);
