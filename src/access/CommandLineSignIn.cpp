@@ -136,6 +136,34 @@ std::optional<CommandLineSignIn::Credentials> CommandLineSignIn::credentials(QSt
     return Credentials {code, *typed};
 }
 
+bool CommandLineSignIn::hasPasswordFile() const
+{
+    return m_parser.isSet(m_passwordFile);
+}
+
+std::optional<QString> CommandLineSignIn::firstAdministratorPassword(QString *refusal) const
+{
+    if (m_parser.isSet(m_passwordFile)) {
+        const auto password = readPasswordFile(m_parser.value(m_passwordFile), refusal);
+        if (password && password->trimmed().isEmpty()) {
+            *refusal = QStringLiteral("密码文件是空的：数据库服务器不接受空密码。");
+            return std::nullopt;
+        }
+        return password;
+    }
+    if (!isatty(STDIN_FILENO)) {
+        *refusal = QStringLiteral("没有终端可以输入密码，也没有用 --password-file 指定密码文件。");
+        return std::nullopt;
+    }
+    const auto typed = askOnTerminal(QStringLiteral("操作员 000（系统管理员）的新密码："));
+    const auto again = typed ? askOnTerminal(QStringLiteral("再输一遍：")) : std::nullopt;
+    if (!typed || !again || typed->trimmed() != again->trimmed() || typed->trimmed().isEmpty()) {
+        *refusal = QStringLiteral("两次输入的密码不一致或为空。");
+        return std::nullopt;
+    }
+    return typed->trimmed();
+}
+
 std::optional<QString> CommandLineSignIn::readPasswordFile(const QString &path, QString *refusal)
 {
     const QString shown = QDir::toNativeSeparators(path);

@@ -36,6 +36,11 @@ public:
     static bool signIn(AppContext &context, const Credentials &credentials, const QString &permission,
                        QString *refusal);
 
+    // For --init on a team database: the first administrator's (operator 000's) new password,
+    // from --password-file or typed twice on the terminal; nothing when neither is at hand.
+    std::optional<QString> firstAdministratorPassword(QString *refusal) const;
+    bool hasPasswordFile() const;
+
     // The password in a file: refused when group or others may read it. An empty file is the
     // empty password; blanks around it do not count, as in the login dialog.
     static std::optional<QString> readPasswordFile(const QString &path, QString *refusal);

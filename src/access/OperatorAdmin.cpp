@@ -4,6 +4,7 @@
 #include "core/OperatorLog.h"
 #include "core/Passwords.h"
 #include "core/Permissions.h"
+#include "core/ServerRoles.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -158,8 +159,14 @@ SaveOutcome OperatorAdmin::saveOperator(EditMode mode, const QString &originalCo
         if (const auto problem = tooLong(QStringLiteral("OperList"), column, text, label, focus))
             return *problem;
     }
+    const bool onServer = m_context.operatorsSignInToServer();
+    // The server keeps the password itself: a new operator there needs one to sign in at all.
+    if (onServer && mode != EditMode::Change && password.value_or(QString()).trimmed().isEmpty())
+        return SaveOutcome::refused(QStringLiteral("网络数据库的操作员必须设置初始密码！"), QStringLiteral("password"));
     std::optional<QString> hash;
-    if (password || mode != EditMode::Change) {
+    if (onServer && (password || mode != EditMode::Change)) {
+        hash = QStringLiteral("");
+    } else if (password || mode != EditMode::Change) {
         const QString typed = password.value_or(QString());
         // An empty stored text is the empty password, as the built-in operator starts.
         hash = typed.trimmed().isEmpty() ? std::optional<QString>(QStringLiteral("")) : Passwords::SavePass(typed);
@@ -218,6 +225,13 @@ SaveOutcome OperatorAdmin::saveOperator(EditMode mode, const QString &originalCo
                        {code, name, *hash, record.roleCode, mem, record.disabled});
     }
     query.finish();
+    // The operator's login role follows his row in the same transaction: made, renamed, let in or not.
+    QString roleError;
+    if (ok && onServer
+        && !ServerRoles::saveOperatorRole(m_context.database(), mode == EditMode::Change ? originalCode : QString(),
+                                          code, !record.disabled, password, &roleError))
+        return SaveOutcome::refused(QStringLiteral("保存失败，数据库服务器拒绝了操作员的登录角色：%1").arg(roleError),
+                                    {}, MessageKind::Error);
     if (!ok || !transaction.commit())
         return failed(transaction);
 
@@ -384,8 +398,13 @@ SaveOutcome OperatorAdmin::deleteOperator(const QString &code)
     if (!transaction.isActive())
         return failed(transaction);
     QSqlQuery query(m_context.database().connection());
-    const bool ok = execBound(query, QStringLiteral("DELETE FROM OperList WHERE F_Code = ?"), {code});
+    bool ok = execBound(query, QStringLiteral("DELETE FROM OperList WHERE F_Code = ?"), {code});
     query.finish();
+    QString roleError;
+    if (ok && m_context.operatorsSignInToServer()
+        && !ServerRoles::dropOperatorRole(m_context.database(), code, &roleError))
+        return SaveOutcome::refused(QStringLiteral("删除失败，数据库服务器拒绝删除操作员的登录角色：%1").arg(roleError),
+                                    {}, MessageKind::Error);
     if (!ok || !transaction.commit())
         return failed(transaction);
     log(QStringLiteral("删除操作员 %1").arg(code));
@@ -424,6 +443,8 @@ SaveOutcome OperatorAdmin::changePasswordOf(const QString &operatorCode, const Q
                                             const QString &newPassword, const QString &repeated, bool required)
 {
     const QString code = operatorCode.trimmed();
+    if (m_context.operatorsSignInToServer())
+        return changePasswordOnServer(code, oldPassword, newPassword, repeated, required);
     Transaction transaction(m_context.database());
     if (!transaction.isActive())
         return failed(transaction);
@@ -463,5 +484,38 @@ SaveOutcome OperatorAdmin::changePasswordOf(const QString &operatorCode, const Q
         log(QStringLiteral("更改密码 %1").arg(code));
     else
         WriteLog(m_context.database(), code, m_context.clock(), QStringLiteral("更改密码 %1").arg(code));
+    return SaveOutcome::saved();
+}
+
+SaveOutcome OperatorAdmin::changePasswordOnServer(const QString &code, const QString &oldPassword,
+                                                  const QString &newPassword, const QString &repeated, bool required)
+{
+    // Only the operator himself, on his own connection: the server changes the password of the
+    // role that is signed in.
+    if (code != m_context.session().CurOperCode.trimmed() && !required)
+        return SaveOutcome::refused(QStringLiteral("只能更改当前登录操作员的密码！"), {}, MessageKind::Warning);
+    {
+        Database check;
+        if (!check.open(m_context.operatorSettings(code, oldPassword.trimmed()))) {
+            if (ServerRoles::isAuthenticationFailure(check.lastError()))
+                return SaveOutcome::refused(QStringLiteral("旧口令输入错误，不能更改！"), QStringLiteral("old"),
+                                            MessageKind::Warning);
+            return SaveOutcome::refused(saveFailedMessage() + u'\n' + check.lastError(), {}, MessageKind::Error);
+        }
+    }
+    if (newPassword.trimmed() != repeated.trimmed())
+        return SaveOutcome::refused(QStringLiteral("新口令错误，不能更改！"), QStringLiteral("new"));
+    // The server cannot sign anyone in with an empty password.
+    if (newPassword.trimmed().isEmpty())
+        return SaveOutcome::refused(QStringLiteral("新密码不能为空，请输入新密码！"), QStringLiteral("new"));
+    Transaction transaction(m_context.database());
+    if (!transaction.isActive())
+        return failed(transaction);
+    QString error;
+    if (!ServerRoles::setOwnPassword(m_context.database(), newPassword.trimmed(), &error))
+        return SaveOutcome::refused(saveFailedMessage() + u'\n' + error, {}, MessageKind::Error);
+    if (!transaction.commit())
+        return failed(transaction);
+    WriteLog(m_context.database(), code, m_context.clock(), QStringLiteral("更改密码 %1").arg(code));
     return SaveOutcome::saved();
 }

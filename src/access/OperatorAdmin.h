@@ -86,6 +86,8 @@ public:
 
 private:
     void log(const QString &operation);
+    SaveOutcome changePasswordOnServer(const QString &code, const QString &oldPassword, const QString &newPassword,
+                                       const QString &repeated, bool required);
 
     AppContext &m_context;
 };

@@ -6,9 +6,41 @@
 #include "core/OperatorLog.h"
 #include "core/Passwords.h"
 #include "core/Prompter.h"
+#include "core/ServerRoles.h"
+#include "db/SqlExec.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// Where the server checks passwords, a refused connection writes nothing in the database: the
+// waits after wrong passwords are counted in this process (the server adds auth_delay's own).
+struct ServerFailures
+{
+    int failures = 0;
+    QDateTime last;
+};
+
+QHash<QString, ServerFailures> &serverFailures()
+{
+    static QHash<QString, ServerFailures> counts;
+    return counts;
+}
+
+int serverSecondsToWait(const QString &code, const QDateTime &now)
+{
+    const ServerFailures state = serverFailures().value(code.trimmed());
+    const int wait = SignInGuard::waitAfter(state.failures);
+    if (wait <= 0 || !state.last.isValid())
+        return 0;
+    const qint64 passed = state.last.secsTo(now);
+    return passed >= wait ? 0 : int(wait - std::max<qint64>(passed, 0));
+}
+
+} // namespace
 
 OperatorLogin::OperatorLogin(AppContext &context, bool reLogin)
     : m_context(context)
@@ -24,7 +56,7 @@ QString OperatorLogin::initialCode() const
 
 QString OperatorLogin::lookupName(const QString &code)
 {
-    if (code.trimmed().isEmpty())
+    if (code.trimmed().isEmpty() || !m_context.database().isOpen())
         return {};
     return m_context.data()
         .GetFieldValue(QStringLiteral("SELECT F_Name FROM OperList WHERE F_Code = ? ORDER BY F_ID"), {code.trimmed()})
@@ -49,8 +81,54 @@ std::optional<OperatorLogin::StoredOperator> OperatorLogin::readOperator(const Q
                            query.value(4).toBool()};
 }
 
+OperatorLogin::Check OperatorLogin::checkOnServer(const QString &code, const QString &password)
+{
+    const QDateTime now = m_context.clock().now();
+    if (const int wait = serverSecondsToWait(code, now); wait > 0)
+        return {Verdict::MustWait, wait, {}};
+    const ConnectionSettings settings = m_context.operatorSettings(code, password);
+    if (QByteArray(settings.user.toUtf8()).size() > ServerRoles::MaxRoleNameBytes)
+        return {Verdict::UnknownOperator, 0, {}};
+    Database own;
+    if (!own.open(settings)) {
+        if (!ServerRoles::isAuthenticationFailure(own.lastError()))
+            return {Verdict::Unavailable, 0, QStringLiteral("暂时无法登录，请检查数据库连接！%1").arg(own.lastError())};
+        ServerFailures &state = serverFailures()[code.trimmed()];
+        ++state.failures;
+        state.last = now;
+        return {Verdict::WrongPassword, SignInGuard::waitAfter(state.failures), {}};
+    }
+    serverFailures().remove(code.trimmed());
+    // Read on his own connection: what the server lets him see of himself.
+    QSqlQuery query(own.connection());
+    if (!execBound(query,
+                   QStringLiteral("SELECT o.F_Flag, p.F_ID, p.F_Flag, o.F_mustChange FROM OperList o "
+                                  "LEFT JOIN PartList p ON o.F_PartCode = p.F_Code WHERE o.F_Code = ? "
+                                  "ORDER BY o.F_ID, p.F_ID"),
+                   {code.trimmed()}))
+        return {Verdict::Unavailable, 0,
+                QStringLiteral("暂时无法登录，请检查数据库连接！%1").arg(query.lastError().text())};
+    if (!query.next())
+        return {Verdict::UnknownOperator, 0, {}};
+    const bool disabled = query.value(0).toBool();
+    const bool roleUnusable = query.value(1).isNull() || query.value(2).toBool();
+    const bool mustChange = query.value(3).toBool();
+    query.finish();
+    own.close();
+    if (disabled)
+        return {Verdict::OperatorDisabled, 0, {}};
+    if (roleUnusable && code.trimmed() != QStringLiteral("000"))
+        return {Verdict::RoleUnusable, 0, {}};
+    QString error;
+    if (!m_context.connectAsOperator(settings, &error))
+        return {Verdict::Unavailable, 0, error};
+    return {Verdict::Accepted, 0, {}, mustChange};
+}
+
 OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &password)
 {
+    if (m_context.operatorsSignInToServer())
+        return checkOnServer(code, password);
     const auto stored = readOperator(code);
     if (!stored) {
         logRefusal(code, QStringLiteral("操作员不存在"));
@@ -101,7 +179,9 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         m_focus = Focus::Code;
         return Outcome::Stay;
     }
-    if (name.trimmed().isEmpty()) {
+    // Before the first sign-in to a server that checks the operators nothing can be read.
+    const bool unread = m_context.operatorsSignInToServer() && !m_context.database().isOpen();
+    if (name.trimmed().isEmpty() && !unread) {
         logRefusal(code, QStringLiteral("操作员不存在"));
         prompter.ShowMess(QStringLiteral("此操作员并不存在，请重新选择操作员！"), MessageKind::Information);
         m_focus = Focus::Code;
@@ -109,10 +189,12 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
     }
     const Check result = check(code, password);
     switch (result.verdict) {
-    case Verdict::Accepted:
+    case Verdict::Accepted: {
         if (result.mustChange)
             return Outcome::NewPasswordNeeded;
-        return LoadOperatorState(m_context, code, name) ? Outcome::SignedIn : Outcome::Stay;
+        const QString signedName = name.trimmed().isEmpty() ? lookupName(code) : name;
+        return LoadOperatorState(m_context, code, signedName) ? Outcome::SignedIn : Outcome::Stay;
+    }
     case Verdict::OperatorDisabled:
     case Verdict::RoleUnusable:
         prompter.ShowMess(refusalText(result.verdict), MessageKind::Warning);
@@ -151,7 +233,9 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
 OperatorLogin::Outcome OperatorLogin::afterNewPassword(const QString &code, const QString &name, bool set)
 {
     if (set)
-        return LoadOperatorState(m_context, code, name) ? Outcome::SignedIn : Outcome::Stay;
+        return LoadOperatorState(m_context, code, name.trimmed().isEmpty() ? lookupName(code) : name)
+            ? Outcome::SignedIn
+            : Outcome::Stay;
     m_context.prompter().ShowMess(QStringLiteral("没有设置新密码，不能登录！请设置新密码后再登录。"),
                                   MessageKind::Information);
     m_focus = Focus::Password;
@@ -162,6 +246,8 @@ int OperatorLogin::secondsToWait(const QString &code)
 {
     if (code.trimmed().isEmpty())
         return 0;
+    if (m_context.operatorsSignInToServer())
+        return serverSecondsToWait(code, m_context.clock().now());
     return SignInGuard(m_context.database(), m_context.clock()).secondsToWait(code);
 }
 
@@ -192,6 +278,8 @@ QString OperatorLogin::wrongPasswordText(int wait)
 
 void OperatorLogin::logRefusal(const QString &code, const QString &reason)
 {
+    if (!m_context.database().isOpen())
+        return;
     if (SignInGuard(m_context.database(), m_context.clock()).recordFailure(code, false))
         logBurst(code, reason);
 }

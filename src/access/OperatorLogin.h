@@ -85,6 +85,8 @@ private:
         bool mustChange = false;
     };
     std::optional<StoredOperator> readOperator(const QString &code);
+    // The check where the server holds the passwords: the operator's own connection is the check.
+    Check checkOnServer(const QString &code, const QString &password);
     // A failed attempt goes into the operator log with the code that was tried (never the
     // password), so an administrator can see guessing; the first of a burst only, so guessing
     // cannot flood the log. logRefusal counts a refusal that checked no password towards the burst.

@@ -44,6 +44,21 @@ bool Startup::start()
         return false;
     }
 
+    // Where the server checks the operators, the connection is the operator's own: he signs in
+    // first, and the main window is made on his connection.
+    if (!m_context.database().isOpen()) {
+        splash.reset();
+        LoginDialog login(m_context, false);
+        login.exec();
+        if (login.outcome() != OperatorLogin::Outcome::SignedIn) {
+            m_exitCode = login.login().failCount() > OperatorLogin::MaxFailures ? 1 : 0;
+            return false;
+        }
+        m_mainWindow = std::make_unique<MainWindow>(m_context);
+        m_mainWindow->applySignIn();
+        return true;
+    }
+
     hooks.status(QStringLiteral("连接成功，正在登录 ....."));
     m_mainWindow = std::make_unique<MainWindow>(m_context);
     hooks.status(QStringLiteral("连接成功，正在登录 ..."));

@@ -5,6 +5,7 @@
 #include "clients/MainWindow.h"
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
+#include "core/ServerRoles.h"
 #include "core/Session.h"
 #include "maintenance/ImportCommandLine.h"
 #include "maintenance/LegacyCommandLine.h"
@@ -129,6 +130,45 @@ Options parseOptions(QCommandLineParser &parser, const MaintenanceCommandLine &m
     return options;
 }
 
+void say(const QString &text)
+{
+    std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
+}
+
+// A team database: the owner's --init makes (or brings up to date) a login role per operator,
+// the row-level rules and the grants, and says what it made.
+bool secureTeamDatabase(AppContext &context, const CommandLineSignIn &signIn)
+{
+    QString why;
+    const bool installed = ServerRoles::isInstalled(context.database());
+    std::optional<QString> password;
+    if (!installed || signIn.hasPasswordFile()) {
+        password = signIn.firstAdministratorPassword(&why);
+        if (!password)
+            say(QStringLiteral("没有设置操作员 000 的密码（%1），它暂时不能登录。").arg(why));
+    }
+    ServerRoles::InstallReport report;
+    QString error;
+    if (!ServerRoles::install(context.database(), password, &report, &error)) {
+        std::fprintf(stderr, "%s\n",
+                     QStringLiteral("无法建立服务器端的操作员角色和行级安全：%1").arg(error).toLocal8Bit().constData());
+        return false;
+    }
+    for (const QString &line : std::as_const(report.changes))
+        say(line);
+    if (!report.withoutPassword.isEmpty())
+        say(QStringLiteral("以下操作员还没有密码，不能登录，请系统管理员在“操作员管理”中为他们设置初始密码：%1")
+                .arg(report.withoutPassword.join(QStringLiteral("、"))));
+    say(report.authDelayLoaded
+            ? QStringLiteral("服务器已加载 auth_delay：登录失败时服务器也会延迟应答。")
+            : QStringLiteral("服务器没有加载 auth_delay。要让服务器也减慢猜测密码，请在 postgresql.conf 中设置 "
+                             "shared_preload_libraries = 'auth_delay' 和 auth_delay.milliseconds = 1000，"
+                             "然后重新启动 PostgreSQL。"));
+    say(QStringLiteral("各工作站的 config.ini 只需 [db] 的 driver、host、port 和 name，不要再写 user，"
+                       "也不要再保存共用的数据库密码：每个操作员以自己的编号和密码登录。"));
+    return true;
+}
+
 int provision(const QString &home, std::optional<ImportCommandLine::Request> import, const CommandLineSignIn &signIn)
 {
     // Without a sign-in nothing is opened, so not even a new database is made.
@@ -152,6 +192,8 @@ int provision(const QString &home, std::optional<ImportCommandLine::Request> imp
     }
     if (import)
         return ImportCommandLine::run(context, *import);
+    if (context.database().engine() == Engine::Postgres && !secureTeamDatabase(context, signIn))
+        return 1;
     std::fprintf(stdout, "%s\n",
                  QStringLiteral("程序目录已就绪：%1")
                      .arg(QDir::toNativeSeparators(context.home().folder()))

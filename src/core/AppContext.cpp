@@ -3,10 +3,12 @@
 #include "ConnectionConfig.h"
 #include "Prompter.h"
 #include "RestoreStamp.h"
+#include "ServerRoles.h"
 #include "db/Migrations.h"
 #include "db/SchemaCheck.h"
 
 #include <QDir>
+#include <QSqlQuery>
 
 AppContext::AppContext(const QString &homeFolder, Prompter &prompter, Clock &clock, Desktop *desktop)
     : m_home(homeFolder)
@@ -77,7 +79,8 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
         return false;
     // Without its template a report only previews empty; that is no reason to refuse to start.
     m_home.provideTemplates();
-    const ConnectionSettings settings = connectionFromConfig(m_config, m_home);
+    const ConnectionSettings settings
+        = m_operatorConnection ? *m_operatorConnection : connectionFromConfig(m_config, m_home);
     // Only the home's own data folder gets a new database; a configured folder must hold one.
     const auto missing = settings.isDefaultLocation ? Database::Missing::Create : Database::Missing::Fail;
     // The writes of the upgrade come before the stamp can be read; the check starts after it.
@@ -107,6 +110,7 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
     const Migrations::Outcome outcome = Migrations::migrate(m_database, report);
     if (!outcome.ok())
         return refuse(migrationFailure(m_database, outcome));
+    m_serverRoles = ServerRoles::isInstalled(m_database);
     rememberRestoreStamp();
     m_database.setWriteCheck([this]() -> QString {
         // Read under the transaction, which holds a restore off until it ends: what this copy
@@ -119,6 +123,47 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
         return *stamp == *m_restoreStamp ? QString() : RestoreStamp::restartMessage();
     });
     return true;
+}
+
+bool AppContext::connectBeforeSignIn(QString *error)
+{
+    if (connect(error))
+        return true;
+    if (m_database.settings().engine != Engine::Postgres || m_database.failure() != Database::Failure::NotOpened
+        || !ServerRoles::isAuthenticationFailure(m_database.lastError()))
+        return false;
+    m_serverRoles = true;
+    return true;
+}
+
+ConnectionSettings AppContext::operatorSettings(const QString &code, const QString &password)
+{
+    ConnectionSettings settings = connectionFromConfig(m_config, m_home);
+    QString database = settings.databaseName;
+    if (database.isEmpty() && m_database.isOpen()) {
+        QSqlQuery query(m_database.connection());
+        if (query.exec(QStringLiteral("SELECT current_database()")) && query.next())
+            database = query.value(0).toString();
+    }
+    if (database.isEmpty())
+        database = qEnvironmentVariable("PGDATABASE");
+    settings.databaseName = database;
+    settings.user = ServerRoles::roleName(database, code);
+    settings.password = password.trimmed();
+    return settings;
+}
+
+bool AppContext::connectAsOperator(const ConnectionSettings &settings, QString *error)
+{
+    const std::optional<ConnectionSettings> before = m_operatorConnection;
+    const bool wasOpen = m_database.isOpen();
+    m_operatorConnection = settings;
+    if (connect(error))
+        return true;
+    m_operatorConnection = before;
+    if (wasOpen)
+        connect(nullptr);
+    return false;
 }
 
 void AppContext::rememberRestoreStamp()

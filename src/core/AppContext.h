@@ -42,6 +42,21 @@ public:
     // it has come, and then also waits for another copy that is upgrading it.
     bool connect(QString *error, Verification verification = Verification::Schema,
                  const std::function<void(const QString &)> &status = {});
+    // On a team database whose server checks the operators (ServerRoles): every operator connects
+    // as himself, so sign-in opens the connection. Known once connected, or assumed when the
+    // server refused a connection without an operator's password.
+    bool operatorsSignInToServer() const { return m_serverRoles; }
+    void expectOperatorSignIn() { m_serverRoles = true; }
+    // connect() for work an operator signs in to: where the server refuses a connection without
+    // an operator's password, true with nothing opened, and the sign-in connects as the operator.
+    bool connectBeforeSignIn(QString *error);
+    // The connection an operator's sign-in would open: config.ini's server and database, his role
+    // and his password.
+    ConnectionSettings operatorSettings(const QString &code, const QString &password);
+    // Connects (as connect() does) as the operator of `settings` from now on; the connection of
+    // the operator before stays when this fails.
+    bool connectAsOperator(const ConnectionSettings &settings, QString *error);
+
     // What the start-up window says while the database is upgraded.
     static QString upgradeStatus(int percent, bool waitingForOther);
 
@@ -64,4 +79,6 @@ private:
     Desktop *m_desktop;
     Session m_session;
     std::optional<QString> m_restoreStamp; // nothing while it could not be read
+    bool m_serverRoles = false;
+    std::optional<ConnectionSettings> m_operatorConnection; // the signed-in operator's own
 };

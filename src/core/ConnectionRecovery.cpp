@@ -4,6 +4,7 @@
 #include "ConfigKeys.h"
 #include "ConnectionConfig.h"
 #include "Prompter.h"
+#include "ServerRoles.h"
 
 #include <QDebug>
 #include <QDir>
@@ -41,6 +42,14 @@ bool connectWithRecovery(AppContext &context, const RecoveryHooks &hooks)
             return true;
         }
         const Database &database = context.database();
+        // A server that checks the operators lets nobody in before one signs in with his password.
+        if (database.settings().engine == Engine::Postgres && database.failure() == Database::Failure::NotOpened
+            && ServerRoles::isAuthenticationFailure(database.lastError())) {
+            context.expectOperatorSignIn();
+            if (hooks.status)
+                hooks.status(QStringLiteral("正在登录 ....."));
+            return true;
+        }
         qWarning().noquote() << "database not opened:" << database.settings().describe() << error;
         if (hooks.beforeChoice)
             hooks.beforeChoice();

@@ -19,6 +19,8 @@ struct ConnectionSettings
     int port = 0;
     QString databaseName;
     QString user;
+    // Given only at sign-in, when the operator connects as himself; never written anywhere.
+    QString password;
 
     static ConnectionSettings sqlite(const QString &file);
     static ConnectionSettings postgres(const QString &databaseName);

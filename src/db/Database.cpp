@@ -142,6 +142,7 @@ bool Database::openConnection(const ConnectionSettings &settings, Missing missin
             db.setPort(settings.port);
         db.setDatabaseName(settings.databaseName);
         db.setUserName(settings.user);
+        db.setPassword(settings.password);
         db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=varnel-crm"));
     }
 

@@ -27,7 +27,7 @@ int run(const QString &home, Prompter &prompter, const QString &file, bool dryRu
     SystemClock clock;
     AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connect(&error)) {
+    if (!context.connectBeforeSignIn(&error)) {
         std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
         return 1;
     }

@@ -160,7 +160,7 @@ int MaintenanceCommandLine::run(const QString &home, Prompter &prompter, const C
     SystemClock clock;
     AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connect(&error))
+    if (!context.connectBeforeSignIn(&error))
         return fail(error);
     const QString permission = m_parser.isSet(m_exportEmails) ? EmailExportPermission : BackupPermission;
     if (!CommandLineSignIn::signIn(context, *credentials, permission, &refusal))

@@ -79,8 +79,16 @@ TestDatabase::TestDatabase(Start start)
 TestDatabase::~TestDatabase()
 {
     m_context.reset();
-    if (!m_pgDatabase.isEmpty())
+    if (!m_pgDatabase.isEmpty()) {
         onMaintenanceDatabase(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase), nullptr);
+        // Roles are the cluster's: the operators' login roles and their group go with the database.
+        onMaintenanceDatabase(QStringLiteral("DO $$ DECLARE r text; BEGIN FOR r IN SELECT rolname FROM pg_roles "
+                                             "WHERE rolname LIKE '%1.%' OR rolname = '%1:operators' "
+                                             "ORDER BY rolname = '%1:operators' LOOP "
+                                             "EXECUTE format('DROP ROLE %I', r); END LOOP; END $$")
+                                  .arg(m_pgDatabase),
+                              nullptr);
+    }
 }
 
 std::unique_ptr<Database> TestDatabase::openSecond() const
