@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Prompter.h"
+#include "core/ServerRoles.h"
 #include "db/RecordValues.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -153,8 +154,15 @@ Outcome changeClients(AppContext &context, Field field, const QString &value, co
     QString error = transaction.error();
     QSqlQuery query(database.connection());
     bool ok = transaction.isActive();
+    // On a team database whose server checks the operators, the hand-over goes through the server's
+    // own function (the rows are those the operator sees).
+    const bool throughServer = field == Field::Salesman && ServerRoles::isInstalled(database);
     for (qsizetype first = 0; ok && first < ids.size(); first += IdsPerStatement) {
         const QList<qint64> part = ids.mid(first, IdsPerStatement);
+        if (throughServer) {
+            ok = ServerRoles::handOver(database, part, text, &error);
+            continue;
+        }
         QVariantList params {text};
         for (qint64 id : part)
             params.append(id);

@@ -173,6 +173,25 @@ BEGIN
   END IF;
 END $$;
 
+-- Hands clients over to another salesman. The server lets an operator change only the clients he
+-- sees, and a changed row must stay in his sight: a limited operator handing his client to someone
+-- outside his rule could not do it directly. Here the rows are those he sees now.
+CREATE OR REPLACE FUNCTION varnel_hand_over(ids bigint[], salesman text) RETURNS integer
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+  r record;
+  changed integer;
+BEGIN
+  IF NOT varnel_may('218') THEN
+    RAISE EXCEPTION 'not permitted to hand clients over' USING ERRCODE = '42501';
+  END IF;
+  SELECT * INTO r FROM varnel_rule();
+  UPDATE t_client SET f_empname = salesman
+   WHERE f_id = ANY(ids) AND (r.flag = 0 OR f_empname = ANY(r.names));
+  GET DIAGNOSTICS changed = ROW_COUNT;
+  RETURN changed;
+END $$;
+
 CREATE OR REPLACE FUNCTION varnel_set_own_password(verifier text) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
@@ -208,6 +227,8 @@ BEGIN
   REVOKE ALL ON FUNCTION varnel_set_operator_role(text, text, boolean, boolean, text) FROM PUBLIC;
   REVOKE ALL ON FUNCTION varnel_drop_operator_role(text) FROM PUBLIC;
   REVOKE ALL ON FUNCTION varnel_set_own_password(text) FROM PUBLIC;
+  REVOKE ALL ON FUNCTION varnel_hand_over(bigint[], text) FROM PUBLIC;
+  EXECUTE format('GRANT EXECUTE ON FUNCTION varnel_hand_over(bigint[], text) TO %I', grp);
   EXECUTE format('GRANT EXECUTE ON FUNCTION varnel_set_operator_role(text, text, boolean, boolean, text) TO %I', grp);
   EXECUTE format('GRANT EXECUTE ON FUNCTION varnel_drop_operator_role(text) TO %I', grp);
   EXECUTE format('GRANT EXECUTE ON FUNCTION varnel_set_own_password(text) TO %I', grp);
@@ -319,6 +340,16 @@ bool setOwnPassword(Database &database, const QString &password, QString *error)
         return false;
     QSqlQuery query(database.connection());
     return run(query, QStringLiteral("SELECT varnel_set_own_password(?)"), {*scram}, error);
+}
+
+bool handOver(Database &database, const QList<qint64> &ids, const QString &salesman, QString *error)
+{
+    QStringList list;
+    for (const qint64 id : ids)
+        list << QString::number(id);
+    QSqlQuery query(database.connection());
+    return run(query, QStringLiteral("SELECT varnel_hand_over(CAST(? AS bigint[]), ?)"),
+               {QString(u'{' + list.join(u',') + u'}'), salesman}, error);
 }
 
 bool isAuthenticationFailure(const QString &driverText)

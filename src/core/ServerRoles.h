@@ -53,6 +53,10 @@ bool saveOperatorRole(Database &database, const QString &oldCode, const QString 
 bool dropOperatorRole(Database &database, const QString &code, QString *error);
 // The signed-in operator's own password, and the mark asking for a new one cleared.
 bool setOwnPassword(Database &database, const QString &password, QString *error);
+// Gives the clients `ids` that the signed-in operator sees to `salesman`, inside the caller's
+// transaction: the server would refuse a limited operator the plain UPDATE once the clients leave
+// his sight.
+bool handOver(Database &database, const QList<qint64> &ids, const QString &salesman, QString *error);
 
 // The connection was refused for the user or the password (wrong, none, no such role, may not log
 // in), not for the server or the network.

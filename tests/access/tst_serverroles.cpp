@@ -1,5 +1,6 @@
 #include "access/OperatorAdmin.h"
 #include "access/OperatorLogin.h"
+#include "clients/ClientCommands.h"
 #include "core/SalesmanRestriction.h"
 #include "core/ServerRoles.h"
 #include "db/SqlExec.h"
@@ -271,6 +272,43 @@ private slots:
             count(db.database(), QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = ?"),
                   {ServerRoles::roleName(db.context().operatorSettings({}, {}).databaseName, QStringLiteral("102"))}),
             qint64(0));
+    }
+
+    // 更改所选客户业务人员 by a salesman limited to his own clients: his clients go to another
+    // salesman and leave his sight; a client he cannot see is not touched, even by its id.
+    void limitedOperatorHandsHisClientsOver()
+    {
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        QVERIFY(prepare(db));
+        addClients(db);
+        QVERIFY(addRole(db, QStringLiteral("R1"), 1, {}, {QStringLiteral("218")}).ok);
+        QVERIFY(addOperator(db, QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("R1"),
+                            QStringLiteral("pw-101"))
+                    .ok);
+        OperatorLogin login(db.context(), false);
+        QCOMPARE(login.confirm(QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("pw-101")),
+                 OperatorLogin::Outcome::SignedIn);
+        QList<qint64> ids;
+        QSqlQuery query(db.database().connection());
+        QVERIFY(query.exec(QStringLiteral("SELECT F_ID FROM t_client ORDER BY F_ID")));
+        while (query.next())
+            ids << query.value(0).toLongLong();
+        QCOMPARE(ids.size(), 2);
+        // The id of a client of 李四, which he does not see.
+        auto owner = connectAs(db, QStringLiteral("000"), QStringLiteral("admin-pw"));
+        QVERIFY(owner);
+        const qint64 other = count(*owner, QStringLiteral("SELECT min(F_ID) FROM t_client WHERE F_empName = '李四'"));
+        QVERIFY(other > 0);
+
+        QCOMPARE(ClientCommands::changeClients(db.context(), ClientCommands::Field::Salesman, QStringLiteral("王'五"),
+                                               ids + QList<qint64> {other}),
+                 ClientCommands::Outcome::Done);
+        QCOMPARE(count(db.database(), QStringLiteral("SELECT count(*) FROM t_client")), qint64(0));
+        QCOMPARE(count(*owner, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '张三'")), qint64(0));
+        QCOMPARE(count(*owner, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '王''五'")), qint64(4));
+        QCOMPARE(count(*owner, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '李四'")), qint64(2));
+        QVERIFY(db.prompter().messages.isEmpty());
     }
 
     void signInAndPasswordChange()
