@@ -83,6 +83,13 @@ ClientRecord::ClientRecord(Database &database, const Session &session)
 {
 }
 
+QList<ReadAhead::Statement> ClientRecord::readsOf(qint64 id, qint64 clientNumber)
+{
+    return {{QStringLiteral("SELECT * FROM t_client WHERE F_ID = ?"), {id}},
+            {clientRowsOf(QStringLiteral("t_linkman")), {clientNumber}},
+            {clientRowsOf(QStringLiteral("t_GooDrec")), {clientNumber}}};
+}
+
 std::optional<QVariantMap> ClientRecord::read(qint64 id, QString *error)
 {
     QSqlQuery query(m_database.connection());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
 #include "core/EditMode.h"
 #include "core/Numbering.h"
 
@@ -29,6 +31,8 @@ public:
     // The client row `id` with every column; nothing (and the error) when it cannot be read or is
     // gone.
     std::optional<QVariantMap> read(qint64 id, QString *error = nullptr);
+    // The reads of read(), loadContacts() and loadProducts(), for an editor that reads ahead.
+    static QList<ReadAhead::Statement> readsOf(qint64 id, qint64 clientNumber);
     // The client's contacts and products. A client without a number (0 or null) has none: rows
     // without a number belong to nobody.
     bool loadContacts(RowBuffer &contacts, qint64 clientNumber, QString *error = nullptr);

@@ -12,13 +12,17 @@
 #include "core/AppContext.h"
 #include "core/AppInfo.h"
 #include "core/Backup.h"
+#include "core/CategoryTree.h"
 #include "core/ConfigKeys.h"
+#include "core/DataServices.h"
 #include "core/Prompter.h"
+#include "db/Database.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "records/RecordsCommands.h"
 #include "reference/ReferenceCommands.h"
 #include "sales/SalesCommands.h"
 #include "widgets/DataGrid.h"
+#include "widgets/GridLayouts.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/StraySeparators.h"
 #include "widgets/WindowCommands.h"
@@ -363,6 +367,14 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    // What the first screen reads before its list, in one round trip to a distant server.
+    const SqlDialect &dialect = m_context.database().dialect();
+    QList<ReadAhead::Statement> reads {CategoryTree::loadStatement(dialect, QStringLiteral("hangyetype")),
+                                       GridLayouts::loadStatement(dialect, QStringLiteral("clientmain")),
+                                       m_context.data().codeListsRead()};
+    for (const RelatedKind &kind : RelatedKinds::all())
+        reads.append(GridLayouts::loadStatement(dialect, kind.layout));
+    const ReadAhead ahead(m_context.database().connection(), reads);
     m_clients->loadTree();
     m_related->buildKinds(m_visibility);
     m_clients->loadLayout();

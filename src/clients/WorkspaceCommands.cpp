@@ -4,6 +4,7 @@
 #include "ClientCommandActions.h"
 #include "ClientEditor.h"
 #include "ClientListPanel.h"
+#include "ClientRecord.h"
 #include "ClientReports.h"
 #include "ClientStatisticsWindow.h"
 #include "HelpCommands.h"
@@ -13,8 +14,12 @@
 #include "RelatedRecordsPanel.h"
 #include "ReportManagerDialog.h"
 #include "core/AppContext.h"
+#include "core/DataServices.h"
 #include "core/Desktop.h"
+#include "core/PickLists.h"
 #include "core/Prompter.h"
+#include "db/Database.h"
+#include "db/RecordValues.h"
 #include "reports/ListWindowCommands.h"
 #include "reports/ReportCatalogue.h"
 #include "widgets/DataGrid.h"
@@ -46,6 +51,16 @@ void openClientEditor(AppContext &context, MainWindow &window, EditMode mode)
                                     MessageKind::Error);
         return;
     }
+    // Everything the editor reads as it opens goes to a distant server in one round trip.
+    QList<ReadAhead::Statement> reads {context.data().codeListsRead()};
+    if (const auto salesmen = PickLists::salesmanRead(context.session()))
+        reads.append(*salesmen);
+    if (mode != EditMode::New) {
+        const QVariantMap current = clients->currentClient();
+        reads += ClientRecord::readsOf(recordValue(current, QStringLiteral("F_ID")).toLongLong(),
+                                       recordValue(current, QStringLiteral("F_cltID")).toLongLong());
+    }
+    const ReadAhead ahead(context.database().connection(), reads);
     GridCursor cursor(*clients->grid());
     ClientEditor editor(context, &cursor, &window);
     QObject::connect(&editor, &ClientEditor::clientSaved, &window, [clients, related, &editor](qint64 id) {

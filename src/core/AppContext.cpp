@@ -112,16 +112,17 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
         return refuse(migrationFailure(m_database, outcome));
     m_serverRoles = ServerRoles::isInstalled(m_database);
     rememberRestoreStamp();
-    m_database.setWriteCheck([this]() -> QString {
-        // Read under the transaction, which holds a restore off until it ends: what this copy
-        // writes lands on the data it read, or nowhere.
-        const auto stamp = RestoreStamp::currentHeld(m_database);
-        if (!stamp)
-            return {}; // a failed read is no sign of a restore; the write fails on its own
-        if (!m_restoreStamp)
-            m_restoreStamp = stamp;
-        return *stamp == *m_restoreStamp ? QString() : RestoreStamp::restartMessage();
-    });
+    // Read under the transaction, which holds a restore off until it ends: what this copy writes
+    // lands on the data it read, or nowhere.
+    m_database.setWriteCheck(
+        {RestoreStamp::heldRead(m_database), [this](const std::optional<QVariant> &answer) {
+             if (!answer)
+                 return QString(); // a failed read is no sign of a restore; the write fails on its own
+             const QString stamp = answer->toString();
+             if (!m_restoreStamp)
+                 m_restoreStamp = stamp;
+             return stamp == *m_restoreStamp ? QString() : RestoreStamp::restartMessage();
+         }});
     return true;
 }
 

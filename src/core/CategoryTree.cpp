@@ -50,13 +50,19 @@ std::unique_ptr<TreeNode> build(const QString &rootCaption, const QList<TreeNode
     return root;
 }
 
+ReadAhead::Statement loadStatement(const SqlDialect &dialect, const QString &flag)
+{
+    return {QStringLiteral("SELECT F_code, F_name, F_likecode FROM t_treecode WHERE %1 ORDER BY F_code")
+                .arg(dialect.equalsIgnoreCase(QStringLiteral("F_flag"))),
+            {flag}};
+}
+
 std::unique_ptr<TreeNode> LoadTree(DataServices &data, const QString &rootCaption, const QString &flag)
 {
     QSqlQuery query(data.database().connection());
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT F_code, F_name, F_likecode FROM t_treecode WHERE %1 ORDER BY F_code")
-                            .arg(data.database().dialect().equalsIgnoreCase(QStringLiteral("F_flag")));
-    if (!data.OpenQuery(query, sql, {flag}))
+    const ReadAhead::Statement statement = loadStatement(data.database().dialect(), flag);
+    if (!data.OpenQuery(query, statement.sql, statement.params))
         return nullptr;
     QList<TreeNodeData> rows;
     while (query.next())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
 #include <QList>
 #include <QString>
 
@@ -8,6 +10,7 @@
 #include <vector>
 
 class DataServices;
+class SqlDialect;
 
 // What every node of a category tree carries. The root is not stored: code "000", its caption as
 // name, two backslashes as path.
@@ -39,6 +42,8 @@ std::unique_ptr<TreeNode> build(const QString &rootCaption, const QList<TreeNode
 
 // Reads the tree `flag` from t_treecode; nothing when the read failed (already reported).
 std::unique_ptr<TreeNode> LoadTree(DataServices &data, const QString &rootCaption, const QString &flag);
+// Its read, for a window that reads ahead (ReadAhead).
+ReadAhead::Statement loadStatement(const SqlDialect &dialect, const QString &flag);
 
 // The path of names stored as F_likecode: "\\" + level-1 name + "\" + each deeper name.
 // Mode 1 starts at the node, mode 2 at its parent; empty when that start is the root.

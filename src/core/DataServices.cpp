@@ -37,10 +37,57 @@ QString DataServices::busyMessage()
     return QStringLiteral("数据库正忙，请稍后再试");
 }
 
+ReadAhead::Statement DataServices::codeListsRead() const
+{
+    // Only the stamp when it is the one kept; the stamp and every name when not. A database
+    // without its SysInfo row has no stamp (-1): its lists are read each time. A restore brings
+    // back an older stamp with other lists, so the newest restore is part of it.
+    return {
+        QStringLiteral(
+            "SELECT s.F_stamp, s.F_restored, c.F_type, c.F_name FROM (SELECT coalesce(max(coalesce(F_codeStamp, "
+            "0)), -1) AS F_stamp, (SELECT coalesce(max(F_ID), 0) FROM t_restorelog) AS F_restored FROM SysInfo) AS s "
+            "LEFT JOIN (SELECT lower(F_type) AS F_type, F_name, min(F_ID) AS F_first FROM t_code WHERE F_name <> '' "
+            "GROUP BY lower(F_type), F_name) AS c ON s.F_stamp < 0 OR s.F_stamp <> ? OR s.F_restored <> ? "
+            "ORDER BY c.F_first"),
+        {m_codeStamp, m_codeRestored}};
+}
+
+std::optional<QHash<QString, QStringList>> DataServices::codeLists()
+{
+    const ReadAhead::Statement read = codeListsRead();
+    QSqlQuery query(m_database.connection());
+    query.setForwardOnly(true);
+    if (!OpenQuery(query, read.sql, read.params, readFailedMessage()))
+        return std::nullopt;
+    if (!query.next())
+        return std::nullopt;
+    const qint64 stamp = query.value(0).toLongLong();
+    const qint64 restored = query.value(1).toLongLong();
+    if (stamp < 0 || stamp != m_codeStamp || restored != m_codeRestored) {
+        m_codeLists.clear();
+        do {
+            const QString text = query.value(3).toString();
+            if (!query.value(2).isNull() && !text.trimmed().isEmpty())
+                m_codeLists[query.value(2).toString()].append(text);
+        } while (query.next());
+        m_codeStamp = stamp;
+        m_codeRestored = restored;
+    }
+    return m_codeLists;
+}
+
+QString DataServices::outcomeUnknownMessage()
+{
+    return QStringLiteral(
+        "与数据库的连接在保存时中断，无法确认是否已保存。请在网络恢复后查看数据，确认未保存再重新保存。");
+}
+
 QString DataServices::writeFailedMessage(const Transaction &transaction, const QString &otherwise)
 {
     if (transaction.isRefused())
         return transaction.error();
+    if (transaction.isOutcomeUnknown())
+        return outcomeUnknownMessage();
     return transaction.isBusy() ? busyMessage() : otherwise;
 }
 

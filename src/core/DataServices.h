@@ -1,7 +1,11 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -40,11 +44,19 @@ public:
     static QString deleteFailedMessage(); // "删除操作失败，请检查数据连接... "
     // Other copies of the program held the database for all of the write patience.
     static QString busyMessage(); // "数据库正忙，请稍后再试"
+    // The link broke while a save was committed and the server could not be asked since.
+    static QString outcomeUnknownMessage();
     // What the user is told of a write transaction that did not begin or commit: why writes are
     // refused (the data was restored under this copy), that the database stayed busy, or `otherwise`.
     static QString writeFailedMessage(const Transaction &transaction, const QString &otherwise);
 
     const QString &lastError() const { return m_lastError; }
+
+    // Every code list (t_code) under its type in lower case: each name once, in the order entered.
+    // Kept while the program runs; each use asks the server only whether a code list changed since
+    // (their stamp), in the statement codeListsRead(), and reads them again when one did.
+    std::optional<QHash<QString, QStringList>> codeLists();
+    ReadAhead::Statement codeListsRead() const;
 
 private:
     std::optional<QVariant> firstValue(const QString &sql, const QVariantList &params);
@@ -55,4 +67,7 @@ private:
     Database &m_database;
     Prompter &m_prompter;
     QString m_lastError;
+    QHash<QString, QStringList> m_codeLists;
+    qint64 m_codeStamp = -1; // none kept
+    qint64 m_codeRestored = -1;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <optional>
 
 class DataServices;
+class Transaction;
 struct Session;
 
 // The values the pick lists of the windows offer.
@@ -24,6 +27,10 @@ std::optional<QStringList> codeListNames(DataServices &data, const QString &type
 // its type in lower case.
 std::optional<QHash<QString, QStringList>> codeListNames(DataServices &data, const QStringList &types);
 
+// Every writer of t_code calls this in its transaction: copies of the program that keep the code
+// lists read them again at their next use.
+bool codeListsChanged(Transaction &transaction, QString *error = nullptr);
+
 // The salesmen an operator may choose: every employee, only the operator (fixed: the box cannot be
 // changed) or the role's listed salesmen.
 struct SalesmanChoices
@@ -33,5 +40,7 @@ struct SalesmanChoices
     bool listed = false; // only these names may be entered
 };
 std::optional<SalesmanChoices> salesmanChoices(DataServices &data, const Session &session);
+// Its read, for a window that reads ahead; nothing when it reads nothing.
+std::optional<ReadAhead::Statement> salesmanRead(const Session &session);
 
 } // namespace PickLists

@@ -10,11 +10,16 @@ namespace RestoreStamp {
 
 namespace {
 
+QString statement(const QString &suffix)
+{
+    return QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID DESC LIMIT 1") + suffix;
+}
+
 std::optional<QString> read(Database &database, const QString &suffix)
 {
     QSqlQuery query(database.connection());
     query.setForwardOnly(true);
-    if (!execBound(query, QStringLiteral("SELECT F_Stamp FROM t_restorelog ORDER BY F_ID DESC LIMIT 1") + suffix))
+    if (!execBound(query, statement(suffix)))
         return std::nullopt;
     return query.next() ? query.value(0).toString() : QString();
 }
@@ -26,9 +31,9 @@ std::optional<QString> current(Database &database)
     return read(database, {});
 }
 
-std::optional<QString> currentHeld(Database &database)
+QString heldRead(const Database &database)
 {
-    return read(database, database.dialect().holdRowsRead());
+    return statement(database.dialect().holdRowsRead());
 }
 
 std::optional<QString> write(Database &database, const QString &file, const QDateTime &now, QString *error)

@@ -14,8 +14,9 @@ namespace RestoreStamp {
 // The newest restore's stamp; empty text when the data was never restored; nothing when it
 // cannot be read.
 std::optional<QString> current(Database &database);
-// The same, read inside a write transaction, which it keeps a restore out of until it ends.
-std::optional<QString> currentHeld(Database &database);
+// The statement that reads the same inside a write transaction, which it keeps a restore out of
+// until it ends; sent with the transaction's BEGIN.
+QString heldRead(const Database &database);
 // Records a restore of `file` with a new random stamp, in a transaction of its own; the stamp,
 // or nothing (the reason in *error).
 std::optional<QString> write(Database &database, const QString &file, const QDateTime &now, QString *error = nullptr);

@@ -5,10 +5,12 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BackgroundReader;
 class QSqlQuery;
@@ -70,10 +72,17 @@ public:
     const QString &writesRefused() const { return m_writesRefused; }
 
     // Asked inside every write transaction, once it has begun: the data may have been replaced
-    // (restored) since this copy read what it is about to write over. A non-empty answer rolls the
-    // transaction back and refuses every write from then on with that answer as the reason. The
-    // check should also keep a replacement out until the transaction ends.
-    using WriteCheck = std::function<QString()>;
+    // (restored) since this copy read what it is about to write over. `read` (a SELECT without
+    // values, first column of its first row) goes with the BEGIN, in the same message on
+    // PostgreSQL; `judge` is told its answer (nothing when the read failed). A non-empty answer of
+    // judge rolls the transaction back and refuses every write from then on with that answer as
+    // the reason. The read should also keep a replacement out until the transaction ends.
+    struct WriteCheck
+    {
+        QString read;
+        std::function<QString(const std::optional<QVariant> &answer)> judge;
+        explicit operator bool() const { return bool(judge); }
+    };
     // Whether a Transaction of this connection is open now.
     bool inWriteTransaction() const { return m_inWriteTransaction; }
     void setWriteCheck(WriteCheck check) { m_writeCheck = std::move(check); }

@@ -327,6 +327,11 @@ bool addReminderDone(Transaction &transaction, QString *error)
                      {true, QDate::currentDate()}, error);
 }
 
+bool addCodeListStamp(Transaction &transaction, QString *error)
+{
+    return addColumnsOf(15, transaction, error);
+}
+
 bool addPasswordChangeFlag(Transaction &transaction, QString *error)
 {
     return addColumnsOf(17, transaction, error);
@@ -619,6 +624,7 @@ const QList<Migration> &steps()
         {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
         {13, "the clients' custom fields and 编辑日期 offered by the import", offerCustomImportFields},
         {14, "pinyin beside the names of clients, contacts, goods and employees, to find them by", addPinyin},
+        {15, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
         {17, "operators who must set a password at their next sign-in", addPasswordChangeFlag},
     };
     return all;

@@ -13,6 +13,18 @@
 #include <cmath>
 #include <vector>
 
+struct PostgresResult::Parameters
+{
+    explicit Parameters(const QList<QVariant> &values);
+    int count() const { return int(pointers.size()); }
+
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+};
+
 namespace {
 
 // The type numbers of pg_type the driver maps to Qt types.
@@ -294,19 +306,14 @@ bool PostgresResult::ready(PGconn **connection)
     return true;
 }
 
-bool PostgresResult::exec()
+PostgresResult::Parameters::Parameters(const QList<QVariant> &values)
+    : texts(size_t(values.size()))
+    , pointers(size_t(values.size()), nullptr)
+    , lengths(size_t(values.size()), 0)
+    , formats(size_t(values.size()), 0)
+    , types(size_t(values.size()), 0)
 {
-    PGconn *connection = nullptr;
-    if (!ready(&connection))
-        return false;
-    const QList<QVariant> &values = boundValues();
-    const auto count = values.size();
-    std::vector<QByteArray> texts(static_cast<size_t>(count));
-    std::vector<const char *> pointers(size_t(count), nullptr);
-    std::vector<int> lengths(size_t(count), 0);
-    std::vector<int> formats(size_t(count), 0);
-    std::vector<Oid> types(size_t(count), 0);
-    for (qsizetype i = 0; i < count; ++i) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
         const QVariant &value = values.at(i);
         if (isNullValue(value))
             continue;
@@ -321,9 +328,19 @@ bool PostgresResult::exec()
         pointers[at] = texts[at].constData();
         lengths[at] = int(texts[at].size());
     }
+}
+
+bool PostgresResult::exec()
+{
+    PGconn *connection = nullptr;
+    if (!ready(&connection))
+        return false;
+    if (!startsWithSelect(m_statement))
+        dropReadAhead(driver());
+    const Parameters parameters(boundValues());
     const auto send = [&] {
-        return PQexecParams(connection, m_statement.constData(), int(count), types.data(), pointers.data(),
-                            lengths.data(), formats.data(), 0);
+        return PQexecParams(connection, m_statement.constData(), parameters.count(), parameters.types.data(),
+                            parameters.pointers.data(), parameters.lengths.data(), parameters.formats.data(), 0);
     };
     if (take(send()))
         return true;
@@ -340,6 +357,8 @@ bool PostgresResult::reset(const QString &sql)
     PGconn *connection = nullptr;
     if (!ready(&connection))
         return false;
+    if (!startsWithSelect(sql.toUtf8()))
+        dropReadAhead(driver());
     // The simple protocol, as the driver sends an unprepared statement: DDL and several
     // statements in one text are allowed.
     if (take(PQexec(connection, sql.toUtf8().constData())))
@@ -480,4 +499,107 @@ QSqlRecord PostgresResult::record() const
         info.append(field);
     }
     return info;
+}
+
+namespace {
+
+struct KeptAnswer
+{
+    QString sql;
+    QList<QVariant> values;
+    PGresult *result = nullptr;
+};
+
+// Per thread, as each connection is used on one thread only.
+thread_local QHash<const QSqlDriver *, QList<KeptAnswer>> keptAnswers;
+
+} // namespace
+
+void PostgresResult::dropReadAhead(const QSqlDriver *driver)
+{
+    const auto found = keptAnswers.find(driver);
+    if (found == keptAnswers.end())
+        return;
+    for (const KeptAnswer &answer : std::as_const(*found))
+        PQclear(answer.result);
+    keptAnswers.erase(found);
+}
+
+bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &statements)
+{
+    dropReadAhead(driver);
+    if (statements.isEmpty() || !reconnect(driver))
+        return false;
+    PGconn *connection = connectionOf(driver);
+    if (!connection || PQpipelineStatus(connection) != PQ_PIPELINE_OFF || !PQenterPipelineMode(connection))
+        return false;
+    std::vector<Parameters> parameters;
+    parameters.reserve(size_t(statements.size()));
+    qsizetype sent = 0;
+    for (const Statement &statement : statements) {
+        const Parameters &values = parameters.emplace_back(statement.values);
+        if (!PQsendQueryParams(connection, numbered(statement.sql).constData(), values.count(), values.types.data(),
+                               values.pointers.data(), values.lengths.data(), values.formats.data(), 0))
+            break;
+        ++sent;
+    }
+    const bool synced = PQpipelineSync(connection) == 1;
+    QList<KeptAnswer> kept;
+    for (qsizetype i = 0; i < sent && synced; ++i) {
+        PGresult *answer = PQgetResult(connection);
+        // Each statement's answer ends with a null result.
+        for (PGresult *rest = answer ? PQgetResult(connection) : nullptr; rest; rest = PQgetResult(connection))
+            PQclear(rest);
+        // A read that failed is not kept: sent again on its own, it reports its error as usual.
+        if (answer && PQresultStatus(answer) == PGRES_TUPLES_OK)
+            kept.append({statements.at(i).sql, statements.at(i).values, answer});
+        else if (answer)
+            PQclear(answer);
+    }
+    while (synced && PQstatus(connection) == CONNECTION_OK) {
+        PGresult *answer = PQgetResult(connection);
+        if (!answer)
+            break;
+        const bool end = PQresultStatus(answer) == PGRES_PIPELINE_SYNC;
+        PQclear(answer);
+        if (end)
+            break;
+    }
+    if (!PQexitPipelineMode(connection)) {
+        // Answers still owed: the connection is no use until it is made anew.
+        for (const KeptAnswer &answer : std::as_const(kept))
+            PQclear(answer.result);
+        reconnect(driver, true);
+        return false;
+    }
+    if (!kept.isEmpty())
+        keptAnswers.insert(driver, kept);
+    return kept.size() == statements.size();
+}
+
+PostgresResult *PostgresResult::takeReadAhead(const QSqlDriver *driver, const QString &sql,
+                                              const QList<QVariant> &values)
+{
+    const auto found = keptAnswers.find(driver);
+    if (found == keptAnswers.end())
+        return nullptr;
+    for (qsizetype i = 0; i < found->size(); ++i) {
+        const KeptAnswer &answer = found->at(i);
+        if (answer.sql != sql || answer.values != values)
+            continue;
+        auto *result = new PostgresResult(driver);
+        result->setQuery(sql);
+        result->take(answer.result);
+        found->removeAt(i);
+        if (found->isEmpty())
+            keptAnswers.erase(found);
+        return result;
+    }
+    return nullptr;
+}
+
+void PostgresResult::setReading(bool forwardOnly, QSql::NumericalPrecisionPolicy policy)
+{
+    setForwardOnly(forwardOnly);
+    setNumericalPrecisionPolicy(policy);
 }

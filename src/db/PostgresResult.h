@@ -35,6 +35,21 @@ public:
     static QString lastFailedState(const QSqlDriver *driver);
     static void clearFailedState(QSqlDriver *driver);
 
+    // Sends reads an action is about to make all at once (a libpq pipeline: one round trip) and
+    // keeps their answers; the next statement with the same text and values takes its answer from
+    // there instead of the server, once. Kept only until the connection writes, begins a
+    // transaction or the caller drops them: an answer is never older than the action that asked.
+    struct Statement
+    {
+        QString sql; // with the driver's ? placeholders
+        QList<QVariant> values;
+    };
+    static bool readAhead(QSqlDriver *driver, const QList<Statement> &statements);
+    static void dropReadAhead(const QSqlDriver *driver);
+    // The kept answer of this statement, taken out of the store; nullptr when there is none.
+    static PostgresResult *takeReadAhead(const QSqlDriver *driver, const QString &sql, const QList<QVariant> &values);
+    void setReading(bool forwardOnly, QSql::NumericalPrecisionPolicy policy);
+
 protected:
     QVariant data(int field) override;
     bool isNull(int field) override;
@@ -53,6 +68,8 @@ protected:
 private:
     void clearResult();
     bool ready(pg_conn **connection);
+    // The values as libpq takes them, kept alive while the statement is sent.
+    struct Parameters;
     // Takes the server's answer: rows, a command's count, or the error (with its SQLSTATE).
     bool take(pg_result *result);
 

@@ -65,10 +65,20 @@ bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params,
         query.setForwardOnly(forwardOnly);
         query.setNumericalPrecisionPolicy(policy);
     }
-    // A connection an earlier statement found broken is made anew first: the driver refuses every
-    // statement on it.
-    if (dynamic_cast<const PostgresResult *>(query.result()))
+    if (dynamic_cast<const PostgresResult *>(query.result())) {
+        QVariantList values;
+        values.reserve(params.size());
+        for (const QVariant &value : params)
+            values.append(storableValue(value));
+        if (PostgresResult *kept = PostgresResult::takeReadAhead(query.driver(), sql, values)) {
+            kept->setReading(query.isForwardOnly(), query.numericalPrecisionPolicy());
+            query = QSqlQuery(kept);
+            return true;
+        }
+        // A connection an earlier statement found broken is made anew first: the driver refuses
+        // every statement on it.
         PostgresResult::reconnect(query.driver());
+    }
     // Statements without values run unprepared: the driver cannot prepare DDL on PostgreSQL.
     bool ok = params.isEmpty() ? query.exec(sql) : query.prepare(sql);
     if (ok && !params.isEmpty()) {
@@ -79,6 +89,28 @@ bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params,
     if (!ok && error)
         *error = query.lastError().text();
     return ok;
+}
+
+ReadAhead::ReadAhead(const QSqlDatabase &db, const QList<Statement> &statements)
+    : m_db(db)
+{
+    if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
+        return;
+    QList<PostgresResult::Statement> reads;
+    reads.reserve(statements.size());
+    for (const Statement &statement : statements) {
+        QVariantList values;
+        for (const QVariant &value : statement.params)
+            values.append(storableValue(value));
+        reads.append({statement.sql, values});
+    }
+    PostgresResult::readAhead(db.driver(), reads);
+}
+
+ReadAhead::~ReadAhead()
+{
+    if (m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
+        PostgresResult::dropReadAhead(m_db.driver());
 }
 
 QString placeholders(qsizetype count)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,27 @@ bool hasLoneSurrogate(QStringView text);
 // Prepares `sql` (with ? placeholders), binds `params` in order and runs it. On failure the
 // driver's text goes into *error.
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params = {}, QString *error = nullptr);
+
+// Reads an action is about to make, sent to PostgreSQL together (one round trip instead of one
+// each) and kept for the life of this object; execBound() then takes each answer instead of asking
+// the server, once. Any write on the connection drops what is kept. Nothing on SQLite, whose
+// reads cost no trip.
+class ReadAhead
+{
+public:
+    struct Statement
+    {
+        QString sql;
+        QVariantList params;
+    };
+    ReadAhead(const QSqlDatabase &db, const QList<Statement> &statements);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead &) = delete;
+    ReadAhead &operator=(const ReadAhead &) = delete;
+
+private:
+    QSqlDatabase m_db;
+};
 
 // Inserts one row of `table` with `values` for `columns` and hands back the F_ID it got (both
 // engines return it from the statement itself).

@@ -25,6 +25,9 @@ public:
     // in words for the user.
     bool isRefused() const { return m_refused; }
     const QString &error() const { return m_error; }
+    // The link to the server broke while the COMMIT was on its way, and the server could not be
+    // asked afterwards whether it was done: the save may or may not be there.
+    bool isOutcomeUnknown() const { return m_outcomeUnknown; }
     Database &database() const { return m_database; }
 
     bool commit();
@@ -32,10 +35,15 @@ public:
 
 private:
     void ended();
+    // After a COMMIT whose answer the broken link lost: asks the server, on a new connection,
+    // whether this transaction was committed.
+    bool committedDespiteLostLink();
 
     Database &m_database;
     bool m_active = false;
     bool m_busy = false;
     bool m_refused = false;
+    bool m_outcomeUnknown = false;
+    qint64 m_serverTransaction = 0; // PostgreSQL's id of it, to ask after a lost COMMIT
     QString m_error;
 };

@@ -1,5 +1,6 @@
 #include "DataClearing.h"
 
+#include "core/PickLists.h"
 #include "db/Database.h"
 #include "db/SqlExec.h"
 #include "db/Transaction.h"
@@ -125,7 +126,7 @@ Result clear(Database &database, QList<int> ticked, QString *error)
                 return failed(transaction, query, error);
         }
     }
-    if (!transaction.commit())
+    if (!PickLists::codeListsChanged(transaction) || !transaction.commit())
         return failed(transaction, query, error);
     return Result::Done;
 }

@@ -558,7 +558,7 @@ Result migrate(Database &database, const QString &file, bool dryRun, const Progr
             result.tables.append(other);
         }
     }
-    if (transaction && !transaction->commit()) {
+    if (transaction && (!PickLists::codeListsChanged(*transaction) || !transaction->commit())) {
         result.refusal = QStringLiteral("保存失败，没有导入任何数据：%1").arg(transaction->error());
         return result;
     }

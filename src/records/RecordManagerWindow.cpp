@@ -163,7 +163,9 @@ QWidget *RecordManagerWindow::buildValuePanel()
     QList<ValueListKind> kinds;
     for (int i = 0; i < m_kind.listKinds.size(); ++i) {
         const SqlCondition source = RecordManagerQuery::valueListSource(context().session(), m_kind, i);
-        kinds.append({m_kind.listKinds.at(i).caption, m_kind.listKinds.at(i).title, source.sql, source.params});
+        const ManagerListKind &list = m_kind.listKinds.at(i);
+        kinds.append(
+            {list.caption, list.title, source.sql, source.params, list.goodsNames ? QString() : list.codeList});
     }
     m_panel->setKinds(kinds);
     // Before the window is shown the list does not run; showing it loads the first kind.

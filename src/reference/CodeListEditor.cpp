@@ -1,5 +1,6 @@
 #include "CodeListEditor.h"
 
+#include "core/PickLists.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
 
@@ -46,7 +47,8 @@ bool CodeListEditor::save(QString *error)
         m_rows.setValue(row, QStringLiteral("F_type"), m_type);
     Transaction transaction(m_database);
     m_saveBusy = false;
-    if (!m_rows.write(transaction, {{QStringLiteral("F_type"), m_type}}, error)) {
+    if (!m_rows.write(transaction, {{QStringLiteral("F_type"), m_type}}, error)
+        || !PickLists::codeListsChanged(transaction, error)) {
         m_saveBusy = transaction.isBusy();
         return false;
     }
@@ -72,7 +74,8 @@ bool CodeListEditor::remove(int row, QString *error)
         return false;
     m_rows.removeRow(row);
     Transaction transaction(m_database);
-    if (m_rows.write(transaction, {}, error) && transaction.commit()) {
+    if (m_rows.write(transaction, {}, error) && PickLists::codeListsChanged(transaction, error)
+        && transaction.commit()) {
         m_rows.acceptWritten();
         return true;
     }

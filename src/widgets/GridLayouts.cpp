@@ -12,16 +12,21 @@
 
 namespace GridLayouts {
 
+ReadAhead::Statement loadStatement(const SqlDialect &dialect, const QString &name)
+{
+    return {QStringLiteral("SELECT F_fieldname, F_Caption, F_Width, F_Visible, F_ReadOnly, F_Alignment, "
+                           "F_DisplayFormat, F_FooterValue, F_FooterType FROM cfg_Grid "
+                           "WHERE %1 AND F_fieldname <> '' ORDER BY F_Order")
+                .arg(dialect.equalsIgnoreCase(QStringLiteral("F_name"))),
+            {name}};
+}
+
 std::optional<QList<GridColumn>> LoadGridLayout(DataServices &data, const QString &name)
 {
-    const SqlDialect &dialect = data.database().dialect();
     QSqlQuery query(data.database().connection());
     query.setForwardOnly(true);
-    const QString sql = QStringLiteral("SELECT F_fieldname, F_Caption, F_Width, F_Visible, F_ReadOnly, F_Alignment, "
-                                       "F_DisplayFormat, F_FooterValue, F_FooterType FROM cfg_Grid "
-                                       "WHERE %1 AND F_fieldname <> '' ORDER BY F_Order")
-                            .arg(dialect.equalsIgnoreCase(QStringLiteral("F_name")));
-    if (!data.OpenQuery(query, sql, {name}, DataServices::readFailedMessage()))
+    const ReadAhead::Statement statement = loadStatement(data.database().dialect(), name);
+    if (!data.OpenQuery(query, statement.sql, statement.params, DataServices::readFailedMessage()))
         return std::nullopt;
     QList<GridColumn> columns;
     while (query.next()) {

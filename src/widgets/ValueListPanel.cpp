@@ -1,6 +1,7 @@
 #include "ValueListPanel.h"
 
 #include "core/DataServices.h"
+#include "core/PickLists.h"
 #include "db/Database.h"
 
 #include <QComboBox>
@@ -17,7 +18,8 @@ ValueListKind ValueListKind::codeList(const QString &item, const QString &type, 
             title,
             QStringLiteral("SELECT F_name FROM t_code WHERE F_name <> '' AND lower(F_type) = lower(?) "
                            "GROUP BY F_name ORDER BY min(F_ID)"),
-            {type}};
+            {type},
+            type};
 }
 
 ValueListPanel::ValueListPanel(DataServices &services, QWidget *parent)
@@ -97,10 +99,17 @@ bool ValueListPanel::loadKind(int kind)
     if (kind >= 0 && kind < m_kinds.size()) {
         const ValueListKind &chosen = m_kinds.at(kind);
         m_list->setHorizontalHeaderLabels({QString(), chosen.title.isEmpty() ? chosen.item : chosen.title});
-        QSqlQuery query(m_data.database().connection());
-        ok = m_data.OpenQuery(query, chosen.sql, chosen.params);
-        for (int number = 1; ok && query.next(); ++number)
-            addRow(number, query.value(0).toString());
+        if (!chosen.codeListType.isEmpty()) {
+            const auto names = PickLists::codeListNames(m_data, chosen.codeListType);
+            ok = names.has_value();
+            for (qsizetype i = 0; ok && i < names->size(); ++i)
+                addRow(int(i) + 1, names->at(i));
+        } else {
+            QSqlQuery query(m_data.database().connection());
+            ok = m_data.OpenQuery(query, chosen.sql, chosen.params);
+            for (int number = 1; ok && query.next(); ++number)
+                addRow(number, query.value(0).toString());
+        }
     } else {
         m_list->setHorizontalHeaderLabels({QString(), QString()});
     }

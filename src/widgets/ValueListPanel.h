@@ -16,6 +16,8 @@ struct ValueListKind
     QString title; // empty: the item
     QString sql;
     QVariantList params;
+    // Set for a code list: its names come from the lists the program keeps, not from `sql`.
+    QString codeListType = {};
 
     // The names of a code list (t_code) in the order they were entered.
     static ValueListKind codeList(const QString &item, const QString &type, const QString &title = {});

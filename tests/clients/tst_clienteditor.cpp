@@ -4,10 +4,13 @@
 #include "clients/MainWindow.h"
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
+#include "core/PickLists.h"
 #include "core/RestoreStamp.h"
 #include "core/Session.h"
 #include "core/WebAddress.h"
 #include "db/Database.h"
+#include "db/SqlExec.h"
+#include "db/Transaction.h"
 #include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
 #include "support/UserInput.h"
@@ -172,7 +175,14 @@ void TestClientEditor::controlsAndPages()
     auto *type = child<QComboBox>(editor, "cbbtype");
     QVERIFY(type->count() > 0);
     type->setEditText(QStringLiteral("自己打的"));
-    db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('clttype', '新类型')"));
+    {
+        // As every writer of a code list does: in its transaction, raising the lists' stamp.
+        Transaction transaction(db.database());
+        QSqlQuery query(db.database().connection());
+        QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('clttype', '新类型')")));
+        QVERIFY(PickLists::codeListsChanged(transaction));
+        QVERIFY(transaction.commit());
+    }
     editor.show();
     QVERIFY(QTest::qWaitForWindowExposed(&editor));
     type->setFocus();

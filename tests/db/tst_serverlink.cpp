@@ -5,9 +5,15 @@
 #include "db/Transaction.h"
 #include "support/TestDatabase.h"
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace std::chrono_literals;
 
@@ -43,6 +49,91 @@ QString save(Database &database, const QString &name, const std::function<void()
     return ok ? QString()
               : DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！"));
 }
+
+// A link between the program and the server, on a thread of its own since the program waits for
+// the server without running events. It passes everything; armed, it lets a COMMIT through to the
+// server and breaks before the server's answer comes back, as a link that fails at that moment.
+// While `refusing`, no connection gets through.
+class BreakingLink : public QObject
+{
+public:
+    BreakingLink()
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_server = new QTcpServer(this);
+                connect(m_server, &QTcpServer::newConnection, this, &BreakingLink::accept);
+                m_server->listen(QHostAddress::LocalHost);
+                m_port = m_server->serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~BreakingLink() override
+    {
+        QMetaObject::invokeMethod(
+            this, [this] { qDeleteAll(children()); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    quint16 port() const { return m_port; }
+
+    std::atomic<bool> armed = false;
+    std::atomic<bool> refusing = false;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *client = m_server->nextPendingConnection()) {
+            client->setParent(this);
+            if (refusing) {
+                client->abort();
+                continue;
+            }
+            // The server where libpq's environment points: a socket folder, or a host.
+            const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("/var/run/postgresql"));
+            const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+            QIODevice *server = nullptr;
+            if (host.startsWith(u'/')) {
+                auto *local = new QLocalSocket(this);
+                local->connectToServer(host + QStringLiteral("/.s.PGSQL.") + port);
+                local->waitForConnected(5000);
+                server = local;
+            } else {
+                auto *tcp = new QTcpSocket(this);
+                tcp->connectToHost(host, quint16(port.toUInt()));
+                tcp->waitForConnected(5000);
+                server = tcp;
+            }
+            auto cut = std::make_shared<bool>(false);
+            connect(client, &QTcpSocket::readyRead, server, [client, server, cut, this] {
+                const QByteArray data = client->readAll();
+                if (armed && data.startsWith('Q') && data.contains(QByteArrayLiteral("COMMIT\0"))) {
+                    armed = false;
+                    *cut = true;
+                }
+                server->write(data);
+            });
+            connect(server, &QIODevice::readyRead, client, [client, server, cut] {
+                const QByteArray data = server->readAll();
+                if (*cut) {
+                    // The server has done the COMMIT; its answer is lost with the link.
+                    client->abort();
+                    server->close();
+                    return;
+                }
+                client->write(data);
+            });
+            connect(client, &QTcpSocket::disconnected, server, &QIODevice::close);
+        }
+    }
+
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -118,6 +209,44 @@ private slots:
         for (const QString &name :
              {QStringLiteral("第一"), QStringLiteral("第二"), QStringLiteral("第三"), QStringLiteral("第四")})
             QCOMPARE(codeRows(database, name), 1);
+    }
+
+    // The link breaks after the server received a save's COMMIT and before its answer came back.
+    // The program asks the server what became of it: saved, it says so and the save is there once;
+    // when the server cannot be asked, the user is told the outcome is unknown, never that it
+    // failed, and the save is not made twice.
+    void aCommitWhoseAnswerIsLostIsThereOnce_data()
+    {
+        QTest::addColumn<bool>("serverReachable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("asked again") << true << QString();
+        QTest::newRow("not reachable") << false << DataServices::outcomeUnknownMessage();
+    }
+    void aCommitWhoseAnswerIsLostIsThereOnce()
+    {
+        QFETCH(bool, serverReachable);
+        QFETCH(QString, message);
+        if (TestDatabase::engineUnderTest() != Engine::Postgres)
+            QSKIP("a link to a server is PostgreSQL's");
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        BreakingLink link;
+        ConnectionSettings settings = db.database().settings();
+        settings.host = QStringLiteral("127.0.0.1");
+        settings.port = link.port();
+        Database remote;
+        QVERIFY2(remote.open(settings), qPrintable(remote.lastError()));
+
+        QCOMPARE(save(remote, QStringLiteral("之前")), QString());
+        link.armed = true;
+        link.refusing = !serverReachable;
+        QCOMPARE(save(remote, QStringLiteral("断线")), message);
+        QVERIFY(!link.armed);
+        link.refusing = false;
+        QCOMPARE(codeRows(db.database(), QStringLiteral("断线")), 1);
+        // The next action works on a new connection.
+        QCOMPARE(save(remote, QStringLiteral("之后")), QString());
+        QCOMPARE(codeRows(remote, QStringLiteral("之后")), 1);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "core/PickLists.h"
+#include "reference/CodeListEditor.h"
 #include "reference/CodeListWindow.h"
 #include "support/TestDatabase.h"
 #include "widgets/DataGrid.h"
@@ -55,7 +56,8 @@ struct Fixture
     {
         if (!db.isReady()
             || !db.data().RunSQL(QStringLiteral("DELETE FROM t_code WHERE lower(F_type) IN ('laiyuan', 'duty')"))
-            || !db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('LaiYuan', '展会')")))
+            || !db.data().RunSQL(
+                QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('LaiYuan', '测试来源甲')")))
             return false;
         window = std::make_unique<CodeListWindow>(db.context());
         window->show();
@@ -78,6 +80,7 @@ private slots:
     void emptyList();
     void deleteAsksAndWritesAtOnce();
     void failedSaveKeepsTheTypedRows();
+    void anotherCopysChangeReachesTheKeptLists();
 };
 
 void TestCodeLists::opensOnClientTypes()
@@ -106,7 +109,7 @@ void TestCodeLists::savedRowsJoinTheTabsList()
     f.command("tbSave")->trigger();
     QVERIFY(f.db.prompter().messages.isEmpty());
     // Every row of the list is stored under the tab's type as it writes it.
-    QCOMPARE(stored(f.db, QStringLiteral("laiyuan")), (QStringList {"laiyuan/展会", "laiyuan/老客户's 介绍"}));
+    QCOMPARE(stored(f.db, QStringLiteral("laiyuan")), (QStringList {"laiyuan/测试来源甲", "laiyuan/老客户's 介绍"}));
     const auto offered = PickLists::codeListNames(f.db.data(), QStringLiteral("laiyuan"));
     QVERIFY(offered && offered->contains(QStringLiteral("老客户's 介绍")));
     QVERIFY(f.command("tbNew")->isEnabled());
@@ -183,7 +186,7 @@ void TestCodeLists::deleteAsksAndWritesAtOnce()
     QVERIFY(f.window->chooseType(QStringLiteral("laiyuan")));
     f.db.prompter().answers.enqueue(Prompter::No);
     QTest::keyClick(f.window->grid()->view(), Qt::Key_Delete);
-    QCOMPARE(f.db.prompter().messages.back().text, QStringLiteral("真的要删除 \" 客户来源 \"展会吗？"));
+    QCOMPARE(f.db.prompter().messages.back().text, QStringLiteral("真的要删除 \" 客户来源 \"测试来源甲吗？"));
     QCOMPARE(stored(f.db, QStringLiteral("laiyuan")).size(), 1);
     f.db.prompter().answers.enqueue(Prompter::Yes);
     f.command("tbDel")->trigger();
@@ -204,6 +207,39 @@ void TestCodeLists::failedSaveKeepsTheTypedRows()
     // Nothing lost: still editing, the typed row still there to save again.
     QVERIFY(f.command("tbSave")->isEnabled());
     QCOMPARE(shown(*f.window), QStringList {"主管"});
+}
+
+// A copy of the program keeps the code lists it read; another copy's save or removal through the
+// code-list window reaches it at its next use, and a change that bypassed the window (which never
+// happens in the program) shows that the kept lists are what it uses meanwhile.
+void TestCodeLists::anotherCopysChangeReachesTheKeptLists()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const QString type = QStringLiteral("laiyuan");
+    const auto before = PickLists::codeListNames(db.data(), type);
+    QVERIFY(before);
+    QVERIFY(!before->contains(QStringLiteral("测试来源甲")));
+
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES (?, '绕过')"), {type}));
+    QCOMPARE(PickLists::codeListNames(db.data(), type), before);
+
+    std::unique_ptr<Database> other = db.openSecond();
+    QVERIFY(other);
+    CodeListEditor editor(*other);
+    QVERIFY(editor.open(type));
+    const int row = editor.add();
+    editor.rows().setValue(row, QStringLiteral("F_name"), QStringLiteral("测试来源甲"));
+    QString error;
+    QVERIFY2(editor.save(&error), qPrintable(error));
+    const auto added = PickLists::codeListNames(db.data(), type);
+    QVERIFY(added);
+    QCOMPARE(*added, *before + QStringList({QStringLiteral("绕过"), QStringLiteral("测试来源甲")}));
+
+    QVERIFY2(editor.remove(editor.rows().rowCount() - 1, &error), qPrintable(error));
+    const auto removed = PickLists::codeListNames(db.data(), type);
+    QVERIFY(removed);
+    QCOMPARE(*removed, *before + QStringList({QStringLiteral("绕过")}));
 }
 
 QTEST_MAIN(TestCodeLists)
