@@ -1,5 +1,7 @@
 #include "CharTokenizer.h"
 
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -59,6 +61,48 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int size,
     return SQLITE_OK;
 }
 
+bool isWordByte(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+char lowerByte(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+}
+
+// A document's word gives each of its pairs and its last letter alone, so a letter always starts a
+// token. A query's word (as pairsQuery writes it: one pair, or one letter looked for as a prefix)
+// gives its pairs only, or the letter.
+int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
+                  int (*token)(void *, int, const char *, int, int, int))
+{
+    const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
+    int at = 0;
+    while (at < size) {
+        if (!isWordByte(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        int end = at;
+        while (end < size && isWordByte(static_cast<unsigned char>(text[end])))
+            ++end;
+        for (int i = at; i + 1 < end; ++i) {
+            const char pair[2]
+                = {lowerByte(static_cast<unsigned char>(text[i])), lowerByte(static_cast<unsigned char>(text[i + 1]))};
+            if (const int rc = token(context, 0, pair, 2, i, i + 2); rc != SQLITE_OK)
+                return rc;
+        }
+        if (!query || end - at == 1) {
+            const char last = lowerByte(static_cast<unsigned char>(text[end - 1]));
+            if (const int rc = token(context, 0, &last, 1, end - 1, end); rc != SQLITE_OK)
+                return rc;
+        }
+        at = end;
+    }
+    return SQLITE_OK;
+}
+
 fts5_api *ftsOf(sqlite3 *connection)
 {
     fts5_api *api = nullptr;
@@ -82,7 +126,9 @@ bool registerOn(sqlite3 *connection, QString *error)
         return false;
     }
     static fts5_tokenizer methods {create, destroy, tokenize};
-    if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK) {
+    static fts5_tokenizer pairs {create, destroy, tokenizePairs};
+    if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK
+        || api->xCreateTokenizer(api, PairsName, nullptr, &pairs, nullptr) != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(connection));
         return false;
@@ -101,6 +147,24 @@ QString phrase(const QString &column, const QString &text)
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return QStringLiteral("{%1} : \"%2\"").arg(column, quoted);
+}
+
+QString pairsQuery(const QString &pattern)
+{
+    QString letters;
+    for (const QChar c : pattern) {
+        if (c.unicode() < 0x80 && isWordByte(static_cast<unsigned char>(c.unicode())))
+            letters += c.toLower();
+    }
+    if (letters.size() == 1)
+        return QStringLiteral("\"%1\" *").arg(letters);
+    QStringList pairs;
+    for (qsizetype i = 0; i + 1 < letters.size(); ++i) {
+        const QString pair = QStringLiteral("\"%1\"").arg(letters.mid(i, 2));
+        if (!pairs.contains(pair))
+            pairs.append(pair);
+    }
+    return pairs.join(QStringLiteral(" AND "));
 }
 
 } // namespace CharTokenizer

@@ -544,6 +544,14 @@ QList<IndexDef> buildIndexes()
         QStringLiteral("ux_t_loginguard_code"), QStringLiteral("t_loginguard"), {QStringLiteral("F_OperCode")}, true};
     guard.version = 8;
     list.append(std::move(guard));
+
+    // The goods picker's first screen, in its order of codes (pinyin order, as lists sort text).
+    IndexDef goods {QStringLiteral("ix_t_goods_sort_f_code"),
+                    QStringLiteral("t_goods"),
+                    {QStringLiteral("F_code"), QStringLiteral("F_ID")}};
+    goods.order = IndexDef::Order::Chinese;
+    goods.version = Schema::GoodsSearchStep;
+    list.append(std::move(goods));
     return list;
 }
 
@@ -561,7 +569,19 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("F_ID"),
              {QStringLiteral("F_pinyin")},
              14,
-             true}};
+             TextSearchDef::Tokens::LetterPairs},
+            // The goods picker's search: code, name and the name's pinyin.
+            {QStringLiteral("t_goods_fts"),
+             QStringLiteral("t_goods"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_code"), QStringLiteral("F_name")},
+             Schema::GoodsSearchStep},
+            {QStringLiteral("t_goods_pyfts"),
+             QStringLiteral("t_goods"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_pinyin")},
+             Schema::GoodsSearchStep,
+             TextSearchDef::Tokens::LetterPairs}};
 }
 
 } // namespace

@@ -133,9 +133,13 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
                                .arg(search.name, columns, search.key, newValues.join(QStringLiteral(", ")));
     const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
+    // Pairs of letters are tokens that need no positions; one letter is found through its prefix index.
+    const QString tokens = search.tokens == TextSearchDef::Tokens::LetterPairs
+        ? QStringLiteral("tokenize='%1', detail=none, prefix='1'").arg(QLatin1String(CharTokenizer::PairsName))
+        : QStringLiteral("tokenize='%1'").arg(QLatin1String(CharTokenizer::Name));
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='%5')")
-            .arg(search.name, columns, search.table, search.key, QLatin1String(CharTokenizer::Name)),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', %5)")
+            .arg(search.name, columns, search.table, search.key, tokens),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
             .arg(textSearchInsertTrigger(search), search.table, insert),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(search.name, search.table, remove),
@@ -208,16 +212,38 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
     return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
 }
 
+QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text)
+{
+    if (search.tokens == TextSearchDef::Tokens::LetterPairs)
+        return CharTokenizer::pairsQuery(text);
+    return CharTokenizer::phrase(columns.join(u' '), text);
+}
+
 QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
-                                         const QString &text, QVariantList *params, bool scan) const
+                                         const QString &text, QVariantList *params, bool scan,
+                                         const QStringList &alsoIn) const
 {
     const Pinyin::Query pinyin = Pinyin::queryOf(text);
-    if (pinyin.patterns.isEmpty()) {
+    const QStringList columns = QStringList {column} + alsoIn;
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    for (const QString &other : alsoIn) {
+        if (Schema::textSearchOf(table, other) != names)
+            names = nullptr; // one search index must hold them all
+    }
+    const QString namePhrase = names ? searchQuery(*names, columns, text) : QString();
+    if (alsoIn.isEmpty() && pinyin.patterns.isEmpty()) {
         if (scan) {
             params->append(likeContains(text));
             return likeIgnoreCase(column);
         }
         return containsIgnoreCase(table, column, text, params);
+    }
+
+    QStringList plain;
+    QVariantList plainParams;
+    for (const QString &name : columns) {
+        plain.append(likeIgnoreCase(name));
+        plainParams.append(likeContains(text));
     }
     QStringList sounds;
     QVariantList soundParams;
@@ -225,32 +251,40 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
         sounds.append(likeIgnoreCase(pinyinColumn));
         soundParams.append(likeContains(pattern));
     }
-    QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
-    for (const QString &run : pinyin.hanRuns) {
-        sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
-        soundParams.append(likeContains(run));
+    QString decides = plain.join(QStringLiteral(" OR "));
+    QVariantList decidesParams = plainParams;
+    if (!sounds.isEmpty()) {
+        QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
+        for (const QString &run : pinyin.hanRuns) {
+            sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
+            soundParams.append(likeContains(run));
+        }
+        decides += QStringLiteral(" OR (%1)").arg(sounding);
+        decidesParams += soundParams;
     }
-    const QString decides = QStringLiteral("(%1 OR (%2))").arg(likeIgnoreCase(column), sounding);
+    decides = QStringLiteral("(%1)").arg(decides);
 
-    const TextSearchDef *names = Schema::textSearchOf(table, column);
     const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
-    const QString namePhrase = CharTokenizer::phrase(column, text);
-    QStringList soundPhrases;
-    for (const QString &pattern : pinyin.patterns)
-        soundPhrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
-    if (scan || m_engine == Engine::Postgres || !names || !pinyins || namePhrase.isEmpty()) {
-        params->append(likeContains(text));
-        *params += soundParams;
+    QStringList soundQueries;
+    bool soundsIndexed = pinyin.patterns.isEmpty() || pinyins;
+    for (const QString &pattern : pinyin.patterns) {
+        const QString query = pinyins ? searchQuery(*pinyins, {pinyinColumn}, pattern) : QString();
+        soundsIndexed = soundsIndexed && !query.isEmpty();
+        soundQueries.append(QStringLiteral("(%1)").arg(query));
+    }
+    if (scan || m_engine == Engine::Postgres || namePhrase.isEmpty() || !soundsIndexed) {
+        *params += decidesParams;
         return decides;
     }
-    // Each index proposes the rows of its column; LIKE decides, as for a name alone.
+    // Each index proposes the rows of its columns; LIKE decides, as for a name alone.
+    QString proposed = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(names->name);
     params->append(namePhrase);
-    params->append(soundPhrases.join(QStringLiteral(" OR ")));
-    params->append(likeContains(text));
-    *params += soundParams;
-    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ? UNION SELECT rowid FROM %3 WHERE %3 MATCH ?) "
-                          "AND %4")
-        .arg(names->key, names->name, pinyins->name, decides);
+    if (!soundQueries.isEmpty()) {
+        proposed += QStringLiteral(" UNION SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(pinyins->name);
+        params->append(soundQueries.join(QStringLiteral(" OR ")));
+    }
+    *params += decidesParams;
+    return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposed, decides);
 }
 
 QString SqlDialect::orderByText(const QString &expr) const

@@ -61,8 +61,13 @@ public:
     // pinyin kept beside it (Pinyin::keyOf) contains them": the initials or full pinyin of the name
     // hold the letters, and for a mixed text (上海hx) the name holds its Han characters. Through the
     // search indexes of both columns where there are, unless `scan` (a common text).
+    // `alsoIn`: further columns that may contain the text itself (the goods' codes).
     QString containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
-                                 const QString &text, QVariantList *params, bool scan = false) const;
+                                 const QString &text, QVariantList *params, bool scan = false,
+                                 const QStringList &alsoIn = {}) const;
+    // The FTS5 query that proposes the rows where `columns` (all in `search`) contain `text`;
+    // empty when the index cannot look for it.
+    static QString searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text);
     // "expr" as a sort key of a text column: Chinese in pinyin order.
     QString orderByText(const QString &expr) const;
     // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless
