@@ -1,5 +1,7 @@
 #include "CharTokenizer.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -61,41 +63,44 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int size,
     return SQLITE_OK;
 }
 
-bool isWordByte(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 char lowerByte(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
 }
 
-// A document's word gives each of its pairs and its last letter alone, so a letter always starts a
-// token. A query's word (as pairsQuery writes it: one pair, or one letter looked for as a prefix)
-// gives its pairs only, or the letter.
+// A document's word (a run without white space) gives each pair of neighbouring characters and
+// its last character alone, so every character starts a token. A query's word (as pairsQuery
+// writes it: one pair, or one character looked for as a prefix) gives its pairs, or the character.
 int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
                   int (*token)(void *, int, const char *, int, int, int))
 {
     const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
+    QByteArray piece;
     int at = 0;
     while (at < size) {
-        if (!isWordByte(static_cast<unsigned char>(text[at]))) {
+        if (isAsciiSpace(static_cast<unsigned char>(text[at]))) {
             ++at;
             continue;
         }
+        // The starts of the word's characters.
         int end = at;
-        while (end < size && isWordByte(static_cast<unsigned char>(text[end])))
-            ++end;
-        for (int i = at; i + 1 < end; ++i) {
-            const char pair[2]
-                = {lowerByte(static_cast<unsigned char>(text[i])), lowerByte(static_cast<unsigned char>(text[i + 1]))};
-            if (const int rc = token(context, 0, pair, 2, i, i + 2); rc != SQLITE_OK)
-                return rc;
+        QList<int> starts;
+        while (end < size && !isAsciiSpace(static_cast<unsigned char>(text[end]))) {
+            starts.append(end);
+            end += std::min(sequenceLength(static_cast<unsigned char>(text[end])), size - end);
         }
-        if (!query || end - at == 1) {
-            const char last = lowerByte(static_cast<unsigned char>(text[end - 1]));
-            if (const int rc = token(context, 0, &last, 1, end - 1, end); rc != SQLITE_OK)
+        starts.append(end);
+        const qsizetype characters = starts.size() - 1;
+        for (qsizetype i = 0; i < characters; ++i) {
+            const bool last = i + 1 == characters;
+            if (last && query && characters > 1)
+                break;
+            const int from = starts.at(i);
+            const int to = starts.at(last ? i + 1 : i + 2);
+            piece.resize(to - from);
+            for (int b = from; b < to; ++b)
+                piece[b - from] = lowerByte(static_cast<unsigned char>(text[b]));
+            if (const int rc = token(context, 0, piece.constData(), int(piece.size()), from, to); rc != SQLITE_OK)
                 return rc;
         }
         at = end;
@@ -149,22 +154,37 @@ QString phrase(const QString &column, const QString &text)
     return QStringLiteral("{%1} : \"%2\"").arg(column, quoted);
 }
 
-QString pairsQuery(const QString &pattern)
+QString pairsQuery(const QString &text)
 {
-    QString letters;
-    for (const QChar c : pattern) {
-        if (c.unicode() < 0x80 && isWordByte(static_cast<unsigned char>(c.unicode())))
-            letters += c.toLower();
+    // LIKE folds ASCII letters only; so does the index.
+    QString folded;
+    for (const QChar c : text)
+        folded += c.unicode() < 0x80 ? QChar(lowerByte(static_cast<unsigned char>(c.unicode()))) : c;
+    const auto quoted = [](QString piece) {
+        // Inside an FTS5 string only the double quote is special.
+        return QStringLiteral("\"%1\"").arg(piece.replace(u'"', QStringLiteral("\"\"")));
+    };
+    QStringList tokens;
+    QList<uint> word;
+    auto endWord = [&] {
+        if (word.size() == 1)
+            tokens.append(quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData()), 1))
+                          + QStringLiteral(" *"));
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            const QString pair = quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData() + i), 2));
+            if (!tokens.contains(pair))
+                tokens.append(pair);
+        }
+        word.clear();
+    };
+    for (const uint c : folded.toUcs4()) {
+        if (c < 0x80 && isAsciiSpace(static_cast<unsigned char>(c)))
+            endWord();
+        else
+            word.append(c);
     }
-    if (letters.size() == 1)
-        return QStringLiteral("\"%1\" *").arg(letters);
-    QStringList pairs;
-    for (qsizetype i = 0; i + 1 < letters.size(); ++i) {
-        const QString pair = QStringLiteral("\"%1\"").arg(letters.mid(i, 2));
-        if (!pairs.contains(pair))
-            pairs.append(pair);
-    }
-    return pairs.join(QStringLiteral(" AND "));
+    endWord();
+    return tokens.join(QStringLiteral(" AND "));
 }
 
 } // namespace CharTokenizer

@@ -20,16 +20,16 @@ bool registerOn(sqlite3 *connection, QString *error = nullptr);
 // text has no character the index holds.
 QString phrase(const QString &column, const QString &text);
 
-// SQLite full-text tokenizer "pairs", for pinyin keys (runs of ASCII letters and digits): each
-// letter with the one after it in its word is a token, a word's last letter a token alone. Every
-// row's pinyin holds nearly every letter, so single letters say little about a row; the pairs of
-// letters a search holds do, and each pair is one token, so a table of pairs needs no positions
-// (detail=none) and keeps a one-letter prefix index for searches of one letter.
+// SQLite full-text tokenizer "pairs": each character with the one after it in its word (a run
+// without ASCII white space) is a token, a word's last character a token alone. A single character
+// says little about a row where every row holds the same few (the letters of pinyin keys, the
+// digits of codes); the pairs a search holds do, and each pair is one token, so a table of pairs
+// needs no positions (detail=none) and keeps a one-character prefix index for searches of one.
 inline constexpr char PairsName[] = "pairs";
 
-// The FTS5 query that proposes the rows whose pinyin (indexed by pairs) contains `pattern`, letters
-// and digits only: every pair of letters it holds, or for one letter each pair that starts with
-// it; empty when the pattern holds nothing else.
-QString pairsQuery(const QString &pattern);
+// The FTS5 query that proposes the rows whose columns (indexed by pairs) contain `text`: every pair
+// of characters in each of its words, or for a word of one character each token that starts with
+// it; empty when the text is white space only.
+QString pairsQuery(const QString &text);
 
 } // namespace CharTokenizer

@@ -531,7 +531,7 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
     for (const TextSearchDef &search : Schema::textSearches()) {
         bool build = search.version == Schema::GoodsSearchStep;
         if (database.engine() == Engine::Sqlite && search.version < Schema::GoodsSearchStep
-            && search.tokens == TextSearchDef::Tokens::LetterPairs) {
+            && search.tokens == TextSearchDef::Tokens::CharacterPairs) {
             if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
                            {search.name}, error))
                 return false;
@@ -589,7 +589,7 @@ int piecesAfter(const Database &database, int version)
                 pieces += TextSearchPieces;
             // The pinyin built again by pairs of letters.
             if (step.version == Schema::GoodsSearchStep && version >= search.version
-                && search.version < Schema::GoodsSearchStep && search.tokens == TextSearchDef::Tokens::LetterPairs
+                && search.version < Schema::GoodsSearchStep && search.tokens == TextSearchDef::Tokens::CharacterPairs
                 && database.engine() == Engine::Sqlite)
                 pieces += TextSearchPieces;
         }

@@ -569,19 +569,14 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("F_ID"),
              {QStringLiteral("F_pinyin")},
              14,
-             TextSearchDef::Tokens::LetterPairs},
-            // The goods picker's search: code, name and the name's pinyin.
+             TextSearchDef::Tokens::CharacterPairs},
+            // The goods picker's search of codes, names and the names' pinyin, one index for all.
             {QStringLiteral("t_goods_fts"),
              QStringLiteral("t_goods"),
              QStringLiteral("F_ID"),
-             {QStringLiteral("F_code"), QStringLiteral("F_name")},
-             Schema::GoodsSearchStep},
-            {QStringLiteral("t_goods_pyfts"),
-             QStringLiteral("t_goods"),
-             QStringLiteral("F_ID"),
-             {QStringLiteral("F_pinyin")},
+             {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_pinyin")},
              Schema::GoodsSearchStep,
-             TextSearchDef::Tokens::LetterPairs}};
+             TextSearchDef::Tokens::CharacterPairs}};
 }
 
 } // namespace

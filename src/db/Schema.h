@@ -84,9 +84,9 @@ struct TextSearchDef
     QString key; // the table's counter column
     QStringList columns;
     int version = 3; // the migration step that creates it
-    // On SQLite: by characters, or for pinyin keys by pairs of letters (CharTokenizer::PairsName),
-    // since every key holds nearly every letter and one letter is no sign of a match.
-    enum class Tokens { Characters, LetterPairs };
+    // On SQLite: by characters, or by pairs of characters (CharTokenizer::PairsName) where every
+    // row holds nearly every character (letters of pinyin keys, digits of codes).
+    enum class Tokens { Characters, CharacterPairs };
     Tokens tokens = Tokens::Characters;
 };
 

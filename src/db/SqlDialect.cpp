@@ -134,7 +134,7 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
     const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
     // Pairs of letters are tokens that need no positions; one letter is found through its prefix index.
-    const QString tokens = search.tokens == TextSearchDef::Tokens::LetterPairs
+    const QString tokens = search.tokens == TextSearchDef::Tokens::CharacterPairs
         ? QStringLiteral("tokenize='%1', detail=none, prefix='1'").arg(QLatin1String(CharTokenizer::PairsName))
         : QStringLiteral("tokenize='%1'").arg(QLatin1String(CharTokenizer::Name));
     return {
@@ -214,9 +214,60 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
 
 QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text)
 {
-    if (search.tokens == TextSearchDef::Tokens::LetterPairs)
+    if (search.tokens == TextSearchDef::Tokens::CharacterPairs)
         return CharTokenizer::pairsQuery(text);
     return CharTokenizer::phrase(columns.join(u' '), text);
+}
+
+std::optional<SqlDialect::Proposal> SqlDialect::proposedByIndexes(const QString &table, const QString &column,
+                                                                  const QString &pinyinColumn, const QString &text,
+                                                                  const QStringList &alsoIn, bool duplicates) const
+{
+    if (m_engine != Engine::Sqlite)
+        return std::nullopt;
+    const QStringList columns = QStringList {column} + alsoIn;
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    for (const QString &other : alsoIn) {
+        if (Schema::textSearchOf(table, other) != names)
+            return std::nullopt; // one search index must hold them all
+    }
+    if (!names)
+        return std::nullopt;
+    const Pinyin::Query pinyin = Pinyin::queryOf(text);
+    const QString select = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?");
+    if (!pinyin.hanRuns.isEmpty()) {
+        // A mixed text (上海hx): the name holds its Han characters either way, so they alone
+        // propose the rows, as few as a search of them in Chinese reads.
+        QStringList runs;
+        for (const QString &run : pinyin.hanRuns)
+            runs.append(searchQuery(*names, columns, run));
+        return Proposal {select.arg(names->name), {runs.join(QStringLiteral(" AND "))}};
+    }
+    const QString namePhrase = searchQuery(*names, columns, text);
+    if (namePhrase.isEmpty())
+        return std::nullopt;
+    Proposal proposal {select.arg(names->name), {namePhrase}};
+    if (pinyin.patterns.isEmpty())
+        return proposal;
+    const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
+    if (!pinyins)
+        return std::nullopt;
+    QStringList sounds;
+    for (const QString &pattern : pinyin.patterns) {
+        const QString query = searchQuery(*pinyins, {pinyinColumn}, pattern);
+        if (query.isEmpty())
+            return std::nullopt;
+        sounds.append(QStringLiteral("(%1)").arg(query));
+    }
+    if (pinyins == names) {
+        // One index of both: one query.
+        proposal.params.first() = QStringLiteral("(%1) OR %2").arg(namePhrase, sounds.join(QStringLiteral(" OR ")));
+        return proposal;
+    }
+    proposal.sql
+        += (duplicates ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) + select.arg(pinyins->name);
+    proposal.params.append(sounds.join(QStringLiteral(" OR ")));
+    return proposal;
 }
 
 QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
@@ -224,13 +275,6 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
                                          const QStringList &alsoIn) const
 {
     const Pinyin::Query pinyin = Pinyin::queryOf(text);
-    const QStringList columns = QStringList {column} + alsoIn;
-    const TextSearchDef *names = Schema::textSearchOf(table, column);
-    for (const QString &other : alsoIn) {
-        if (Schema::textSearchOf(table, other) != names)
-            names = nullptr; // one search index must hold them all
-    }
-    const QString namePhrase = names ? searchQuery(*names, columns, text) : QString();
     if (alsoIn.isEmpty() && pinyin.patterns.isEmpty()) {
         if (scan) {
             params->append(likeContains(text));
@@ -239,52 +283,37 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
         return containsIgnoreCase(table, column, text, params);
     }
 
-    QStringList plain;
-    QVariantList plainParams;
-    for (const QString &name : columns) {
-        plain.append(likeIgnoreCase(name));
-        plainParams.append(likeContains(text));
+    QStringList decides;
+    QVariantList decidesParams;
+    for (const QString &name : QStringList {column} + alsoIn) {
+        decides.append(likeIgnoreCase(name));
+        decidesParams.append(likeContains(text));
     }
-    QStringList sounds;
-    QVariantList soundParams;
-    for (const QString &pattern : pinyin.patterns) {
-        sounds.append(likeIgnoreCase(pinyinColumn));
-        soundParams.append(likeContains(pattern));
-    }
-    QString decides = plain.join(QStringLiteral(" OR "));
-    QVariantList decidesParams = plainParams;
-    if (!sounds.isEmpty()) {
+    if (!pinyin.patterns.isEmpty()) {
+        QStringList sounds;
+        for (const QString &pattern : pinyin.patterns) {
+            sounds.append(likeIgnoreCase(pinyinColumn));
+            decidesParams.append(likeContains(pattern));
+        }
         QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
         for (const QString &run : pinyin.hanRuns) {
             sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
-            soundParams.append(likeContains(run));
+            decidesParams.append(likeContains(run));
         }
-        decides += QStringLiteral(" OR (%1)").arg(sounding);
-        decidesParams += soundParams;
+        decides.append(QStringLiteral("(%1)").arg(sounding));
     }
-    decides = QStringLiteral("(%1)").arg(decides);
-
-    const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
-    QStringList soundQueries;
-    bool soundsIndexed = pinyin.patterns.isEmpty() || pinyins;
-    for (const QString &pattern : pinyin.patterns) {
-        const QString query = pinyins ? searchQuery(*pinyins, {pinyinColumn}, pattern) : QString();
-        soundsIndexed = soundsIndexed && !query.isEmpty();
-        soundQueries.append(QStringLiteral("(%1)").arg(query));
-    }
-    if (scan || m_engine == Engine::Postgres || namePhrase.isEmpty() || !soundsIndexed) {
+    const QString decided = QStringLiteral("(%1)").arg(decides.join(QStringLiteral(" OR ")));
+    const std::optional<Proposal> proposal
+        = scan ? std::nullopt : proposedByIndexes(table, column, pinyinColumn, text, alsoIn);
+    if (!proposal) {
         *params += decidesParams;
-        return decides;
+        return decided;
     }
-    // Each index proposes the rows of its columns; LIKE decides, as for a name alone.
-    QString proposed = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(names->name);
-    params->append(namePhrase);
-    if (!soundQueries.isEmpty()) {
-        proposed += QStringLiteral(" UNION SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(pinyins->name);
-        params->append(soundQueries.join(QStringLiteral(" OR ")));
-    }
+    // The indexes propose the rows; LIKE decides, as for a name alone.
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    *params += proposal->params;
     *params += decidesParams;
-    return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposed, decides);
+    return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposal->sql, decided);
 }
 
 QString SqlDialect::orderByText(const QString &expr) const

@@ -262,6 +262,10 @@ void TestPinyinSearch::indexesProposeEveryMatch()
             db.data().RunSQL(QStringLiteral("INSERT INTO %1 (F_code, F_name, F_pinyin) VALUES (?, ?, ?)").arg(table),
                              {QStringLiteral("C%1x").arg(i), name, key}));
         texts << name << QStringLiteral("C%1").arg(i);
+        // Mixed: the name's first characters, then letters of its initials or of its full pinyin.
+        const QStringList words = key.split(u' ', Qt::SkipEmptyParts);
+        for (int han = 1; han <= 2 && !words.isEmpty(); ++han)
+            texts << name.left(han) + words.first().mid(han) << name.left(han) + words.last().right(3);
         for (const QString &word : key.split(u' ', Qt::SkipEmptyParts)) {
             texts.append(word);
             for (int length = 1; length <= 3; ++length)
