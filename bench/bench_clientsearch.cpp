@@ -263,7 +263,7 @@ int main(int argc, char *argv[])
     };
     // The pinyin keystroke and the Chinese one it stands for, compared in the end.
     const QList<std::pair<const char *, const char *>> pairs {
-        {"pinyin, 1 letter", "name contains, 1 char"},   {"pinyin, 2 letters", "name contains, 2 chars (scan)"},
+        {"pinyin, 1 letter", "name contains, 1 char"},   {"pinyin, 2 letters", "name contains, 2 chars"},
         {"pinyin, 3 letters", "name contains, 3 chars"}, {"pinyin, full", "name contains, 3 chars"},
         {"pinyin, mixed", "name contains, 3 chars"},     {"pinyin, rare", "name contains, rare"},
         {"pinyin, absent", "name contains, absent"},     {"pinyin, 3 letters, by city", "name contains 3, by city"},
@@ -313,8 +313,9 @@ int main(int argc, char *argv[])
         model.setStatement(statement.sql, statement.params);
         std::optional<TextSearchStats::RowsProbe> probe;
         if (countedBy) {
-            probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"), column,
-                                                  filter.searchText.trimmed());
+            probe = TextSearchStats::fewRowsProbe(
+                database, QStringLiteral("t_client"), column, filter.searchText.trimmed(),
+                c.field == ClientFilter::Name ? QLatin1String(Pinyin::KeyColumn) : QLatin1String());
             model.setTotalsStatement(
                 countedBy->sql, countedBy->params,
                 probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit})

@@ -239,9 +239,10 @@ bool ClientListPanel::RefreshClientList()
     const std::optional<SqlCondition> counted = ClientQuery::CountedClientList(dialect, m_context.session(), shown);
     std::optional<SqlListModel::TotalsChoice> choice;
     if (counted) {
-        const auto probe = TextSearchStats::fewRowsProbe(m_context.database(), QStringLiteral("t_client"),
-                                                         ClientQuery::containsColumnOf(shown.searchField),
-                                                         shown.searchText.trimmed());
+        const auto probe = TextSearchStats::fewRowsProbe(
+            m_context.database(), QStringLiteral("t_client"), ClientQuery::containsColumnOf(shown.searchField),
+            shown.searchText.trimmed(),
+            shown.searchField == ClientFilter::Name ? QLatin1String(Pinyin::KeyColumn) : QLatin1String());
         if (probe)
             choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
     }

@@ -1,5 +1,9 @@
 #include "CharTokenizer.h"
 
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -59,6 +63,51 @@ int tokenize(Fts5Tokenizer *, void *context, int, const char *text, int size,
     return SQLITE_OK;
 }
 
+char lowerByte(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
+}
+
+// A document's word (a run without white space) gives each pair of neighbouring characters and
+// its last character alone, so every character starts a token. A query's word (as pairsQuery
+// writes it: one pair, or one character looked for as a prefix) gives its pairs, or the character.
+int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
+                  int (*token)(void *, int, const char *, int, int, int))
+{
+    const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
+    QByteArray piece;
+    int at = 0;
+    while (at < size) {
+        if (isAsciiSpace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        // The starts of the word's characters.
+        int end = at;
+        QList<int> starts;
+        while (end < size && !isAsciiSpace(static_cast<unsigned char>(text[end]))) {
+            starts.append(end);
+            end += std::min(sequenceLength(static_cast<unsigned char>(text[end])), size - end);
+        }
+        starts.append(end);
+        const qsizetype characters = starts.size() - 1;
+        for (qsizetype i = 0; i < characters; ++i) {
+            const bool last = i + 1 == characters;
+            if (last && query && characters > 1)
+                break;
+            const int from = starts.at(i);
+            const int to = starts.at(last ? i + 1 : i + 2);
+            piece.resize(to - from);
+            for (int b = from; b < to; ++b)
+                piece[b - from] = lowerByte(static_cast<unsigned char>(text[b]));
+            if (const int rc = token(context, 0, piece.constData(), int(piece.size()), from, to); rc != SQLITE_OK)
+                return rc;
+        }
+        at = end;
+    }
+    return SQLITE_OK;
+}
+
 fts5_api *ftsOf(sqlite3 *connection)
 {
     fts5_api *api = nullptr;
@@ -82,7 +131,9 @@ bool registerOn(sqlite3 *connection, QString *error)
         return false;
     }
     static fts5_tokenizer methods {create, destroy, tokenize};
-    if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK) {
+    static fts5_tokenizer pairs {create, destroy, tokenizePairs};
+    if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK
+        || api->xCreateTokenizer(api, PairsName, nullptr, &pairs, nullptr) != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(connection));
         return false;
@@ -101,6 +152,39 @@ QString phrase(const QString &column, const QString &text)
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
     return QStringLiteral("{%1} : \"%2\"").arg(column, quoted);
+}
+
+QString pairsQuery(const QString &text)
+{
+    // LIKE folds ASCII letters only; so does the index.
+    QString folded;
+    for (const QChar c : text)
+        folded += c.unicode() < 0x80 ? QChar(lowerByte(static_cast<unsigned char>(c.unicode()))) : c;
+    const auto quoted = [](QString piece) {
+        // Inside an FTS5 string only the double quote is special.
+        return QStringLiteral("\"%1\"").arg(piece.replace(u'"', QStringLiteral("\"\"")));
+    };
+    QStringList tokens;
+    QList<uint> word;
+    auto endWord = [&] {
+        if (word.size() == 1)
+            tokens.append(quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData()), 1))
+                          + QStringLiteral(" *"));
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            const QString pair = quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData() + i), 2));
+            if (!tokens.contains(pair))
+                tokens.append(pair);
+        }
+        word.clear();
+    };
+    for (const uint c : folded.toUcs4()) {
+        if (c < 0x80 && isAsciiSpace(static_cast<unsigned char>(c)))
+            endWord();
+        else
+            word.append(c);
+    }
+    endWord();
+    return tokens.join(QStringLiteral(" AND "));
 }
 
 } // namespace CharTokenizer

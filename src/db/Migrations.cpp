@@ -1,5 +1,6 @@
 #include "Migrations.h"
 
+#include "CharTokenizer.h"
 #include "ChineseCollation.h"
 #include "Database.h"
 #include "MoneySql.h"
@@ -506,6 +507,54 @@ bool addPinyin(Transaction &transaction, QString *error)
     return true;
 }
 
+// The clients' pinyin was indexed by single letters, which nearly every key holds, so a search of
+// two letters or more walked most of the index: it is built again by pairs of letters. The goods
+// get the search indexes and the order of codes their picker reads at a million goods. Taken again,
+// the step builds what it makes anew.
+bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
+{
+    Database &database = transaction.database();
+    QSqlQuery query(database.connection());
+    for (const IndexDef &index : Schema::indexes()) {
+        if (index.version != Schema::GoodsSearchStep)
+            continue;
+        if (!execBound(query, QStringLiteral("DROP INDEX IF EXISTS %1").arg(index.name), {}, error)
+            || !execBound(query, database.dialect().createIndex(index), {}, error))
+            return false;
+        advanceMeter();
+    }
+    if (database.engine() == Engine::Postgres) {
+        // Without pg_trgm (refused when the list's indexes were made) the goods are scanned.
+        if (!execBound(query, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), {}, error)
+            || !query.next())
+            return false;
+        const bool trigrams = query.value(0).toInt() > 0;
+        query.finish();
+        if (!trigrams)
+            return true;
+    }
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        bool build = search.version == Schema::GoodsSearchStep;
+        if (database.engine() == Engine::Sqlite && search.version < Schema::GoodsSearchStep
+            && search.tokens == TextSearchDef::Tokens::CharacterPairs) {
+            if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                           {search.name}, error))
+                return false;
+            build = !query.next() || !query.value(0).toString().contains(QLatin1String(CharTokenizer::PairsName));
+            query.finish();
+        }
+        if (!build)
+            continue;
+        for (const QString &statement : database.dialect().dropTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
+                return false;
+        }
+        if (!createTextSearch(transaction, search, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -541,6 +590,11 @@ int piecesAfter(const Database &database, int version)
                 pieces += database.engine() == Engine::Sqlite ? TextSearchPieces : int(search.columns.size());
             // Built again from the trigrams an earlier step made.
             if (step.version == CharacterIndexStep && version >= search.version && search.version < CharacterIndexStep
+                && database.engine() == Engine::Sqlite)
+                pieces += TextSearchPieces;
+            // The pinyin built again by pairs of letters.
+            if (step.version == Schema::GoodsSearchStep && version >= search.version
+                && search.version < Schema::GoodsSearchStep && search.tokens == TextSearchDef::Tokens::CharacterPairs
                 && database.engine() == Engine::Sqlite)
                 pieces += TextSearchPieces;
         }
@@ -626,6 +680,8 @@ const QList<Migration> &steps()
         {14, "pinyin beside the names of clients, contacts, goods and employees, to find them by", addPinyin},
         {15, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
         {17, "operators who must set a password at their next sign-in", addPasswordChangeFlag},
+        {Schema::GoodsSearchStep, "the goods' search indexes and the clients' pinyin indexed by pairs of letters",
+         indexGoodsAndPinyinPairs},
     };
     return all;
 }

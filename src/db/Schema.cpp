@@ -546,6 +546,14 @@ QList<IndexDef> buildIndexes()
         QStringLiteral("ux_t_loginguard_code"), QStringLiteral("t_loginguard"), {QStringLiteral("F_OperCode")}, true};
     guard.version = 8;
     list.append(std::move(guard));
+
+    // The goods picker's first screen, in its order of codes (pinyin order, as lists sort text).
+    IndexDef goods {QStringLiteral("ix_t_goods_sort_f_code"),
+                    QStringLiteral("t_goods"),
+                    {QStringLiteral("F_code"), QStringLiteral("F_ID")}};
+    goods.order = IndexDef::Order::Chinese;
+    goods.version = Schema::GoodsSearchStep;
+    list.append(std::move(goods));
     return list;
 }
 
@@ -563,7 +571,14 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("F_ID"),
              {QStringLiteral("F_pinyin")},
              14,
-             true}};
+             TextSearchDef::Tokens::CharacterPairs},
+            // The goods picker's search of codes, names and the names' pinyin, one index for all.
+            {QStringLiteral("t_goods_fts"),
+             QStringLiteral("t_goods"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_pinyin")},
+             Schema::GoodsSearchStep,
+             TextSearchDef::Tokens::CharacterPairs}};
 }
 
 } // namespace

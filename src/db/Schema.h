@@ -84,13 +84,17 @@ struct TextSearchDef
     QString key; // the table's counter column
     QStringList columns;
     int version = 3; // the migration step that creates it
-    // On SQLite by trigrams rather than characters: for Latin letters, of which every row has the
-    // same few, one letter is no sign of a match. Finds texts of three characters or more.
-    bool trigrams = false;
+    // On SQLite: by characters, or by pairs of characters (CharTokenizer::PairsName) where every
+    // row holds nearly every character (letters of pinyin keys, digits of codes).
+    enum class Tokens { Characters, CharacterPairs };
+    Tokens tokens = Tokens::Characters;
 };
 
 // The tables of the database and their indexes, as data. Every DDL statement is generated from it.
 namespace Schema {
+
+// The step that indexes the goods for the picker's search and order.
+inline constexpr int GoodsSearchStep = 18;
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();

@@ -133,9 +133,13 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
                                .arg(search.name, columns, search.key, newValues.join(QStringLiteral(", ")));
     const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
+    // Pairs of letters are tokens that need no positions; one letter is found through its prefix index.
+    const QString tokens = search.tokens == TextSearchDef::Tokens::CharacterPairs
+        ? QStringLiteral("tokenize='%1', detail=none, prefix='1'").arg(QLatin1String(CharTokenizer::PairsName))
+        : QStringLiteral("tokenize='%1'").arg(QLatin1String(CharTokenizer::Name));
     return {
-        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', tokenize='%5')")
-            .arg(search.name, columns, search.table, search.key, QLatin1String(CharTokenizer::Name)),
+        QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', %5)")
+            .arg(search.name, columns, search.table, search.key, tokens),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
             .arg(textSearchInsertTrigger(search), search.table, insert),
         QStringLiteral("CREATE TRIGGER %1_ad AFTER DELETE ON %2 BEGIN %3 END").arg(search.name, search.table, remove),
@@ -208,49 +212,108 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
     return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
 }
 
+QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text)
+{
+    if (search.tokens == TextSearchDef::Tokens::CharacterPairs)
+        return CharTokenizer::pairsQuery(text);
+    return CharTokenizer::phrase(columns.join(u' '), text);
+}
+
+std::optional<SqlDialect::Proposal> SqlDialect::proposedByIndexes(const QString &table, const QString &column,
+                                                                  const QString &pinyinColumn, const QString &text,
+                                                                  const QStringList &alsoIn, bool duplicates) const
+{
+    if (m_engine != Engine::Sqlite)
+        return std::nullopt;
+    const QStringList columns = QStringList {column} + alsoIn;
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    for (const QString &other : alsoIn) {
+        if (Schema::textSearchOf(table, other) != names)
+            return std::nullopt; // one search index must hold them all
+    }
+    if (!names)
+        return std::nullopt;
+    const Pinyin::Query pinyin = Pinyin::queryOf(text);
+    const QString select = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?");
+    if (!pinyin.hanRuns.isEmpty()) {
+        // A mixed text (上海hx): the name holds its Han characters either way, so they alone
+        // propose the rows, as few as a search of them in Chinese reads.
+        QStringList runs;
+        for (const QString &run : pinyin.hanRuns)
+            runs.append(searchQuery(*names, columns, run));
+        return Proposal {select.arg(names->name), {runs.join(QStringLiteral(" AND "))}};
+    }
+    const QString namePhrase = searchQuery(*names, columns, text);
+    if (namePhrase.isEmpty())
+        return std::nullopt;
+    Proposal proposal {select.arg(names->name), {namePhrase}};
+    if (pinyin.patterns.isEmpty())
+        return proposal;
+    const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
+    if (!pinyins)
+        return std::nullopt;
+    QStringList sounds;
+    for (const QString &pattern : pinyin.patterns) {
+        const QString query = searchQuery(*pinyins, {pinyinColumn}, pattern);
+        if (query.isEmpty())
+            return std::nullopt;
+        sounds.append(QStringLiteral("(%1)").arg(query));
+    }
+    if (pinyins == names) {
+        // One index of both: one query.
+        proposal.params.first() = QStringLiteral("(%1) OR %2").arg(namePhrase, sounds.join(QStringLiteral(" OR ")));
+        return proposal;
+    }
+    proposal.sql
+        += (duplicates ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) + select.arg(pinyins->name);
+    proposal.params.append(sounds.join(QStringLiteral(" OR ")));
+    return proposal;
+}
+
 QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
-                                         const QString &text, QVariantList *params, bool scan) const
+                                         const QString &text, QVariantList *params, bool scan,
+                                         const QStringList &alsoIn) const
 {
     const Pinyin::Query pinyin = Pinyin::queryOf(text);
-    if (pinyin.patterns.isEmpty()) {
+    if (alsoIn.isEmpty() && pinyin.patterns.isEmpty()) {
         if (scan) {
             params->append(likeContains(text));
             return likeIgnoreCase(column);
         }
         return containsIgnoreCase(table, column, text, params);
     }
-    QStringList sounds;
-    QVariantList soundParams;
-    for (const QString &pattern : pinyin.patterns) {
-        sounds.append(likeIgnoreCase(pinyinColumn));
-        soundParams.append(likeContains(pattern));
-    }
-    QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
-    for (const QString &run : pinyin.hanRuns) {
-        sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
-        soundParams.append(likeContains(run));
-    }
-    const QString decides = QStringLiteral("(%1 OR (%2))").arg(likeIgnoreCase(column), sounding);
 
-    const TextSearchDef *names = Schema::textSearchOf(table, column);
-    const TextSearchDef *pinyins = Schema::textSearchOf(table, pinyinColumn);
-    const QString namePhrase = CharTokenizer::phrase(column, text);
-    QStringList soundPhrases;
-    for (const QString &pattern : pinyin.patterns)
-        soundPhrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
-    if (scan || m_engine == Engine::Postgres || !names || !pinyins || namePhrase.isEmpty()) {
-        params->append(likeContains(text));
-        *params += soundParams;
-        return decides;
+    QStringList decides;
+    QVariantList decidesParams;
+    for (const QString &name : QStringList {column} + alsoIn) {
+        decides.append(likeIgnoreCase(name));
+        decidesParams.append(likeContains(text));
     }
-    // Each index proposes the rows of its column; LIKE decides, as for a name alone.
-    params->append(namePhrase);
-    params->append(soundPhrases.join(QStringLiteral(" OR ")));
-    params->append(likeContains(text));
-    *params += soundParams;
-    return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ? UNION SELECT rowid FROM %3 WHERE %3 MATCH ?) "
-                          "AND %4")
-        .arg(names->key, names->name, pinyins->name, decides);
+    if (!pinyin.patterns.isEmpty()) {
+        QStringList sounds;
+        for (const QString &pattern : pinyin.patterns) {
+            sounds.append(likeIgnoreCase(pinyinColumn));
+            decidesParams.append(likeContains(pattern));
+        }
+        QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
+        for (const QString &run : pinyin.hanRuns) {
+            sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
+            decidesParams.append(likeContains(run));
+        }
+        decides.append(QStringLiteral("(%1)").arg(sounding));
+    }
+    const QString decided = QStringLiteral("(%1)").arg(decides.join(QStringLiteral(" OR ")));
+    const std::optional<Proposal> proposal
+        = scan ? std::nullopt : proposedByIndexes(table, column, pinyinColumn, text, alsoIn);
+    if (!proposal) {
+        *params += decidesParams;
+        return decided;
+    }
+    // The indexes propose the rows; LIKE decides, as for a name alone.
+    const TextSearchDef *names = Schema::textSearchOf(table, column);
+    *params += proposal->params;
+    *params += decidesParams;
+    return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposal->sql, decided);
 }
 
 QString SqlDialect::orderByText(const QString &expr) const

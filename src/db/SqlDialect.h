@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <optional>
+
 class QSqlError;
 
 enum class Engine { Sqlite, Postgres };
@@ -61,8 +63,25 @@ public:
     // pinyin kept beside it (Pinyin::keyOf) contains them": the initials or full pinyin of the name
     // hold the letters, and for a mixed text (上海hx) the name holds its Han characters. Through the
     // search indexes of both columns where there are, unless `scan` (a common text).
+    // `alsoIn`: further columns that may contain the text itself (the goods' codes).
     QString containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
-                                 const QString &text, QVariantList *params, bool scan = false) const;
+                                 const QString &text, QVariantList *params, bool scan = false,
+                                 const QStringList &alsoIn = {}) const;
+    // The FTS5 query that proposes the rows where `columns` (all in `search`) contain `text`;
+    // empty when the index cannot look for it.
+    static QString searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text);
+    // A statement of the keys of the rows the search indexes propose for containsNameOrPinyin's
+    // text, with its values: every row it finds is among them. With `duplicates`, a row found in
+    // both indexes may come twice (for counting up to a limit, which then stops early). Nothing
+    // where the indexes cannot look for the text, and on PostgreSQL.
+    struct Proposal
+    {
+        QString sql;
+        QVariantList params;
+    };
+    std::optional<Proposal> proposedByIndexes(const QString &table, const QString &column, const QString &pinyinColumn,
+                                              const QString &text, const QStringList &alsoIn = {},
+                                              bool duplicates = false) const;
     // "expr" as a sort key of a text column: Chinese in pinyin order.
     QString orderByText(const QString &expr) const;
     // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless

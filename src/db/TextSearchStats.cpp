@@ -2,7 +2,6 @@
 
 #include "CharTokenizer.h"
 #include "Database.h"
-#include "Pinyin.h"
 #include "Schema.h"
 #include "SqlDialect.h"
 #include "SqlExec.h"
@@ -49,25 +48,34 @@ bool isCommon(Database &database, const QString &table, const QString &column, c
 }
 
 bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
-                          const QString &text, qint64 commonRows)
+                          const QString &text, qint64 commonRows, const QStringList &alsoIn)
 {
-    if (isCommon(database, table, column, text, commonRows))
-        return true;
-    if (database.engine() != Engine::Sqlite)
+    const auto proposal = database.dialect().proposedByIndexes(table, column, pinyinColumn, text, alsoIn, true);
+    if (!proposal)
         return false;
-    QStringList phrases;
-    for (const QString &pattern : Pinyin::queryOf(text).patterns)
-        phrases.append(CharTokenizer::phrase(pinyinColumn, pattern));
-    return isCommonPhrase(database, Schema::textSearchOf(table, pinyinColumn), phrases.join(QStringLiteral(" OR ")),
-                          commonRows);
+    QSqlQuery query(database.connection());
+    query.setForwardOnly(true);
+    return execBound(query, QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal->sql),
+                     proposal->params + QVariantList {commonRows})
+        && query.next() && query.value(0).toLongLong() >= commonRows;
 }
 
 std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,
-                                      const QString &text)
+                                      const QString &text, const QString &pinyinColumn)
 {
-    const TextSearchDef *search = Schema::textSearchOf(table, column);
-    const QString phrase = CharTokenizer::phrase(column, text);
-    if (database.engine() != Engine::Sqlite || !search || phrase.isEmpty())
+    if (database.engine() != Engine::Sqlite || column.isEmpty())
+        return std::nullopt;
+    std::optional<SqlDialect::Proposal> proposal;
+    if (!pinyinColumn.isEmpty()) {
+        // As the search finds them: by the name and by the pinyin the text may stand for.
+        proposal = database.dialect().proposedByIndexes(table, column, pinyinColumn, text, {}, true);
+    } else if (const TextSearchDef *search = Schema::textSearchOf(table, column)) {
+        const QString phrase = CharTokenizer::phrase(column, text);
+        if (!phrase.isEmpty())
+            proposal = SqlDialect::Proposal {QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(search->name),
+                                             {phrase}};
+    }
+    if (!proposal)
         return std::nullopt;
     // The highest row number stands for the table's size: read from the end of its key at once.
     QSqlQuery query(database.connection());
@@ -75,10 +83,8 @@ std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, 
     if (!execBound(query, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) || !query.next())
         return std::nullopt;
     const qint64 limit = std::max<qint64>(query.value(0).toLongLong() / FewRowsShare, CommonRows);
-    return RowsProbe {QStringLiteral("SELECT count(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?) AS found")
-                          .arg(search->name),
-                      {phrase, limit},
-                      limit};
+    return RowsProbe {QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal->sql),
+                      proposal->params + QVariantList {limit}, limit};
 }
 
 } // namespace TextSearchStats

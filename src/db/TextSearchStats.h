@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
@@ -22,8 +23,9 @@ bool isCommon(Database &database, const QString &table, const QString &column, c
 
 // isCommon for a search of a name that also finds it by its pinyin (SqlDialect::containsNameOrPinyin):
 // the text in the name, or the pinyin it stands for in `pinyinColumn`.
+// `alsoIn`: further columns searched for the text itself, as containsNameOrPinyin's.
 bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
-                          const QString &text, qint64 commonRows = CommonRows);
+                          const QString &text, qint64 commonRows = CommonRows, const QStringList &alsoIn = {});
 
 // A text in fewer than this share of a table's rows is counted sooner by looking up each row the
 // search index finds than by reading the table through (at a million clients: a lookup costs
@@ -40,7 +42,9 @@ struct RowsProbe
     QVariantList params;
     qint64 limit = 0;
 };
+// With `pinyinColumn`, the rows whose pinyin the text may stand for are counted too, as a search of
+// containsNameOrPinyin finds them.
 std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,
-                                      const QString &text);
+                                      const QString &text, const QString &pinyinColumn = {});
 
 } // namespace TextSearchStats

@@ -6,6 +6,7 @@
 #include "db/RecordValues.h"
 #include "db/SqlDialect.h"
 #include "db/SqlExec.h"
+#include "db/TextSearchStats.h"
 #include "widgets/GridColumn.h"
 #include "widgets/RowBuffer.h"
 
@@ -16,7 +17,7 @@
 namespace GoodsPick {
 
 SqlCondition statement(const SqlDialect &dialect, const QString &category, const QString &text,
-                       const QList<qint64> &excludedIds)
+                       const QList<qint64> &excludedIds, bool commonText)
 {
     SqlCondition list {QStringLiteral("SELECT * FROM t_goods WHERE (1=1) "), {}};
     if (!excludedIds.isEmpty()) {
@@ -29,14 +30,21 @@ SqlCondition statement(const SqlDialect &dialect, const QString &category, const
         list.params.append(SqlDialect::likeStartsWith(category.trimmed()));
     }
     if (!text.trimmed().isEmpty()) {
-        // Names are found by their pinyin too.
-        list.sql += QStringLiteral("AND (%1 OR ").arg(dialect.likeIgnoreCase(QStringLiteral("F_code")));
-        list.params << SqlDialect::likeContains(text.trimmed());
-        list.sql += dialect.containsNameOrPinyin(QStringLiteral("t_goods"), QStringLiteral("F_name"),
-                                                 QLatin1String(Pinyin::KeyColumn), text.trimmed(), &list.params)
-            + QStringLiteral(") ");
+        // The code or the name, and names by their pinyin too.
+        list.sql += QStringLiteral("AND ")
+            + dialect.containsNameOrPinyin(QStringLiteral("t_goods"), QStringLiteral("F_name"),
+                                           QLatin1String(Pinyin::KeyColumn), text.trimmed(), &list.params, commonText,
+                                           {QStringLiteral("F_code")})
+            + u' ';
     }
     return list;
+}
+
+bool isCommonText(Database &database, const QString &text)
+{
+    return TextSearchStats::isCommonNameOrPinyin(database, QStringLiteral("t_goods"), QStringLiteral("F_name"),
+                                                 QLatin1String(Pinyin::KeyColumn), text.trimmed(),
+                                                 TextSearchStats::CommonRows, {QStringLiteral("F_code")});
 }
 
 double roundPrice(double price)

@@ -8,6 +8,7 @@
 #include <QVariantMap>
 
 class DataServices;
+class Database;
 class RowBuffer;
 class SqlDialect;
 struct GridColumn;
@@ -21,9 +22,12 @@ namespace GoodsPick {
 // The goods on offer: all of t_goods but the items picked already in this opening (by F_ID, so an
 // item without a code is left out too and never empties the list); the category matches the start
 // of F_type, the search text anywhere in the code or the name (letter case ignored, every
-// character literal).
+// character literal), or letters in the name's pinyin. A common text (isCommonText) is read in the
+// list's order rather than through the search indexes.
 SqlCondition statement(const SqlDialect &dialect, const QString &category, const QString &text,
-                       const QList<qint64> &excludedIds = {});
+                       const QList<qint64> &excludedIds = {}, bool commonText = false);
+// Whether so many goods hold `text` that the first screen comes sooner by reading them in order.
+bool isCommonText(Database &database, const QString &text);
 
 // The fields of the new line a picked goods row (t_goods) makes in `mode`'s target: code, name,
 // type, 规格 (size), unit and price, and for sales one of it at that price.

@@ -157,7 +157,8 @@ bool GoodsPicker::runQuery()
 {
     const SqlCondition list
         = GoodsPick::statement(m_context.database().dialect(), m_category->currentText(), m_search->text(),
-                               m_purpose == Purpose::Adding ? m_pickedIds : QList<qint64>());
+                               m_purpose == Purpose::Adding ? m_pickedIds : QList<qint64>(),
+                               GoodsPick::isCommonText(m_context.database(), m_search->text()));
     // Each answer starts at its first item: no hunt through the new list for the old current one,
     // and nothing here shows a count. The first screen is all a search waits for.
     m_grid->view()->selectionModel()->clear();

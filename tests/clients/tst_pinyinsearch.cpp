@@ -1,5 +1,6 @@
 #include "clients/ClientEditor.h"
 #include "db/Pinyin.h"
+#include "db/SqlDialect.h"
 #include "reference/GoodsPicker.h"
 #include "support/MainWindowFixture.h"
 #include "support/UserInput.h"
@@ -63,6 +64,8 @@ private slots:
     void goodsPickerFindsBySound_data();
     void goodsPickerFindsBySound();
     void editorSaveKeepsThePinyin();
+    void indexesProposeEveryMatch_data();
+    void indexesProposeEveryMatch();
 };
 
 void TestPinyinSearch::keys_data()
@@ -121,6 +124,9 @@ void TestPinyinSearch::clientListFindsBySound_data()
     QTest::newRow("xia or sha") << "xiamen" << QStringList {"K06"};
     QTest::newRow("sha or xia") << "shamen" << QStringList {"K06"};
     QTest::newRow("lv") << "lvse" << QStringList {"K06"};
+    QTest::newRow("one letter") << "q" << QStringList {"K02"};
+    QTest::newRow("one letter in capitals") << "Q" << QStringList {"K02"};
+    QTest::newRow("a pair in most names") << "ng" << QStringList {"K01", "K02", "K03", "K04", "K05", "K07"};
     QTest::newRow("no such sound") << "zz" << QStringList();
     QTest::newRow("not across initials and full") << "xgssh" << QStringList();
 }
@@ -224,6 +230,79 @@ void TestPinyinSearch::editorSaveKeepsThePinyin()
     QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client WHERE F_pinyin = ?"),
                                    {QStringLiteral("hxabc huaxiaabc")}),
              1);
+}
+
+void TestPinyinSearch::indexesProposeEveryMatch_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("alsoIn");
+    QTest::newRow("clients' names") << "t_client" << QStringList();
+    QTest::newRow("goods' codes and names") << "t_goods" << QStringList {"F_code"};
+}
+
+// Every piece of every word of the pinyin kept, and of the names and codes: the search indexes
+// propose each row that reading the whole table finds.
+void TestPinyinSearch::indexesProposeEveryMatch()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, alsoIn);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QStringList names;
+    for (const auto &[code, name] : Clients)
+        names.append(QString::fromUtf8(name));
+    // Words of one letter, a last letter found nowhere else, digits and Latin words.
+    names << QStringLiteral("阿") << QStringLiteral("X5") << QStringLiteral("吕") << QStringLiteral("Steel 板 Q")
+          << QStringLiteral("2024年");
+    QStringList texts {QStringLiteral("zz"), QStringLiteral("qqq"), QStringLiteral("5x"), QStringLiteral("ST")};
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        const QString key = Pinyin::keyOf(name);
+        QVERIFY(
+            db.data().RunSQL(QStringLiteral("INSERT INTO %1 (F_code, F_name, F_pinyin) VALUES (?, ?, ?)").arg(table),
+                             {QStringLiteral("C%1x").arg(i), name, key}));
+        texts << name << QStringLiteral("C%1").arg(i);
+        // Mixed: the name's first characters, then letters of its initials or of its full pinyin.
+        const QStringList words = key.split(u' ', Qt::SkipEmptyParts);
+        for (int han = 1; han <= 2 && !words.isEmpty(); ++han)
+            texts << name.left(han) + words.first().mid(han) << name.left(han) + words.last().right(3);
+        for (const QString &word : key.split(u' ', Qt::SkipEmptyParts)) {
+            texts.append(word);
+            for (int length = 1; length <= 3; ++length)
+                for (qsizetype at = 0; at + length <= word.size(); ++at)
+                    texts.append(word.mid(at, length));
+        }
+    }
+    texts.removeDuplicates();
+
+    const SqlDialect &dialect = db.database().dialect();
+    auto found = [&](const QString &text, bool scan, QString *sql) {
+        QVariantList params;
+        *sql = QStringLiteral("SELECT F_name FROM %1 WHERE ").arg(table)
+            + dialect.containsNameOrPinyin(table, QStringLiteral("F_name"), QLatin1String(Pinyin::KeyColumn), text,
+                                           &params, scan, alsoIn)
+            + QStringLiteral(" ORDER BY F_ID");
+        QSqlQuery query(db.database().connection());
+        QStringList rows;
+        if (!db.data().OpenQuery(query, *sql, params))
+            return QStringList {QStringLiteral("failed")};
+        while (query.next())
+            rows.append(query.value(0).toString());
+        return rows;
+    };
+    for (const QString &text : std::as_const(texts)) {
+        QString indexed;
+        QString scanned;
+        const QStringList proposed = found(text, false, &indexed);
+        const QStringList read = found(text, true, &scanned);
+        if (proposed != read)
+            qWarning().noquote() << "searched:" << text << "through" << indexed;
+        QCOMPARE(proposed, read);
+        if (db.database().engine() == Engine::Sqlite)
+            QVERIFY2(indexed.contains(QStringLiteral(" MATCH ")) && !scanned.contains(QStringLiteral(" MATCH ")),
+                     qPrintable(indexed));
+    }
+    QVERIFY(db.prompter().messages.isEmpty());
 }
 
 QTEST_MAIN(TestPinyinSearch)
