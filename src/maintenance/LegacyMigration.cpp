@@ -3,6 +3,7 @@
 #include "BulkLoad.h"
 #include "LegacyDatabase.h"
 
+#include "core/PickLists.h"
 #include "db/Database.h"
 #include "db/PreparedInsert.h"
 #include "db/Schema.h"
