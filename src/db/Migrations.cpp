@@ -330,7 +330,7 @@ bool addReminderDone(Transaction &transaction, QString *error)
 
 bool addCodeListStamp(Transaction &transaction, QString *error)
 {
-    return addColumnsOf(15, transaction, error);
+    return addColumnsOf(19, transaction, error);
 }
 
 bool addPasswordChangeFlag(Transaction &transaction, QString *error)
@@ -678,10 +678,12 @@ const QList<Migration> &steps()
         {12, "sales documents' totals as the sum of their lines to the fen", totalSalesToTheFen},
         {13, "the clients' custom fields and 编辑日期 offered by the import", offerCustomImportFields},
         {14, "pinyin beside the names of clients, contacts, goods and employees, to find them by", addPinyin},
-        {15, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
         {17, "operators who must set a password at their next sign-in", addPasswordChangeFlag},
         {Schema::GoodsSearchStep, "the goods' search indexes and the clients' pinyin indexed by pairs of letters",
          indexGoodsAndPinyinPairs},
+        // Numbered after every step already taken by databases in use: a step numbered below the
+        // version a database has reached is never taken there.
+        {19, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
     };
     return all;
 }

@@ -329,7 +329,7 @@ QList<TableDef> buildTables()
              {QStringLiteral("F_Mem"), ColumnType::Text, 255},
              {QStringLiteral("F_BakPath"), ColumnType::Text, 255},
              // Raised with every change of a code list, so a running copy keeps its lists until then.
-             ColumnDef(QStringLiteral("F_codeStamp"), ColumnType::Long).addedIn(15),
+             ColumnDef(QStringLiteral("F_codeStamp"), ColumnType::Long).addedIn(19),
          }},
         {QStringLiteral("KeyValue"),
          {

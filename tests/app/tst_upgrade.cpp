@@ -83,6 +83,7 @@ private slots:
     void secondCopyWaitsForTheUpgrade();
     void trigramIndexBuiltAgainByCharacters();
     void importOffersTheCustomFields();
+    void databaseOfTheLastReleaseTakesEveryNewStep();
 };
 
 void TestUpgrade::upgradeTellsTheSplash()
@@ -256,6 +257,25 @@ void TestUpgrade::importOffersTheCustomFields()
         QVERIFY2(offered.contains(QString::fromUtf8(expected)), expected);
     QCOMPARE(column(d, QStringLiteral("SELECT count(*) FROM cfg_import WHERE S_Field = 'F_RQ1'")),
              QStringList {QStringLiteral("1")});
+}
+
+// A database the last release left at its newest step (17, operators who must set a password) and
+// without what came since: every later step is taken, the code-list stamp included, and the
+// program opens it.
+void TestUpgrade::databaseOfTheLastReleaseTakesEveryNewStep()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Database &d = db.database();
+    QSqlQuery query(d.connection());
+    for (const QString &statement : {QStringLiteral("ALTER TABLE SysInfo DROP COLUMN F_codeStamp"),
+                                     QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 17")})
+        QVERIFY2(execBound(query, statement), qPrintable(statement));
+    query.finish();
+    QString error;
+    QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema), qPrintable(error));
+    QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
+    QCOMPARE(column(d, QStringLiteral("SELECT count(F_codeStamp) FROM SysInfo")).size(), 1);
 }
 
 QTEST_MAIN(TestUpgrade)
