@@ -6,6 +6,7 @@
 
 #include "BenchTools.h"
 #include "db/ConnectionSettings.h"
+#include "db/PostgresResult.h"
 
 #include <libpq-fe.h>
 
@@ -57,7 +58,7 @@ public:
 
     void run(const QString &sql, const QVariantList &params) override
     {
-        PGresult *result = exec(numbered(sql), params);
+        PGresult *result = exec(PostgresResult::numbered(sql), params);
         const int rows = PQntuples(result);
         const int columns = PQnfields(result);
         for (int r = 0; r < rows; ++r)
@@ -68,34 +69,13 @@ public:
 
     void printPlan(const QString &title, const QString &sql, const QVariantList &params) override
     {
-        PGresult *result = exec(QByteArrayLiteral("EXPLAIN ") + numbered(sql), params);
+        PGresult *result = exec(QByteArrayLiteral("EXPLAIN ") + PostgresResult::numbered(sql), params);
         std::printf("  plan of %s:\n", qPrintable(title));
         for (int r = 0; r < PQntuples(result); ++r)
             std::printf("    %s\n", PQgetvalue(result, r, 0));
         PQclear(result);
     }
     const char *name() const override { return "libpq"; }
-
-    // The program's ? placeholders as $1, $2 ...; one inside a quoted literal or name stays.
-    static QByteArray numbered(const QString &sql)
-    {
-        QString result;
-        int next = 0;
-        QChar quote;
-        for (const QChar c : sql) {
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'\'' || c == u'"') {
-                quote = c;
-            } else if (c == u'?') {
-                result += u'$' + QString::number(++next);
-                continue;
-            }
-            result += c;
-        }
-        return result.toUtf8();
-    }
 
 private:
     PGresult *exec(const QByteArray &sql, const QVariantList &params)

@@ -134,7 +134,7 @@ QByteArray textOf(const QVariant &value)
 }
 
 // The driver's ? placeholders as $1, $2 ...; a ? inside a quoted literal or name stays.
-QByteArray numbered(const QString &sql)
+QByteArray numberedPlaceholders(const QString &sql)
 {
     QString out;
     out.reserve(sql.size() + 16);
@@ -228,6 +228,11 @@ PostgresResult::~PostgresResult()
     clearResult();
 }
 
+QByteArray PostgresResult::numbered(const QString &sql)
+{
+    return numberedPlaceholders(sql);
+}
+
 pg_conn *PostgresResult::connectionOf(const QSqlDriver *driver)
 {
     // Not isOpen(): the driver says closed once the link broke, and the connection is still there
@@ -284,7 +289,7 @@ bool PostgresResult::take(PGresult *result)
 bool PostgresResult::prepare(const QString &sql)
 {
     clearResult();
-    m_statement = numbered(sql);
+    m_statement = numberedPlaceholders(sql);
     return true;
 }
 
@@ -538,8 +543,9 @@ bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &state
     qsizetype sent = 0;
     for (const Statement &statement : statements) {
         const Parameters &values = parameters.emplace_back(statement.values);
-        if (!PQsendQueryParams(connection, numbered(statement.sql).constData(), values.count(), values.types.data(),
-                               values.pointers.data(), values.lengths.data(), values.formats.data(), 0))
+        if (!PQsendQueryParams(connection, numberedPlaceholders(statement.sql).constData(), values.count(),
+                               values.types.data(), values.pointers.data(), values.lengths.data(),
+                               values.formats.data(), 0))
             break;
         ++sent;
     }

@@ -20,6 +20,8 @@ public:
 
     // The connection under a QPSQL driver; nullptr for another driver or a closed one.
     static pg_conn *connectionOf(const QSqlDriver *driver);
+    // A statement with the program's ? placeholders as the server reads it ($1, $2 ...).
+    static QByteArray numbered(const QString &sql);
 
     // What the connection's session needs again after it was made anew (SET statements), kept
     // on the driver; and whether a write transaction is open on it, when it must never be made
