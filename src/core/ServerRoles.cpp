@@ -391,7 +391,10 @@ bool install(Database &database, const std::optional<QString> &firstAdminPasswor
             *error = transaction.error();
         return false;
     }
-    if (!run(query, QString::fromUtf8(Functions), {}, error) || !run(query, QString::fromUtf8(Rules), {}, error))
+    // Copies set up at once (several first starts) take turns: the server's catalogue refuses two
+    // transactions creating the same function together.
+    if (!run(query, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('varnel server roles'))"), {}, error)
+        || !run(query, QString::fromUtf8(Functions), {}, error) || !run(query, QString::fromUtf8(Rules), {}, error))
         return false;
     made.changes << (wasInstalled ? QStringLiteral("已更新服务器端的规则函数、行级安全策略和授权")
                                   : QStringLiteral("已建立操作员组、规则函数、行级安全策略和授权"));
