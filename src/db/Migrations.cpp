@@ -465,6 +465,17 @@ bool fillPinyinOf(Transaction &transaction, const QString &table, QString *error
     return true;
 }
 
+// Whether PostgreSQL's trigram extension is installed; nothing when that cannot be read.
+std::optional<bool> hasTrigrams(QSqlQuery &query, QString *error)
+{
+    if (!execBound(query, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), {}, error)
+        || !query.next())
+        return std::nullopt;
+    const bool installed = query.value(0).toInt() > 0;
+    query.finish();
+    return installed;
+}
+
 // Names are found by their pinyin: the column beside the names of clients, contacts, goods and
 // employees, filled for the rows there are, and the clients' indexed as their names are.
 bool addPinyin(Transaction &transaction, QString *error)
@@ -484,14 +495,12 @@ bool addPinyin(Transaction &transaction, QString *error)
                 return false;
         }
     }
+    // Without pg_trgm (refused when the list's indexes were made) the names are scanned too.
     if (transaction.database().engine() == Engine::Postgres) {
-        // Without pg_trgm (refused when the list's indexes were made) the names are scanned too.
-        if (!execBound(query, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), {}, error)
-            || !query.next())
-            return false;
-        const bool trigrams = query.value(0).toInt() > 0;
-        query.finish();
+        const std::optional<bool> trigrams = hasTrigrams(query, error);
         if (!trigrams)
+            return false;
+        if (!*trigrams)
             return true;
     }
     for (const TextSearchDef &search : Schema::textSearches()) {
@@ -523,14 +532,12 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
             return false;
         advanceMeter();
     }
+    // Without pg_trgm (refused when the list's indexes were made) the goods are scanned.
     if (database.engine() == Engine::Postgres) {
-        // Without pg_trgm (refused when the list's indexes were made) the goods are scanned.
-        if (!execBound(query, QStringLiteral("SELECT count(*) FROM pg_extension WHERE extname = 'pg_trgm'"), {}, error)
-            || !query.next())
-            return false;
-        const bool trigrams = query.value(0).toInt() > 0;
-        query.finish();
+        const std::optional<bool> trigrams = hasTrigrams(query, error);
         if (!trigrams)
+            return false;
+        if (!*trigrams)
             return true;
     }
     for (const TextSearchDef &search : Schema::textSearches()) {
