@@ -136,6 +136,11 @@ std::optional<CommandLineSignIn::Credentials> CommandLineSignIn::credentials(QSt
     return Credentials {code, *typed};
 }
 
+bool CommandLineSignIn::operatorGiven() const
+{
+    return m_parser.isSet(m_operator);
+}
+
 bool CommandLineSignIn::hasPasswordFile() const
 {
     return m_parser.isSet(m_passwordFile);

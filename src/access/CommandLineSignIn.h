@@ -29,6 +29,8 @@ public:
     // or the terminal. Nothing, with the reason in *refusal, when either is missing or the file may
     // not be used.
     std::optional<Credentials> credentials(QString *refusal) const;
+    // Whether --operator was given at all.
+    bool operatorGiven() const;
 
     // On a connected context: signs the operator in for work that needs the permission `code`
     // (an ActionNNN number). True leaves the operator's state in the context's session; false the

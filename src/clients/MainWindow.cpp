@@ -16,6 +16,7 @@
 #include "core/ConfigKeys.h"
 #include "core/DataServices.h"
 #include "core/Prompter.h"
+#include "core/ServerRoles.h"
 #include "db/Database.h"
 #include "maintenance/MaintenanceCommands.h"
 #include "records/RecordsCommands.h"
@@ -398,6 +399,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     using ConfigKeys::BackupAtExit;
     const int backupMode = m_context.config().intValue(BackupAtExit.sectionName(), BackupAtExit.keyName(), 0);
     if (Backup::offeredAtExit(backupMode, m_context.clock().today())
+        && (!m_context.operatorsSignInToServer() || ServerRoles::holdsWholeDatabase(m_context.database()))
         && prompter.ShowMess(QStringLiteral("软件关闭，要备份当前数据吗？"), MessageKind::Question) == Prompter::Yes)
         Backup::DailyBackup(m_context.data(), prompter, m_context.clock());
     event->accept();

@@ -108,8 +108,13 @@ bool AppContext::connect(QString *error, Verification verification, const std::f
             status(upgradeStatus(progress.percent, progress.waitingForOther));
         };
     const Migrations::Outcome outcome = Migrations::migrate(m_database, report);
-    if (!outcome.ok())
+    if (!outcome.ok()) {
+        // An operator's own role may not change the schema of a database whose server checks him.
+        if (outcome.kind == Migrations::Outcome::Kind::Failed && !ServerRoles::holdsWholeDatabase(m_database))
+            return refuse(QStringLiteral("数据库需要升级为本版本程序的结构，而操作员不能修改数据库结构：请数据库所有者"
+                                         "运行 varnel-crm --init 升级数据库，然后再登录。"));
         return refuse(migrationFailure(m_database, outcome));
+    }
     m_serverRoles = ServerRoles::isInstalled(m_database);
     rememberRestoreStamp();
     // Read under the transaction, which holds a restore off until it ends: what this copy writes

@@ -5,6 +5,7 @@
 #include "FileChecksum.h"
 #include "IniConfig.h"
 #include "Prompter.h"
+#include "ServerRoles.h"
 #include "core/DataServices.h"
 #include "core/ProgramHome.h"
 #include "db/Database.h"
@@ -218,6 +219,12 @@ bool writeCopy(Database &database, const QString &target, QString *error)
         [&database](const QString &file, QByteArray *sha256, QString *why) {
             if (database.engine() == Engine::Sqlite)
                 return SqliteBackup::dump(database, file, sha256, why);
+            // The server would refuse the dump as well; this says why in words the user knows.
+            if (!ServerRoles::holdsWholeDatabase(database)) {
+                if (why)
+                    *why = ServerRoles::wholeDatabaseMessage();
+                return false;
+            }
             if (!PostgresBackup::dump(database.settings(), file, why))
                 return false;
             *sha256 = FileChecksum::sha256Hex(file).value_or(QByteArray());

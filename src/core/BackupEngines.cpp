@@ -10,16 +10,19 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QStandardPaths>
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <optional>
 #include <thread>
 
 namespace SqliteBackup {
@@ -337,7 +340,48 @@ QStringList connectionArguments(const ConnectionSettings &settings)
     return arguments << QStringLiteral("--no-password");
 }
 
-bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error)
+ToolPassword::ToolPassword(const ConnectionSettings &settings)
+{
+    if (settings.password.isEmpty())
+        return;
+    // mkdtemp makes the folder 0700 and the file is made 0600 inside it: libpq ignores a password
+    // file others could read.
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/varnel-pass-XXXXXX"));
+    if (!mkdtemp(pattern.data()))
+        return;
+    m_folder = QFile::decodeName(pattern);
+    // host:port:database:user:password, any of the first four matching; ':' and '\\' escaped.
+    QByteArray password = settings.password.toUtf8();
+    password.replace('\\', "\\\\").replace(':', "\\:");
+    const QByteArray line = "*:*:*:*:" + password + '\n';
+    const QByteArray file = pattern + "/pgpass";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    const bool written = ::write(fd, line.constData(), size_t(line.size())) == line.size();
+    ::close(fd);
+    if (!written)
+        ::unlink(file.constData());
+}
+
+ToolPassword::~ToolPassword()
+{
+    if (!m_folder.isEmpty())
+        QDir(m_folder).removeRecursively();
+}
+
+void ToolPassword::applyTo(QProcess &process) const
+{
+    if (m_folder.isEmpty() || !QFileInfo::exists(m_folder + QStringLiteral("/pgpass")))
+        return;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PGPASSFILE"), m_folder + QStringLiteral("/pgpass"));
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    process.setProcessEnvironment(environment);
+}
+
+bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error,
+             const ConnectionSettings *login)
 {
     const QString program = QStandardPaths::findExecutable(tool);
     if (program.isEmpty()) {
@@ -346,6 +390,9 @@ bool runTool(const QString &tool, const QStringList &arguments, QByteArray *outp
         return false;
     }
     QProcess process;
+    std::optional<ToolPassword> password;
+    if (login)
+        password.emplace(*login).applyTo(process);
     process.start(program, arguments);
     if (!process.waitForStarted() || !process.waitForFinished(-1)) {
         if (error)
@@ -377,8 +424,10 @@ bool dump(const ConnectionSettings &settings, const QString &file, QString *erro
         << QStringLiteral("--format=custom") << QStringLiteral("--file=") + file;
     if (!snapshot.isEmpty())
         arguments << QStringLiteral("--snapshot=") + snapshot;
-    if (!runTool(QStringLiteral("pg_dump"), arguments, nullptr, error))
+    if (!runTool(QStringLiteral("pg_dump"), arguments, nullptr, error, &settings)) {
+        QFile::remove(file); // what it wrote before it was refused
         return false;
+    }
     const auto listed = tables(file, error);
     if (!listed)
         return false;

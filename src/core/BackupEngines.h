@@ -7,6 +7,7 @@
 #include <optional>
 
 class Database;
+class QProcess;
 struct ConnectionSettings;
 
 // How a copy is made, checked and put back on each engine; Backup and BackupRestore decide when.
@@ -45,7 +46,27 @@ std::optional<int> schemaVersion(const QString &file, QString *error);
 // The arguments that connect a client tool to the database (host, port, user, database, never a
 // password prompt).
 QStringList connectionArguments(const ConnectionSettings &settings);
-// Runs a client tool to its end; its output in *output, its complaint in *error.
-bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error);
+// Runs a client tool to its end; its output in *output, its complaint in *error. With `login`,
+// the tool connects with its password (see givePassword).
+bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output, QString *error,
+             const ConnectionSettings *login = nullptr);
+
+// An operator who signs in as himself has a password the tools must be given: it goes into a
+// password file only this user can read, named in the tool's environment, and removed with the
+// object; never on a command line, where every user of the machine could read it.
+class ToolPassword
+{
+public:
+    explicit ToolPassword(const ConnectionSettings &settings);
+    ~ToolPassword();
+    ToolPassword(const ToolPassword &) = delete;
+    ToolPassword &operator=(const ToolPassword &) = delete;
+
+    // Adds the password file to the tool's environment (nothing without a password).
+    void applyTo(QProcess &process) const;
+
+private:
+    QString m_folder;
+};
 
 } // namespace PostgresBackup

@@ -4,6 +4,7 @@
 #include "BackupEngines.h"
 #include "PostgresRestore.h"
 #include "RestoreStamp.h"
+#include "ServerRoles.h"
 #include "core/DataServices.h"
 #include "core/FileChecksum.h"
 #include "db/Database.h"
@@ -157,6 +158,10 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
 {
     if (!PostgresBackup::toolsInstalled())
         return refused(toolsMissingMessage());
+    // The server would refuse the operator's tools as well; this says why in words he knows.
+    if (!ServerRoles::holdsWholeDatabase(database))
+        return refused(ServerRoles::wholeDatabaseMessage());
+    const bool secured = ServerRoles::isInstalled(database);
     QString why;
     const auto tables = PostgresBackup::tables(file, &why);
     if (!tables)
@@ -204,8 +209,22 @@ RestoreResult restorePostgres(Database &database, const QString &file, const QSt
         return saved;
     };
     switch (PostgresBackup::replace(database.settings(), replacement, &why)) {
-    case PostgresBackup::Replaced::Done:
-        return finish(database, safetyCopy);
+    case PostgresBackup::Replaced::Done: {
+        RestoreResult result = finish(database, safetyCopy);
+        // The tables came back without the operators' grants (and, from an older archive, without
+        // their policies): the server's rules are put on them again, whichever side had them.
+        if (secured || ServerRoles::isInstalled(database)) {
+            ServerRoles::InstallReport report;
+            if (!ServerRoles::install(database, std::nullopt, &report, &why)) {
+                qWarning().noquote() << "server rules after restore:" << why;
+                result.message
+                    += QStringLiteral("\n但服务器端的操作员权限没能重新建立（%1），操作员暂时不能使用数据库："
+                                      "请数据库所有者运行 varnel-crm --init。")
+                           .arg(why);
+            }
+        }
+        return result;
+    }
     case PostgresBackup::Replaced::InUse:
         qWarning().noquote() << "restore refused:" << why;
         return inUse();

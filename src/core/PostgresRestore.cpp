@@ -38,6 +38,14 @@ SELECT 'others:' || count(*) FROM pg_stat_activity
 SELECT 'snapshot:' || pg_export_snapshot();
 )sql";
 
+// Before the archive, once the current data is saved: the policies of a team database whose server
+// checks the operators name other tables (a record is seen when its client is) and would hold the
+// tables the archive drops. The archive brings its own back; the caller puts the rules on again.
+const char *const ClearingPolicies = R"sql(
+SELECT format('DROP POLICY %I ON %I.%I', policyname, schemaname, tablename) FROM pg_policies
+ WHERE schemaname = current_schema() AND policyname LIKE 'varnel%' \gexec
+)sql";
+
 // After the archive: its stamp, in the same transaction.
 const char *const Closing = R"sql(
 RESET search_path;
@@ -52,7 +60,9 @@ class PsqlSession
 {
 public:
     PsqlSession(const ConnectionSettings &settings, const Replacement &replacement)
+        : m_password(settings)
     {
+        m_password.applyTo(m_psql);
         m_psql.setProgram(QStandardPaths::findExecutable(QStringLiteral("psql")));
         m_psql.setArguments(connectionArguments(settings)
                             << QStringLiteral("--no-psqlrc") << QStringLiteral("--quiet")
@@ -125,6 +135,7 @@ public:
     }
 
 private:
+    ToolPassword m_password;
     bool failed(QString *error)
     {
         if (m_psql.state() == QProcess::Running && !m_psql.waitForFinished(0))
@@ -177,6 +188,8 @@ Replaced replace(const ConnectionSettings &settings, const Replacement &replacem
     if (replacement.saveCurrent && !replacement.saveCurrent(QString::fromLatin1(*snapshot), &why))
         return failed();
 
+    if (!session.send(ClearingPolicies, &why))
+        return failed();
     QFile statements(script);
     if (!statements.open(QIODevice::ReadOnly)) {
         why = statements.errorString();

@@ -292,6 +292,25 @@ bool isInstalled(Database &database)
         && query.value(0).toBool();
 }
 
+bool holdsWholeDatabase(Database &database)
+{
+    if (database.engine() != Engine::Postgres || !database.isOpen())
+        return true;
+    QSqlQuery query(database.connection());
+    return query.exec(QStringLiteral(
+               "SELECT to_regprocedure('varnel_rule()') IS NULL OR r.rolsuper"
+               " OR pg_has_role(current_user, d.datdba, 'MEMBER')"
+               " FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()"))
+        && query.next() && query.value(0).toBool();
+}
+
+QString wholeDatabaseMessage()
+{
+    return QStringLiteral("这个网络数据库由服务器检查每个操作员能看到哪些客户，只有数据库所有者才能备份或恢复"
+                          "整个数据库。请数据库所有者在服务器上以所有者身份运行 varnel-crm --backup（恢复用 "
+                          "--restore 备份文件）。");
+}
+
 std::optional<QString> verifier(Database &database, const QString &password, QString *error)
 {
     pg_conn *conn = PostgresResult::connectionOf(database.connection().driver());
@@ -436,6 +455,27 @@ bool install(Database &database, const std::optional<QString> &firstAdminPasswor
             made.changes << QStringLiteral("已设置操作员 %1 的密码").arg(op.code);
         else if (!op.hadRole && !op.disabled && !superuser)
             made.withoutPassword << op.code + u' ' + op.name;
+    }
+    // A login role whose operator the data no longer has (a restored older file, a row removed
+    // behind the program's back) would still connect: it goes.
+    QStringList strays;
+    if (!run(query,
+             QStringLiteral("SELECT r.rolname FROM pg_roles r JOIN pg_auth_members m ON m.member = r.oid "
+                            "JOIN pg_roles g ON g.oid = m.roleid WHERE g.rolname = varnel_operator_group() "
+                            "AND NOT EXISTS (SELECT 1 FROM OperList o WHERE varnel_role_of(o.F_Code) = r.rolname) "
+                            "ORDER BY r.rolname"),
+             {}, error))
+        return false;
+    while (query.next())
+        strays << query.value(0).toString();
+    query.finish();
+    const QString prefix = databaseName + u'.';
+    for (const QString &role : std::as_const(strays)) {
+        if (!role.startsWith(prefix))
+            continue;
+        if (!dropOperatorRole(database, role.mid(prefix.size()), error))
+            return false;
+        made.changes << QStringLiteral("已删除没有对应操作员的登录角色 %1").arg(role);
     }
     // Which roles still have no password: they cannot sign in until the administrator sets one.
     // Only a superuser may read that of roles made before.

@@ -25,6 +25,13 @@ constexpr int MaxRoleNameBytes = 63;
 // database that was never upgraded).
 bool isInstalled(Database &database);
 
+// Whether this connection may copy or replace the whole database: always, but on a database with
+// the server's rules, where only its owner (or a superuser) reads every row and may drop and make
+// the tables; an operator's own role is refused both by the server.
+bool holdsWholeDatabase(Database &database);
+// What an operator is told when he tries.
+QString wholeDatabaseMessage();
+
 // What install() made or changed, for the owner to read.
 struct InstallReport
 {

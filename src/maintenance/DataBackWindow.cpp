@@ -9,6 +9,7 @@
 #include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
 #include "core/Prompter.h"
+#include "core/ServerRoles.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -128,6 +129,18 @@ DataBackWindow::DataBackWindow(AppContext &context, QWidget *parent)
         note->setWordWrap(true);
         layout->addWidget(note);
         m_view->setToolTip(note->text());
+    }
+
+    // On a database whose server checks the operators only its owner copies or replaces all of it.
+    if (context.operatorsSignInToServer() && !ServerRoles::holdsWholeDatabase(context.database())) {
+        auto *note = new QLabel(ServerRoles::wholeDatabaseMessage(), this);
+        note->setObjectName(QStringLiteral("lblOwnerNote"));
+        note->setWordWrap(true);
+        layout->addWidget(note);
+        for (QPushButton *button : {backUpButton, m_restore}) {
+            button->setEnabled(false);
+            button->setToolTip(note->text());
+        }
     }
 
     auto *buttons = new QHBoxLayout;

@@ -6,7 +6,10 @@
 #include "core/AppContext.h"
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
+#include "core/ConnectionConfig.h"
 #include "core/OperatorLog.h"
+#include "core/ServerRoles.h"
+#include "db/Database.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -32,6 +35,23 @@ int fail(const QString &text)
 {
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     return 1;
+}
+
+// Who the log names when the database owner runs a verb.
+const QString OwnerName = QStringLiteral("数据库所有者");
+
+// On a team database whose server checks the operators, its owner (or a superuser) runs the verbs
+// without an operator: the server has checked who connects, and only he may copy or replace the
+// whole database. Looked at on a connection of its own, so nothing is made or upgraded for
+// anyone else.
+bool runByOwner(AppContext &context)
+{
+    const ConnectionSettings settings = connectionFromConfig(context.config(), context.home());
+    if (settings.engine != Engine::Postgres)
+        return false;
+    Database probe;
+    return probe.open(settings, Database::Missing::Fail) && ServerRoles::isInstalled(probe)
+        && ServerRoles::holdsWholeDatabase(probe);
 }
 
 // Asked on the terminal; anything but yes keeps the data.
@@ -120,10 +140,12 @@ MaintenanceCommandLine::MaintenanceCommandLine(QCommandLineParser &parser)
     : m_parser(parser)
     , m_backup(QStringLiteral("backup"),
                QStringLiteral("备份数据库后退出：写入 DIR（省略时为“数据备份恢复”中设置的备份目录），并显示备份文件。"
-                              "需要 --operator 登录，并有“数据备份恢复”的权限。"))
+                              "需要 --operator 登录，并有“数据备份恢复”的权限；"
+                              "在服务器检查操作员权限的网络数据库上，由数据库所有者不用 --operator 运行。"))
     , m_restore(QStringLiteral("restore"),
                 QStringLiteral("用备份文件 FILE 恢复数据库后退出（先检查该文件，并自动备份当前数据）。"
-                               "需要 --operator 登录，并有“数据备份恢复”的权限。"),
+                               "需要 --operator 登录，并有“数据备份恢复”的权限；"
+                               "在服务器检查操作员权限的网络数据库上，由数据库所有者不用 --operator 运行。"),
                 QStringLiteral("FILE"))
     , m_yes(QStringLiteral("yes"), QStringLiteral("与 --restore 一起使用：不再询问确认。"))
     , m_exportEmails(QStringLiteral("export-emails"),
@@ -155,16 +177,22 @@ int MaintenanceCommandLine::run(const QString &home, Prompter &prompter, const C
     // Without a sign-in nothing is opened, so not even a new database is made.
     QString refusal;
     const auto credentials = signIn.credentials(&refusal);
-    if (!credentials)
-        return fail(refusal);
     SystemClock clock;
     AppContext context(home, prompter, clock);
     QString error;
-    if (!context.connectBeforeSignIn(&error))
-        return fail(error);
-    const QString permission = m_parser.isSet(m_exportEmails) ? EmailExportPermission : BackupPermission;
-    if (!CommandLineSignIn::signIn(context, *credentials, permission, &refusal))
-        return fail(refusal);
+    if (!credentials) {
+        if (signIn.operatorGiven() || !runByOwner(context))
+            return fail(refusal);
+        if (!context.connect(&error))
+            return fail(error);
+        context.session().CurOperName = OwnerName;
+    } else {
+        if (!context.connectBeforeSignIn(&error))
+            return fail(error);
+        const QString permission = m_parser.isSet(m_exportEmails) ? EmailExportPermission : BackupPermission;
+        if (!CommandLineSignIn::signIn(context, *credentials, permission, &refusal))
+            return fail(refusal);
+    }
     if (m_parser.isSet(m_backup))
         return backUp(context, m_parser.positionalArguments().value(0));
     if (m_parser.isSet(m_restore))

@@ -1,13 +1,19 @@
 #include "access/OperatorAdmin.h"
 #include "access/OperatorLogin.h"
 #include "clients/ClientCommands.h"
+#include "core/Backup.h"
+#include "core/BackupEngines.h"
+#include "core/BackupRestore.h"
+#include "core/PostgresRestore.h"
 #include "core/SalesmanRestriction.h"
 #include "core/ServerRoles.h"
 #include "db/SqlExec.h"
+#include "maintenance/EmailExport.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // A team database whose server checks the operators: each operator's own connection (what psql
@@ -309,6 +315,100 @@ private slots:
         QCOMPARE(count(*owner, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '王''五'")), qint64(4));
         QCOMPARE(count(*owner, QStringLiteral("SELECT count(*) FROM t_client WHERE F_empName = '李四'")), qint64(2));
         QVERIFY(db.prompter().messages.isEmpty());
+    }
+
+    // A salesman whose role may back up, restore and export in the program, but who sees only his
+    // own clients: the server refuses him the whole file whatever the program would let through.
+    // The owner's backup and restore work, and the restore keeps the server's rules.
+    void wholeDatabaseIsTheOwners()
+    {
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        addClients(db);
+        QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_email = F_code || '@example.com'")));
+        // A copy from before the team database was secured.
+        QTemporaryDir folder;
+        const QString older = folder.filePath(QStringLiteral("older.back"));
+        QString error;
+        QVERIFY2(Backup::writeCopy(db.database(), older, &error), qPrintable(error));
+        QVERIFY(prepare(db));
+        QVERIFY(addRole(db, QStringLiteral("R1"), 1, {}, {QStringLiteral("503"), QStringLiteral("313")}).ok);
+        QVERIFY(addOperator(db, QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("R1"),
+                            QStringLiteral("pw-101"))
+                    .ok);
+        const ConnectionSettings ownerSettings = db.database().settings();
+        QVERIFY(ServerRoles::holdsWholeDatabase(db.database()));
+        const QString archive = folder.filePath(QStringLiteral("owner.back"));
+        QVERIFY2(Backup::writeCopy(db.database(), archive, &error), qPrintable(error));
+
+        OperatorLogin login(db.context(), false);
+        QCOMPARE(login.confirm(QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("pw-101")),
+                 OperatorLogin::Outcome::SignedIn);
+        QVERIFY(!ServerRoles::holdsWholeDatabase(db.database()));
+        const ConnectionSettings his = db.database().settings();
+        QVERIFY(!his.password.isEmpty());
+
+        // His tools, given his password, as psql and pg_dump at his desk would run.
+        QVERIFY(!PostgresBackup::dump(his, folder.filePath(QStringLiteral("his.back")), &error));
+        QVERIFY2(error.contains(QStringLiteral("row-level security")) || error.contains(QStringLiteral("denied")),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("his.back"))));
+        PostgresBackup::Replacement replacement;
+        replacement.archive = archive;
+        replacement.stamp = QStringLiteral("his");
+        replacement.restoredAt = QStringLiteral("2026-12-14 09:00:00");
+        QVERIFY(PostgresBackup::replace(his, replacement, &error) != PostgresBackup::Replaced::Done);
+
+        // The program says why before it asks the server.
+        QVERIFY(!Backup::writeCopy(db.database(), folder.filePath(QStringLiteral("his2.back")), &error));
+        QCOMPARE(error, ServerRoles::wholeDatabaseMessage());
+        const Backup::RestoreResult refused
+            = Backup::restore(db.database(), archive, folder.path(), QDateTime(QDate(2026, 12, 14), QTime(9, 0)));
+        QCOMPARE(refused.kind, Backup::RestoreResult::Kind::Refused);
+        QVERIFY2(refused.message.startsWith(ServerRoles::wholeDatabaseMessage()), qPrintable(refused.message));
+
+        // His export, from a program that forgot his rule, still holds only his clients' addresses.
+        Session everyone = db.context().session();
+        everyone.CurEmpFlag = 0;
+        everyone.CurEmpNames.clear();
+        const QString exported = folder.filePath(QStringLiteral("emails.txt"));
+        int lines = 0;
+        QVERIFY2(EmailExport::write(db.database(), everyone, EmailExport::allClients(), exported, {}, &lines, &error),
+                 qPrintable(error));
+        QCOMPARE(lines, 2);
+        QFile emails(exported);
+        QVERIFY(emails.open(QIODevice::ReadOnly));
+        QCOMPARE(emails.readAll(), QByteArray("C1@example.com\r\nC2@example.com\r\n"));
+
+        // The owner puts the archive back: the clients return, and 张三 is still held to his own.
+        db.database().close();
+        Database owner;
+        QVERIFY(owner.open(ownerSettings));
+        QSqlQuery removal(owner.connection());
+        QVERIFY(removal.exec(QStringLiteral("DELETE FROM t_client WHERE F_code IN ('C3', 'C4')")));
+        QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM t_client")), qint64(6));
+        const Backup::RestoreResult restored
+            = Backup::restore(owner, archive, folder.path(), QDateTime(QDate(2026, 12, 14), QTime(9, 5)));
+        QVERIFY2(restored.ok(), qPrintable(restored.message));
+        QVERIFY2(!restored.message.contains(QStringLiteral("--init")), qPrintable(restored.message));
+        QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM t_client")), qint64(8));
+        auto own = connectAs(db, QStringLiteral("101"), QStringLiteral("pw-101"));
+        QVERIFY(own);
+        QCOMPARE(count(*own, QStringLiteral("SELECT count(*) FROM t_client")), qint64(2));
+        QCOMPARE(count(*own, QStringLiteral("SELECT count(*) FROM t_LXrec")), qint64(2));
+        QSqlQuery truncate(own->connection());
+        QVERIFY(!truncate.exec(QStringLiteral("TRUNCATE t_client")));
+        own.reset();
+
+        // The older copy comes back under the server's rules too, and knows no 张三: his role goes.
+        const Backup::RestoreResult again
+            = Backup::restore(owner, older, folder.path(), QDateTime(QDate(2026, 12, 14), QTime(9, 10)));
+        QVERIFY2(again.ok(), qPrintable(again.message));
+        QCOMPARE(count(owner, QStringLiteral("SELECT count(*) FROM t_client")), qint64(8));
+        QCOMPARE(
+            count(owner, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 't_client' AND relrowsecurity")),
+            qint64(1));
+        QVERIFY(!connectAs(db, QStringLiteral("101"), QStringLiteral("pw-101")));
     }
 
     void signInAndPasswordChange()

@@ -1,8 +1,11 @@
+#include "access/OperatorAdmin.h"
+#include "access/OperatorLogin.h"
 #include "access/SignInGuard.h"
 #include "core/Backup.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
 #include "core/Passwords.h"
+#include "core/ServerRoles.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -25,6 +28,7 @@ private slots:
     void refusedWithoutSignIn();
     void signedInOperatorsWork();
     void waitsAfterWrongPasswords();
+    void securedDatabaseIsTheOwners();
 
 private:
     QTemporaryDir m_files;
@@ -458,6 +462,73 @@ void TestMaintenanceCommandLine::waitsAfterWrongPasswords()
     QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("密码错误次数过多，请等待")), output.constData());
     QVERIFY(QDir(folder.path()).isEmpty());
     QCOMPARE(guard.failures(QStringLiteral("012")), SignInGuard::FreeFailures + 5);
+}
+
+// A team database whose server checks the operators: a salesman whose role may back up, restore
+// and export in the program is refused the whole file by the server; its owner runs the verbs
+// without an operator.
+void TestMaintenanceCommandLine::securedDatabaseIsTheOwners()
+{
+    if (TestDatabase::engineUnderTest() != Engine::Postgres)
+        QSKIP("the server's own checks are PostgreSQL's");
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QString error;
+    ServerRoles::InstallReport report;
+    QVERIFY2(ServerRoles::install(db.database(), QStringLiteral("admin-pw"), &report, &error), qPrintable(error));
+    db.context().expectOperatorSignIn();
+    QVERIFY(OperatorLogin::LoadOperatorState(db.context(), QStringLiteral("000"), QStringLiteral("系统管理员")));
+    OperatorAdmin admin(db.context());
+    RoleRecord role;
+    role.code = QStringLiteral("R1");
+    role.name = QStringLiteral("业务员");
+    role.scope = 1; // his own clients
+    role.permissions = {QStringLiteral("313"), QStringLiteral("503")};
+    QVERIFY(admin.saveRole(EditMode::New, {}, role).ok);
+    OperatorRecord salesman;
+    salesman.code = QStringLiteral("011");
+    salesman.name = QStringLiteral("赵六");
+    salesman.roleCode = QStringLiteral("R1");
+    QVERIFY(admin.saveOperator(EditMode::New, {}, salesman, QStringLiteral("pw11")).ok);
+    QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_name, F_email, F_empName) VALUES (?, ?, ?), "
+                                            "(?, ?, ?)"),
+                             {QStringLiteral("自己的"), QStringLiteral("own@example.com"), QStringLiteral("赵六"),
+                              QStringLiteral("别人的"), QStringLiteral("other@example.com"), QStringLiteral("孙七")}));
+    const QString home = db.homeFolder();
+    const QStringList operator11 = signedIn(home, QStringLiteral("011"), "pw11");
+    QTemporaryDir folder;
+    QByteArray output;
+
+    QCOMPARE(run(operator11 + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("只有数据库所有者")), output.constData());
+    QVERIFY(QDir(folder.path()).isEmpty());
+
+    // The owner (this test's login) needs no operator.
+    const QStringList owner {QStringLiteral("--home"), home};
+    QCOMPARE(run(owner + QStringList {QStringLiteral("--backup"), folder.path()}, &output), 0);
+    const QString file = QString::fromLocal8Bit(output).trimmed();
+    QVERIFY2(QFileInfo::exists(file), output.constData());
+
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_name = ?"), {QStringLiteral("改过")}));
+    QCOMPARE(runWhileClosed(db, operator11 + QStringList {QStringLiteral("--restore"), file, QStringLiteral("--yes")},
+                            &output),
+             1);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("只有数据库所有者")), output.constData());
+    QCOMPARE(names(db), (QStringList {QStringLiteral("改过"), QStringLiteral("改过")}));
+
+    QCOMPARE(run(operator11 + QStringList {QStringLiteral("--export-emails"), QStringLiteral("名单")}, &output), 0);
+    QFile emails(home + QStringLiteral("/exports/名单.txt"));
+    QVERIFY2(emails.open(QIODevice::ReadOnly), output.constData());
+    QCOMPARE(emails.readAll(), QByteArray("own@example.com\r\n"));
+
+    QCOMPARE(
+        runWhileClosed(db, owner + QStringList {QStringLiteral("--restore"), file, QStringLiteral("--yes")}, &output),
+        0);
+    QVERIFY2(QString::fromLocal8Bit(output).contains(QStringLiteral("数据恢复成功")), output.constData());
+    QCOMPARE(names(db), (QStringList {QStringLiteral("自己的"), QStringLiteral("别人的")}));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM LogRec WHERE F_EmpName = ? AND F_OperType LIKE ?"),
+                   {QStringLiteral("数据库所有者"), QStringLiteral("命令行数据恢复：%")}),
+             qint64(1));
 }
 
 QTEST_GUILESS_MAIN(TestMaintenanceCommandLine)

@@ -838,6 +838,25 @@ void TestBackup::killedRestoreIsAllOrNothingWithItsStamp()
         }
     }
     qInfo("%d of 3 restores were killed before they ended", interrupted);
+    // The killed restore's own tools end with it, after the server has rolled their work back.
+    if (db.database().engine() == Engine::Postgres) {
+        db.database().closeBackground();
+        QVERIFY2(
+            QTest::qWaitFor(
+                [&] {
+                    return count(db.data(),
+                                 QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                                "current_database() AND backend_type = 'client backend' "
+                                                "AND pid <> pg_backend_pid()"))
+                        == 0;
+                },
+                30000),
+            qPrintable(db.data()
+                           .GetFieldValue(QStringLiteral(
+                               "SELECT string_agg(application_name || ' ' || state || ' ' || left(query, 60), '; ') "
+                               "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid()"))
+                           .value_or(QString())));
+    }
     // Nothing is left holding the database: a restore in this copy goes through.
     db.context().rememberRestoreStamp();
     const Backup::RestoreResult result = Backup::restore(db.database(), file, safety, db.clock().now());
