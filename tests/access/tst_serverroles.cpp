@@ -7,6 +7,7 @@
 #include "core/PostgresRestore.h"
 #include "core/SalesmanRestriction.h"
 #include "core/ServerRoles.h"
+#include "db/Migrations.h"
 #include "db/SqlExec.h"
 #include "maintenance/EmailExport.h"
 #include "support/TestDatabase.h"
@@ -409,6 +410,27 @@ private slots:
             count(owner, QStringLiteral("SELECT count(*) FROM pg_class WHERE relname = 't_client' AND relrowsecurity")),
             qint64(1));
         QVERIFY(!connectAs(db, QStringLiteral("101"), QStringLiteral("pw-101")));
+    }
+
+    // A new program on a team database its owner has not upgraded yet: the operator is told who
+    // upgrades it.
+    void operatorDoesNotUpgradeTheSchema()
+    {
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        QVERIFY(prepare(db));
+        QVERIFY(addRole(db, QStringLiteral("R1"), 0, {}).ok);
+        QVERIFY(
+            addOperator(db, QStringLiteral("101"), QStringLiteral("张三"), QStringLiteral("R1"), QStringLiteral("pw"))
+                .ok);
+        // As if the last step were new: its work undone, its row gone.
+        const int latest = Migrations::latestVersion();
+        QVERIFY(db.data().RunSQL(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version = ?"), {latest}));
+        QVERIFY(db.data().RunSQL(QStringLiteral("ALTER TABLE SysInfo DROP COLUMN F_codeStamp")));
+        OperatorLogin login(db.context(), false);
+        const OperatorLogin::Check result = login.check(QStringLiteral("101"), QStringLiteral("pw"));
+        QCOMPARE(result.verdict, OperatorLogin::Verdict::Unavailable);
+        QVERIFY2(result.error.contains(QStringLiteral("varnel-crm --init")), qPrintable(result.error));
     }
 
     void signInAndPasswordChange()
