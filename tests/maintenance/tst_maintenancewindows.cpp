@@ -1,7 +1,9 @@
+#include "access/OperatorLogin.h"
 #include "core/Backup.h"
 #include "core/BackupRestore.h"
 #include "core/ConfigKeys.h"
 #include "core/Passwords.h"
+#include "core/ServerRoles.h"
 #include "core/Session.h"
 #include "maintenance/BackupViewWindow.h"
 #include "maintenance/DataBackWindow.h"
@@ -93,6 +95,7 @@ private slots:
     void backupAndRestoreWithTheOperatorsPassword();
     void folderBackedUpIntoIsRemembered();
     void restoreRefusedWithoutPermission();
+    void securedTeamDatabaseLeavesBackupToItsOwner();
     void viewBackupCopiesOneClientBack();
     void clearingBoxes();
     void clearingWithoutItsBackupClearsNothing();
@@ -258,6 +261,42 @@ void TestMaintenanceWindows::restoreRefusedWithoutPermission()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     click(child(window, QStringLiteral("RecoverData")));
     QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("对不起，你没有恢复数据的权限！")});
+}
+
+// Signed in as an operator of a team database whose server checks the operators, even the
+// administrator finds backup and restore disabled, with the reason beside them; its owner does not.
+void TestMaintenanceWindows::securedTeamDatabaseLeavesBackupToItsOwner()
+{
+    if (TestDatabase::engineUnderTest() != Engine::Postgres)
+        QSKIP("the server's own checks are PostgreSQL's");
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QString error;
+    ServerRoles::InstallReport report;
+    QVERIFY2(ServerRoles::install(db.database(), QStringLiteral("admin-pw"), &report, &error), qPrintable(error));
+    db.context().expectOperatorSignIn();
+    {
+        DataBackWindow window(db.context());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(child(window, QStringLiteral("BackData"))->isEnabled());
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("lblOwnerNote")));
+    }
+    OperatorLogin login(db.context(), false);
+    QCOMPARE(login.confirm(QStringLiteral("000"), QStringLiteral("系统管理员"), QStringLiteral("admin-pw")),
+             OperatorLogin::Outcome::SignedIn);
+    DataBackWindow window(db.context());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const char *name : {"BackData", "RecoverData"}) {
+        QWidget *button = child(window, QLatin1String(name));
+        QVERIFY(!button->isEnabled());
+        click(button);
+    }
+    QVERIFY(db.prompter().messages.isEmpty());
+    auto *note = window.findChild<QLabel *>(QStringLiteral("lblOwnerNote"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), ServerRoles::wholeDatabaseMessage());
 }
 
 void TestMaintenanceWindows::viewBackupCopiesOneClientBack()
