@@ -45,17 +45,26 @@ QDate firstRealDate()
     return QDate(1901, 8, 14);
 }
 
-SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
-                         const RecordManagerFilter &filter)
+namespace {
+
+// The filter's conditions after "WHERE (1=1) "; nothing when `recordsOnly` and one of them needs
+// the client's columns.
+std::optional<SqlCondition> filterConditions(const SqlDialect &dialect, const Session &session,
+                                             const RecordManagerKind &kind, const RecordManagerFilter &filter,
+                                             bool recordsOnly)
 {
-    SqlCondition inner {
-        QStringLiteral("SELECT ") + selectList(kind) + u' ' + fromClause(kind, filter.everyRecordHasClient), {}};
-    auto append = [&inner](const QString &sql, const QVariantList &params) {
-        inner.sql += sql;
-        inner.params += params;
+    SqlCondition conditions;
+    bool needsClient = false;
+    auto append = [&conditions](const QString &sql, const QVariantList &params) {
+        conditions.sql += sql;
+        conditions.params += params;
+    };
+    auto onClient = [](const QString &column) {
+        return column.startsWith(QStringLiteral("c."));
     };
     // The operator sees the records of his salesmen's clients only, as in the client list.
     const SqlCondition restriction = salesmanRestriction(session, QStringLiteral("c.F_empName"));
+    needsClient = needsClient || !restriction.sql.isEmpty();
     append(restriction.sql, restriction.params);
 
     const QString date = kind.qualified(QStringLiteral("F_date"));
@@ -71,16 +80,47 @@ SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, cons
     // matching a pattern against every row.
     if (filter.textField >= 0 && filter.textField < kind.textFields.size()) {
         const QString column = kind.textFields.at(filter.textField).column;
+        needsClient = needsClient || onClient(column);
         if (filter.text.trimmed().isEmpty())
             append(QStringLiteral("and %1 IS NOT NULL ").arg(column), {});
         else
             append(QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ',
                    {SqlDialect::likeContains(filter.text.trimmed())});
     }
-    if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < kind.listKinds.size())
-        append(QStringLiteral("and %1 = ? ").arg(kind.listKinds.at(filter.listKind).column), {filter.listValue});
+    if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < kind.listKinds.size()) {
+        const QString column = kind.listKinds.at(filter.listKind).column;
+        needsClient = needsClient || onClient(column);
+        append(QStringLiteral("and %1 = ? ").arg(column), {filter.listValue});
+    }
+    if (recordsOnly && needsClient)
+        return std::nullopt;
+    return conditions;
+}
 
-    return {QStringLiteral("SELECT * FROM (%1) AS %2_list").arg(inner.sql, kind.alias), inner.params};
+} // namespace
+
+SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
+                         const RecordManagerFilter &filter)
+{
+    const SqlCondition conditions = *filterConditions(dialect, session, kind, filter, false);
+    const QString inner = QStringLiteral("SELECT ") + selectList(kind) + u' '
+        + fromClause(kind, filter.everyRecordHasClient) + conditions.sql;
+    return {QStringLiteral("SELECT * FROM (%1) AS %2_list").arg(inner, kind.alias), conditions.params};
+}
+
+std::optional<SqlCondition> countedList(const SqlDialect &dialect, const Session &session,
+                                        const RecordManagerKind &kind, const RecordManagerFilter &filter)
+{
+    const std::optional<SqlCondition> conditions = filterConditions(dialect, session, kind, filter, true);
+    if (!conditions)
+        return std::nullopt;
+    QStringList columns;
+    for (const QString &column : kind.recordColumns)
+        columns.append(QStringLiteral("%1 AS %2").arg(kind.qualified(column), column));
+    return SqlCondition {QStringLiteral("SELECT %1 FROM %2 AS %3 WHERE (1=1) ")
+                                 .arg(columns.join(QStringLiteral(", ")), kind.table, kind.alias)
+                             + conditions->sql,
+                         conditions->params};
 }
 
 QString strayRecordCheck(const RecordManagerKind &kind)

@@ -39,6 +39,13 @@ QDate firstRealDate();
 SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
                          const RecordManagerFilter &filter);
 
+// The same records without their clients, for the count and sums only: while no condition asks for
+// a client's column and the operator sees every client, the join changes no count (a record has at
+// most one client, and the list keeps a record without one, or has none), and the records are read
+// alone. Nothing when the join is needed.
+std::optional<SqlCondition> countedList(const SqlDialect &dialect, const Session &session,
+                                        const RecordManagerKind &kind, const RecordManagerFilter &filter);
+
 // One row with 1 when the kind has a record whose client is gone (or never had a number), else 0.
 QString strayRecordCheck(const RecordManagerKind &kind);
 

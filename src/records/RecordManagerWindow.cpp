@@ -202,9 +202,12 @@ void RecordManagerWindow::lookForStrayRecords()
             m_everyRecordHasClient = true;
             if (!m_shown)
                 return;
-            const SqlCondition list = RecordManagerQuery::RefreshList(context().database().dialect(),
-                                                                      context().session(), m_kind, filter());
+            const RecordManagerFilter chosen = filter();
+            const SqlDialect &dialect = context().database().dialect();
+            const SqlCondition list = RecordManagerQuery::RefreshList(dialect, context().session(), m_kind, chosen);
             m_model->setStatement(list.sql, list.params);
+            if (const auto counted = RecordManagerQuery::countedList(dialect, context().session(), m_kind, chosen))
+                m_model->setTotalsStatement(counted->sql, counted->params);
         });
 }
 
@@ -229,12 +232,13 @@ bool RecordManagerWindow::RefreshList()
 {
     if (!m_shown)
         return false;
-    const SqlCondition list
-        = RecordManagerQuery::RefreshList(context().database().dialect(), context().session(), m_kind, filter());
+    const RecordManagerFilter chosen = filter();
+    const SqlDialect &dialect = context().database().dialect();
+    const SqlCondition list = RecordManagerQuery::RefreshList(dialect, context().session(), m_kind, chosen);
     // Back in date order, as every run of the list is.
     m_model->setSort({{QStringLiteral("F_date"), true}});
     ++m_refreshes;
-    const bool ok = runList(list);
+    const bool ok = runList(list, RecordManagerQuery::countedList(dialect, context().session(), m_kind, chosen));
     if (ok)
         showCount();
     emit listRefreshed();

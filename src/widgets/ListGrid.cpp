@@ -36,12 +36,15 @@ void addLayoutMenu(DataGrid &grid, QObject *context, std::function<void()> saveL
     view->addAction(save);
 }
 
-bool run(DataGrid &grid, Prompter &prompter, const SqlCondition &list, DataGrid::Totals totals)
+bool run(DataGrid &grid, Prompter &prompter, const SqlCondition &list, DataGrid::Totals totals,
+         const std::optional<SqlCondition> &counted)
 {
     SqlListModel *model = grid.listModel();
     if (!model)
         return false;
     model->setStatement(list.sql, list.params);
+    if (counted)
+        model->setTotalsStatement(counted->sql, counted->params);
     if (!grid.refresh(totals)) {
         prompter.ShowMess(DataServices::openFailedMessage(), MessageKind::Error);
         return false;

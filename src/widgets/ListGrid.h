@@ -1,15 +1,16 @@
 #pragma once
 
 #include "DataGrid.h"
+#include "core/SalesmanRestriction.h"
 
 #include <functional>
+#include <optional>
 
 class Database;
 class GridCursor;
 class Prompter;
 class SqlListModel;
 struct SortKey;
-struct SqlCondition;
 
 // What every list window and picker does with its grid, written once: the lazy list the grid
 // shows, the pop-up menu of its layout, running the list, and the moves of 首项/前项/后项/末项.
@@ -24,9 +25,10 @@ SqlListModel *attach(DataGrid &grid, QObject *owner, Database &database, const Q
 void addLayoutMenu(DataGrid &grid, QObject *context, std::function<void()> saveLayout);
 
 // The grid's list as `list` selects it, read again keeping the current record; false when the read
-// failed (told).
+// failed (told). `counted`: the same rows chosen more cheaply, for the count and sums only.
 bool run(DataGrid &grid, Prompter &prompter, const SqlCondition &list,
-         DataGrid::Totals totals = DataGrid::Totals::Background);
+         DataGrid::Totals totals = DataGrid::Totals::Background,
+         const std::optional<SqlCondition> &counted = std::nullopt);
 
 enum class Move { First, Prior, Next, Last };
 // Makes the first, prior, next or last record current, reading the list's pages up to it; nothing

@@ -130,9 +130,9 @@ void ListWindow::updateMoveButtons()
         m_moves.at(i)->setEnabled(ListGrid::canMove(*m_cursor, order.at(i)));
 }
 
-bool ListWindow::runList(const SqlCondition &list)
+bool ListWindow::runList(const SqlCondition &list, const std::optional<SqlCondition> &counted)
 {
-    const bool ok = ListGrid::run(*m_grid, m_context.prompter(), list);
+    const bool ok = ListGrid::run(*m_grid, m_context.prompter(), list, DataGrid::Totals::Background, counted);
     updateMoveButtons();
     return ok;
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/SalesmanRestriction.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QKeySequence>
 
 #include <memory>
+#include <optional>
 
 class AppContext;
 class DataGrid;
@@ -14,7 +17,6 @@ class QHBoxLayout;
 class QLabel;
 class QStatusBar;
 class QToolButton;
-struct SqlCondition;
 
 // The window every record list shares: tool buttons above a filter panel, the DataGrid and a
 // status bar with the record count. Keys: each button's own key (F2...) when it is enabled,
@@ -54,8 +56,8 @@ protected:
     // somewhere to go; otherwise the window enables them itself.
     void addMoveButtons(bool followCurrent);
     // The grid's list as `list` selects it, read again, the move buttons following; false when the
-    // read failed (told).
-    bool runList(const SqlCondition &list);
+    // read failed (told). `counted`: the same rows chosen more cheaply, for the count and sums.
+    bool runList(const SqlCondition &list, const std::optional<SqlCondition> &counted = std::nullopt);
 
     // `key` clicks `button` while it is enabled and shown.
     void bindKey(const QKeySequence &key, QAbstractButton *button);

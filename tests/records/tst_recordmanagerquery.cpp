@@ -162,6 +162,19 @@ void TestRecordManagerQuery::activityList()
     // An empty box matches no pattern against every record.
     if (text.trimmed().isEmpty())
         QVERIFY2(!list.sql.contains(QStringLiteral("LIKE"), Qt::CaseInsensitive), qPrintable(list.sql));
+    // The count and sums read the records alone where they can, and count the same records.
+    const auto countedSize = [&db, &session, &kind](const RecordManagerFilter &chosen) -> qint64 {
+        const auto counted = RecordManagerQuery::countedList(db.database().dialect(), session, kind, chosen);
+        if (!counted)
+            return -2;
+        return db.data()
+            .GetIntValue(QStringLiteral("SELECT count(*) FROM (%1) AS counted").arg(counted->sql), counted->params)
+            .value_or(-1);
+    };
+    const qint64 counted = countedSize(filter);
+    QVERIFY(counted == -2 || counted == expected.size());
+    if (QByteArray(QTest::currentDataTag()) == "no bounds, no filter")
+        QCOMPARE(counted, qint64(expected.size()));
 
     // Without the record of the client gone, the list joined to its clients as an inner join (as
     // the window runs it then) lists the same records.
@@ -170,6 +183,8 @@ void TestRecordManagerQuery::activityList()
     filter.everyRecordHasClient = true;
     const SqlCondition inner = RecordManagerQuery::RefreshList(db.database().dialect(), session, kind, filter);
     QCOMPARE(listed(db, inner, QStringLiteral("F_mode")), expected);
+    const qint64 countedInner = countedSize(filter);
+    QVERIFY(countedInner == -2 || countedInner == expected.size());
 }
 
 // The check the window runs before it lets the list join the clients first.
