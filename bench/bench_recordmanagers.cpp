@@ -6,6 +6,7 @@
 #include "core/AppContext.h"
 #include "db/ChineseCollation.h"
 #include "db/Transaction.h"
+#include "records/RecordManagerQuery.h"
 #include "records/RecordManagerWindow.h"
 #include "support/ClientGenerator.h"
 #include "support/ScriptedPrompter.h"
@@ -42,6 +43,8 @@ using BenchTools::rawParams;
 using BenchTools::waitUntil;
 
 constexpr double Limit = 50;
+// The count and sums of every record, both dates unticked.
+constexpr double AllTotalsLimit = 1000;
 
 // The limit is the first screen's; the count and sums come afterwards on the background reader.
 void report(const QString &what, qint64 rows, double ours, double raw, bool limited = true)
@@ -194,10 +197,23 @@ int main(int argc, char *argv[])
                 waitUntil([&] { return counted; });
             },
             3);
-        const QString allSums = totalsStatement(kind, model->statement());
-        const QVariantList allParams = rawParams(model->parameters());
-        report(kind.caption + QStringLiteral(" 全部 记录数/合计"), model->totalCount(), allTotals,
-               medianMs([&] { floor->run(allSums, allParams); }, 3), false);
+        // The yardstick runs what the window counts: its records alone where nothing asks for the
+        // client, and the whole list before that was so, for comparison.
+        const QString joinedSums = totalsStatement(kind, model->statement());
+        const QVariantList joinedParams = rawParams(model->parameters());
+        RecordManagerFilter everything; // as the window stands: 客户名称 chosen, an empty box
+        everything.textField = 0;
+        const std::optional<SqlCondition> recordsOnly
+            = RecordManagerQuery::countedList(context.database().dialect(), context.session(), kind, everything);
+        const QString allSums = recordsOnly ? totalsStatement(kind, recordsOnly->sql) : joinedSums;
+        const QVariantList allParams = recordsOnly ? rawParams(recordsOnly->params) : joinedParams;
+        const double allRaw = medianMs([&] { floor->run(allSums, allParams); }, 3);
+        std::printf("| %-34s | %8lld | %8.2f | %8.2f | %6.2f | %s |\n",
+                    qPrintable(kind.caption + QStringLiteral(" 全部 记录数/合计")),
+                    static_cast<long long>(model->totalCount()), allTotals, allRaw, allTotals / std::max(allRaw, 0.001),
+                    allTotals <= AllTotalsLimit ? "ok  " : "OVER");
+        std::printf("    the same joined to the clients, raw: %.1f ms\n",
+                    medianMs([&] { floor->run(joinedSums, joinedParams); }, 3));
         floor->printPlan(kind.caption + QStringLiteral(" all count/sums"), allSums, allParams);
 
         // A click on the 客户名称 title, then on it again: the list re-sorts and paints.

@@ -47,53 +47,50 @@ QDate firstRealDate()
 
 namespace {
 
-// The filter's conditions after "WHERE (1=1) "; nothing when `recordsOnly` and one of them needs
-// the client's columns.
-std::optional<SqlCondition> filterConditions(const SqlDialect &dialect, const Session &session,
-                                             const RecordManagerKind &kind, const RecordManagerFilter &filter,
-                                             bool recordsOnly)
+// The filter's conditions, each "and … ": those on the client's columns (the operator's salesmen
+// among them) and those on the record's own.
+struct FilterConditions
 {
-    SqlCondition conditions;
-    bool needsClient = false;
-    auto append = [&conditions](const QString &sql, const QVariantList &params) {
-        conditions.sql += sql;
-        conditions.params += params;
-    };
-    auto onClient = [](const QString &column) {
-        return column.startsWith(QStringLiteral("c."));
+    SqlCondition onClient;
+    SqlCondition onRecord;
+};
+
+FilterConditions filterConditions(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
+                                  const RecordManagerFilter &filter)
+{
+    FilterConditions conditions;
+    auto append = [&conditions](const QString &column, const QString &sql, const QVariantList &params) {
+        SqlCondition &to = column.startsWith(QStringLiteral("c.")) ? conditions.onClient : conditions.onRecord;
+        to.sql += sql;
+        to.params += params;
     };
     // The operator sees the records of his salesmen's clients only, as in the client list.
     const SqlCondition restriction = salesmanRestriction(session, QStringLiteral("c.F_empName"));
-    needsClient = needsClient || !restriction.sql.isEmpty();
-    append(restriction.sql, restriction.params);
+    append(QStringLiteral("c.F_empName"), restriction.sql, restriction.params);
 
     const QString date = kind.qualified(QStringLiteral("F_date"));
     if (filter.from)
-        append(QStringLiteral("and %1 >= ? ").arg(date), {*filter.from});
+        append(date, QStringLiteral("and %1 >= ? ").arg(date), {*filter.from});
     if (filter.to) {
         // An upper bound alone would take in the records without a date (stored as 1900-08-14).
         if (!filter.from || *filter.from < firstRealDate())
-            append(QStringLiteral("and %1 >= ? ").arg(date), {firstRealDate()});
-        append(QStringLiteral("and %1 <= ? ").arg(date), {*filter.to});
+            append(date, QStringLiteral("and %1 >= ? ").arg(date), {firstRealDate()});
+        append(date, QStringLiteral("and %1 <= ? ").arg(date), {*filter.to});
     }
     // A chosen field with no text keeps the rows whose column has a value, as LIKE '%' does, without
     // matching a pattern against every row.
     if (filter.textField >= 0 && filter.textField < kind.textFields.size()) {
         const QString column = kind.textFields.at(filter.textField).column;
-        needsClient = needsClient || onClient(column);
         if (filter.text.trimmed().isEmpty())
-            append(QStringLiteral("and %1 IS NOT NULL ").arg(column), {});
+            append(column, QStringLiteral("and %1 IS NOT NULL ").arg(column), {});
         else
-            append(QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ',
+            append(column, QStringLiteral("and ") + dialect.likeIgnoreCase(column) + u' ',
                    {SqlDialect::likeContains(filter.text.trimmed())});
     }
     if (!filter.listValue.isEmpty() && filter.listKind >= 0 && filter.listKind < kind.listKinds.size()) {
         const QString column = kind.listKinds.at(filter.listKind).column;
-        needsClient = needsClient || onClient(column);
-        append(QStringLiteral("and %1 = ? ").arg(column), {filter.listValue});
+        append(column, QStringLiteral("and %1 = ? ").arg(column), {filter.listValue});
     }
-    if (recordsOnly && needsClient)
-        return std::nullopt;
     return conditions;
 }
 
@@ -102,25 +99,37 @@ std::optional<SqlCondition> filterConditions(const SqlDialect &dialect, const Se
 SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
                          const RecordManagerFilter &filter)
 {
-    const SqlCondition conditions = *filterConditions(dialect, session, kind, filter, false);
+    const FilterConditions conditions = filterConditions(dialect, session, kind, filter);
     const QString inner = QStringLiteral("SELECT ") + selectList(kind) + u' '
-        + fromClause(kind, filter.everyRecordHasClient) + conditions.sql;
-    return {QStringLiteral("SELECT * FROM (%1) AS %2_list").arg(inner, kind.alias), conditions.params};
+        + fromClause(kind, filter.everyRecordHasClient) + conditions.onClient.sql + conditions.onRecord.sql;
+    return {QStringLiteral("SELECT * FROM (%1) AS %2_list").arg(inner, kind.alias),
+            conditions.onClient.params + conditions.onRecord.params};
 }
 
 std::optional<SqlCondition> countedList(const SqlDialect &dialect, const Session &session,
                                         const RecordManagerKind &kind, const RecordManagerFilter &filter)
 {
-    const std::optional<SqlCondition> conditions = filterConditions(dialect, session, kind, filter, true);
-    if (!conditions)
-        return std::nullopt;
+    const FilterConditions conditions = filterConditions(dialect, session, kind, filter);
     QStringList columns;
     for (const QString &column : kind.recordColumns)
         columns.append(QStringLiteral("%1 AS %2").arg(kind.qualified(column), column));
-    return SqlCondition {QStringLiteral("SELECT %1 FROM %2 AS %3 WHERE (1=1) ")
-                                 .arg(columns.join(QStringLiteral(", ")), kind.table, kind.alias)
-                             + conditions->sql,
-                         conditions->params};
+    SqlCondition counted {QStringLiteral("SELECT %1 FROM %2 AS %3 WHERE (1=1) ")
+                              .arg(columns.join(QStringLiteral(", ")), kind.table, kind.alias),
+                          {}};
+    if (!conditions.onClient.sql.isEmpty()) {
+        // Within a date range the records are few, and the join looks up their clients one by one.
+        if (filter.from || filter.to)
+            return std::nullopt;
+        // Every record otherwise: the clients that qualify are read once into a list each record
+        // is looked up in (the plus keeps the engine from reading the records in client order).
+        // The conditions on a client's columns fail where there is no client, as in the join.
+        counted.sql += QStringLiteral("and +%1 IN (SELECT c.F_cltID FROM t_client AS c WHERE c.F_cltID <> 0 %2) ")
+                           .arg(kind.qualified(QStringLiteral("F_cltID")), conditions.onClient.sql);
+        counted.params += conditions.onClient.params;
+    }
+    counted.sql += conditions.onRecord.sql;
+    counted.params += conditions.onRecord.params;
+    return counted;
 }
 
 QString strayRecordCheck(const RecordManagerKind &kind)

@@ -39,10 +39,10 @@ QDate firstRealDate();
 SqlCondition RefreshList(const SqlDialect &dialect, const Session &session, const RecordManagerKind &kind,
                          const RecordManagerFilter &filter);
 
-// The same records without their clients, for the count and sums only: while no condition asks for
-// a client's column and the operator sees every client, the join changes no count (a record has at
-// most one client, and the list keeps a record without one, or has none), and the records are read
-// alone. Nothing when the join is needed.
+// The same records for the count and sums only, read more cheaply than the list: without their
+// clients while no condition asks for a client's column (a record has at most one client, and the
+// list keeps a record without one, or has none); over every record, with the clients that qualify
+// read once. Nothing where the list's own join is the quicker (a date range).
 std::optional<SqlCondition> countedList(const SqlDialect &dialect, const Session &session,
                                         const RecordManagerKind &kind, const RecordManagerFilter &filter);
 
