@@ -1,6 +1,9 @@
 #include "clients/ClientEditor.h"
+#include "db/CharTokenizer.h"
 #include "db/Pinyin.h"
+#include "db/Schema.h"
 #include "db/SqlDialect.h"
+#include "db/TextSearchStats.h"
 #include "reference/GoodsPicker.h"
 #include "support/MainWindowFixture.h"
 #include "support/UserInput.h"
@@ -236,8 +239,12 @@ void TestPinyinSearch::indexesProposeEveryMatch_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("alsoIn");
-    QTest::newRow("clients' names") << "t_client" << QStringList();
-    QTest::newRow("goods' codes and names") << "t_goods" << QStringList {"F_code"};
+    // With a sample of the pairs taken, a long word is looked for by its rarest pairs only.
+    QTest::addColumn<bool>("sampled");
+    QTest::newRow("clients' names") << "t_client" << QStringList() << false;
+    QTest::newRow("clients' names, rarest pairs") << "t_client" << QStringList() << true;
+    QTest::newRow("goods' codes and names") << "t_goods" << QStringList {"F_code"} << false;
+    QTest::newRow("goods, rarest pairs") << "t_goods" << QStringList {"F_code"} << true;
 }
 
 // Every piece of every word of the pinyin kept, and of the names and codes: the search indexes
@@ -246,6 +253,7 @@ void TestPinyinSearch::indexesProposeEveryMatch()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, alsoIn);
+    QFETCH(bool, sampled);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QStringList names;
@@ -274,6 +282,19 @@ void TestPinyinSearch::indexesProposeEveryMatch()
         }
     }
     texts.removeDuplicates();
+    // The sample is the process's, taken again for a table of another size.
+    for (const TextSearchDef &search : Schema::textSearches())
+        CharTokenizer::keepPairSample(search.name, nullptr);
+    if (sampled) {
+        TextSearchStats::isCommonNameOrPinyin(db.database(), table, QStringLiteral("F_name"),
+                                              QLatin1String(Pinyin::KeyColumn), QStringLiteral("x"));
+        if (db.database().engine() == Engine::Sqlite) {
+            const auto sample
+                = CharTokenizer::pairSample(Schema::textSearchOf(table, QLatin1String(Pinyin::KeyColumn))->name);
+            QVERIFY(sample);
+            QCOMPARE(sample->sampled, int(names.size()));
+        }
+    }
 
     const SqlDialect &dialect = db.database().dialect();
     auto found = [&](const QString &text, bool scan, QString *sql) {
