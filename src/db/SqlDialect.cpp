@@ -321,6 +321,38 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
     return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposal->sql, decided);
 }
 
+QString SqlDialect::startsWithNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                           const QString &text, QVariantList *params) const
+{
+    params->append(likeStartsWith(text));
+    const Pinyin::Query pinyin = Pinyin::queryOf(text);
+    if (pinyin.patterns.isEmpty())
+        return startsWithIgnoreCase(column);
+    // Words of the key are separated by a space: a word starts at the key's start or after one.
+    QStringList sounds;
+    QVariantList soundsParams;
+    QStringList queries;
+    const TextSearchDef *search = Schema::textSearchOf(table, pinyinColumn);
+    for (const QString &pattern : pinyin.patterns) {
+        sounds << likeIgnoreCase(pinyinColumn) << likeIgnoreCase(pinyinColumn);
+        soundsParams << likeStartsWith(pattern) << likeContains(u' ' + pattern);
+        if (m_engine == Engine::Sqlite && search)
+            queries.append(QStringLiteral("(%1)").arg(searchQuery(*search, {pinyinColumn}, pattern)));
+    }
+    QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
+    for (const QString &run : pinyin.hanRuns) {
+        sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
+        soundsParams.append(likeContains(run));
+    }
+    if (!queries.isEmpty() && !queries.contains(QStringLiteral("()"))) {
+        sounding = QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3")
+                       .arg(search->key, search->name, sounding);
+        params->append(queries.join(QStringLiteral(" OR ")));
+    }
+    *params += soundsParams;
+    return QStringLiteral("(%1 OR (%2))").arg(startsWithIgnoreCase(column), sounding);
+}
+
 QString SqlDialect::orderByText(const QString &expr) const
 {
     return m_engine == Engine::Sqlite ? QStringLiteral("%1 COLLATE %2").arg(expr, QLatin1String(ChineseCollation::Name))

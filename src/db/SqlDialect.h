@@ -67,6 +67,12 @@ public:
     QString containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
                                  const QString &text, QVariantList *params, bool scan = false,
                                  const QStringList &alsoIn = {}) const;
+    // "column starts with text" ignoring letter case, or where the text has Latin letters, "or a word
+    // of the pinyin kept beside it (its initials or a full pinyin) starts with them", and for a mixed
+    // text (张s) the name holds its Han characters. The pinyin through its search index where there
+    // is one.
+    QString startsWithNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                   const QString &text, QVariantList *params) const;
     // The FTS5 query that proposes the rows where `columns` (all in `search`) contain `text`;
     // empty when the index cannot look for it. An index by pairs is asked for the rarest few pairs
     // of a long word (CharTokenizer::pairSample), unless `everyPair`.
