@@ -268,7 +268,8 @@ int main(int argc, char *argv[])
         {"pinyin, mixed", "name contains, 3 chars"},     {"pinyin, rare", "name contains, rare"},
         {"pinyin, absent", "name contains, absent"},     {"pinyin, 3 letters, by city", "name contains 3, by city"},
     };
-    QHash<QString, double> keystrokes;
+    // Per case: the choice of index or scan, and the first screen.
+    QHash<QString, std::pair<double, double>> keystrokes;
 
     Session session;
     SqlListModel model(database);
@@ -296,17 +297,18 @@ int main(int argc, char *argv[])
         filter.searchField = c.field;
         filter.searchText = QString::fromUtf8(c.text);
         // As the list decides it for each keystroke, and timed with it.
-        QElapsedTimer decided;
-        decided.start();
         const QString column = ClientQuery::containsColumnOf(filter.searchField);
-        if (c.field == ClientFilter::Name)
-            filter.commonText
-                = TextSearchStats::isCommonNameOrPinyin(database, QStringLiteral("t_client"), QStringLiteral("F_name"),
-                                                        QLatin1String(Pinyin::KeyColumn), filter.searchText);
-        else if (!column.isEmpty())
-            filter.commonText
-                = TextSearchStats::isCommon(database, QStringLiteral("t_client"), column, filter.searchText);
-        const double decideMs = double(decided.nsecsElapsed()) / 1e6;
+        const auto decide = [&] {
+            if (c.field == ClientFilter::Name)
+                filter.commonText = TextSearchStats::isCommonNameOrPinyin(
+                    database, QStringLiteral("t_client"), QStringLiteral("F_name"), QLatin1String(Pinyin::KeyColumn),
+                    filter.searchText);
+            else if (!column.isEmpty())
+                filter.commonText
+                    = TextSearchStats::isCommon(database, QStringLiteral("t_client"), column, filter.searchText);
+        };
+        decide();
+        const double decideMs = medianMs(decide);
         const SqlCondition statement = ClientQuery::RefreshClientList(database.dialect(), session, filter);
         const std::optional<SqlCondition> countedBy
             = ClientQuery::CountedClientList(database.dialect(), session, filter);
@@ -359,17 +361,20 @@ int main(int argc, char *argv[])
         shown.append({c.what, page, statement.params});
         if (throughIndex)
             shown.append({"  its count, through the search index", counted, countStatement.params});
-        keystrokes.insert(QString::fromUtf8(c.what), decideMs + first);
+        keystrokes.insert(QString::fromUtf8(c.what), {decideMs, first});
     }
 
-    std::printf("\nA keystroke typed as pinyin beside the Chinese one: the list's choice of index or scan and its "
-                "first screen, ms\n\n");
-    std::printf("| %-27s | %8s | %-29s | %8s | %5s |\n", "pinyin", "ms", "Chinese", "ms", "ratio");
-    std::printf("|-----------------------------|----------|-------------------------------|----------|-------|\n");
+    std::printf("\nA keystroke typed as pinyin beside the Chinese one: the list's choice of index or scan "
+                "(decision) and its first screen, ms, medians\n\n");
+    std::printf("| %-27s | %8s | %8s | %8s | %-29s | %8s | %8s | %8s | %5s |\n", "pinyin", "decision", "screen", "sum",
+                "Chinese", "decision", "screen", "sum", "ratio");
+    std::printf("|-----------------------------|----------|----------|----------|-------------------------------|"
+                "----------|----------|----------|-------|\n");
     for (const auto &[pinyin, chinese] : pairs) {
-        const double p = keystrokes.value(QString::fromUtf8(pinyin));
-        const double z = keystrokes.value(QString::fromUtf8(chinese));
-        std::printf("| %-27s | %8.2f | %-29s | %8.2f | %5.2f |\n", pinyin, p, chinese, z, p / std::max(z, 0.001));
+        const auto [pd, pf] = keystrokes.value(QString::fromUtf8(pinyin));
+        const auto [zd, zf] = keystrokes.value(QString::fromUtf8(chinese));
+        std::printf("| %-27s | %8.2f | %8.2f | %8.2f | %-29s | %8.2f | %8.2f | %8.2f | %5.2f |\n", pinyin, pd, pf,
+                    pd + pf, chinese, zd, zf, zd + zf, (pd + pf) / std::max(zd + zf, 0.001));
     }
 
     std::printf("\nPlans of the first screens\n");

@@ -92,9 +92,13 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
     } else if (filter.searchField == ClientFilter::MainContact) {
         // A client without its number (0) owns no records; saying so lets the clients be found
         // through the index of their numbers.
-        append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_linkman where ")
-                    + dialect.startsWithIgnoreCase(QStringLiteral("F_name")) + QStringLiteral(") "),
-                {SqlDialect::likeStartsWith(text)}});
+        // Contacts are found by their pinyin too.
+        SqlCondition contact;
+        contact.sql = QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_linkman where ")
+            + dialect.startsWithNameOrPinyin(QStringLiteral("t_linkman"), QStringLiteral("F_name"),
+                                             QLatin1String(Pinyin::KeyColumn), text, &contact.params)
+            + QStringLiteral(") ");
+        append(contact);
     } else if (filter.searchField == ClientFilter::ProductName) {
         append({QStringLiteral("and F_cltID <> 0 and F_cltID in (select F_cltID from t_GooDrec where ")
                     + dialect.likeIgnoreCase(QStringLiteral("F_GDname")) + QStringLiteral(") "),

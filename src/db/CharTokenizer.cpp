@@ -2,11 +2,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <QStringList>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace CharTokenizer {
 
@@ -154,37 +157,116 @@ QString phrase(const QString &column, const QString &text)
     return QStringLiteral("{%1} : \"%2\"").arg(column, quoted);
 }
 
-QString pairsQuery(const QString &text)
+namespace {
+
+// LIKE folds ASCII letters only; so does the index.
+QString foldedAscii(const QString &text)
 {
-    // LIKE folds ASCII letters only; so does the index.
     QString folded;
+    folded.reserve(text.size());
     for (const QChar c : text)
         folded += c.unicode() < 0x80 ? QChar(lowerByte(static_cast<unsigned char>(c.unicode()))) : c;
+    return folded;
+}
+
+// The words of a text (runs without ASCII white space), as code points.
+QList<QList<char32_t>> wordsOf(const QString &text)
+{
+    QList<QList<char32_t>> words;
+    QList<char32_t> word;
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x80 && isAsciiSpace(static_cast<unsigned char>(c))) {
+            if (!word.isEmpty())
+                words.append(std::exchange(word, {}));
+        } else {
+            word.append(char32_t(c));
+        }
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+QString pairAt(const QList<char32_t> &word, qsizetype at)
+{
+    return QString::fromUcs4(word.constData() + at, 2);
+}
+
+// A long word is proposed by its rarest pairs until they leave about this share of the texts, and
+// by no more than this many: at a million rows a list of a common pair costs milliseconds to read,
+// and a few rare pairs already leave few rows for LIKE to decide.
+constexpr double EnoughShare = 0.005;
+constexpr int MostPairs = 3;
+
+QMutex samplesLock;
+QHash<QString, std::shared_ptr<const PairCounts>> &samples()
+{
+    static QHash<QString, std::shared_ptr<const PairCounts>> kept;
+    return kept;
+}
+
+} // namespace
+
+void countPairs(PairCounts &counts, const QString &text)
+{
+    QSet<QString> seen;
+    for (const QList<char32_t> &word : wordsOf(foldedAscii(text))) {
+        for (qsizetype i = 0; i + 1 < word.size(); ++i)
+            seen.insert(pairAt(word, i));
+    }
+    for (const QString &pair : std::as_const(seen))
+        ++counts.texts[pair];
+    ++counts.sampled;
+}
+
+QString pairsQuery(const QString &text, const PairCounts *rarity)
+{
     const auto quoted = [](QString piece) {
         // Inside an FTS5 string only the double quote is special.
         return QStringLiteral("\"%1\"").arg(piece.replace(u'"', QStringLiteral("\"\"")));
     };
     QStringList tokens;
-    QList<uint> word;
-    auto endWord = [&] {
-        if (word.size() == 1)
-            tokens.append(quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData()), 1))
-                          + QStringLiteral(" *"));
-        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
-            const QString pair = quoted(QString::fromUcs4(reinterpret_cast<const char32_t *>(word.constData() + i), 2));
-            if (!tokens.contains(pair))
-                tokens.append(pair);
+    for (const QList<char32_t> &word : wordsOf(foldedAscii(text))) {
+        if (word.size() == 1) {
+            tokens.append(quoted(QString::fromUcs4(word.constData(), 1)) + QStringLiteral(" *"));
+            continue;
         }
-        word.clear();
-    };
-    for (const uint c : folded.toUcs4()) {
-        if (c < 0x80 && isAsciiSpace(static_cast<unsigned char>(c)))
-            endWord();
-        else
-            word.append(c);
+        QStringList pairs;
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            if (const QString pair = pairAt(word, i); !pairs.contains(pair))
+                pairs.append(pair);
+        }
+        if (rarity && rarity->sampled > 0 && pairs.size() > 1) {
+            const auto shareOf = [rarity](const QString &pair) {
+                // A pair the sample lacks is rare, not absent.
+                return (rarity->texts.value(pair) + 0.5) / (rarity->sampled + 1.0);
+            };
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [&](const QString &a, const QString &b) { return shareOf(a) < shareOf(b); });
+            double left = 1;
+            qsizetype taken = 0;
+            while (taken < pairs.size() && taken < MostPairs && left > EnoughShare)
+                left *= shareOf(pairs.at(taken++));
+            pairs.resize(taken);
+        }
+        for (const QString &pair : std::as_const(pairs)) {
+            if (const QString token = quoted(pair); !tokens.contains(token))
+                tokens.append(token);
+        }
     }
-    endWord();
     return tokens.join(QStringLiteral(" AND "));
+}
+
+std::shared_ptr<const PairCounts> pairSample(const QString &index)
+{
+    QMutexLocker locker(&samplesLock);
+    return samples().value(index);
+}
+
+void keepPairSample(const QString &index, std::shared_ptr<const PairCounts> sample)
+{
+    QMutexLocker locker(&samplesLock);
+    samples().insert(index, std::move(sample));
 }
 
 } // namespace CharTokenizer

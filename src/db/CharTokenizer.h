@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+
+#include <memory>
 
 struct sqlite3;
 
@@ -27,9 +30,26 @@ QString phrase(const QString &column, const QString &text);
 // needs no positions (detail=none) and keeps a one-character prefix index for searches of one.
 inline constexpr char PairsName[] = "pairs";
 
+// How many of a sample of an index's texts hold each pair of characters (as "pairs" makes them).
+struct PairCounts
+{
+    QHash<QString, int> texts;
+    int sampled = 0;
+    qint64 lastKey = 0; // the table's highest key when sampled
+};
+// Counts the pairs of one sampled text.
+void countPairs(PairCounts &counts, const QString &text);
+
 // The FTS5 query that proposes the rows whose columns (indexed by pairs) contain `text`: every pair
 // of characters in each of its words, or for a word of one character each token that starts with
-// it; empty when the text is white space only.
-QString pairsQuery(const QString &text);
+// it; empty when the text is white space only. With `rarity`, a long word is proposed by its rarest
+// few pairs only: reading the lists of its common pairs costs more than the rows they would rule
+// out (LIKE decides anyway).
+QString pairsQuery(const QString &text, const PairCounts *rarity = nullptr);
+
+// The sample of the index named, kept for the process; null when none was taken. The search text's
+// pairs are chosen by it, so one from another database costs speed, never a row.
+std::shared_ptr<const PairCounts> pairSample(const QString &index);
+void keepPairSample(const QString &index, std::shared_ptr<const PairCounts> sample);
 
 } // namespace CharTokenizer

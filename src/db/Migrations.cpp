@@ -424,8 +424,9 @@ bool offerCustomImportFields(Transaction &transaction, QString *error)
 // Rows whose pinyin one statement writes while the names are given theirs.
 constexpr int PinyinBatch = 500;
 
-// The pinyin of every name already there, block by block of the key's range.
-bool fillPinyinOf(Transaction &transaction, const QString &table, QString *error)
+// The pinyin of every name already there (with `missing`, of the names without any), block by
+// block of the key's range.
+bool fillPinyinOf(Transaction &transaction, const QString &table, QString *error, bool missing = false)
 {
     QSqlQuery query(transaction.database().connection());
     if (!execBound(query, QStringLiteral("SELECT min(F_ID), max(F_ID) FROM %1").arg(table), {}, error) || !query.next())
@@ -450,7 +451,9 @@ bool fillPinyinOf(Transaction &transaction, const QString &table, QString *error
         return done;
     };
     for (qint64 from = first; from <= last; from += TextSearchBlock) {
-        if (!execBound(query, QStringLiteral("SELECT F_ID, F_name FROM %1 WHERE F_ID >= ? AND F_ID < ?").arg(table),
+        if (!execBound(query,
+                       QStringLiteral("SELECT F_ID, F_name FROM %1 WHERE F_ID >= ? AND F_ID < ?%2")
+                           .arg(table, missing ? QStringLiteral(" AND F_pinyin IS NULL") : QString()),
                        {from, from + TextSearchBlock}, error))
             return false;
         while (query.next()) {
@@ -551,6 +554,38 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
             query.finish();
         }
         if (!build)
+            continue;
+        for (const QString &statement : database.dialect().dropTextSearch(search)) {
+            if (!execBound(query, statement, {}, error))
+                return false;
+        }
+        if (!createTextSearch(transaction, search, error))
+            return false;
+    }
+    return true;
+}
+
+// The client list's 主联系人 search finds contacts by their pinyin too: the contacts' pinyin gets
+// its search index. Rows an earlier import of an old database wrote without pinyin get theirs.
+// Taken again, the step builds the index anew.
+bool indexContactPinyin(Transaction &transaction, QString *error)
+{
+    Database &database = transaction.database();
+    for (const TableDef &table : Schema::tables()) {
+        if (Pinyin::keptIn(table.name) && !fillPinyinOf(transaction, table.name, error, true))
+            return false;
+    }
+    QSqlQuery query(database.connection());
+    // Without pg_trgm (refused when the list's indexes were made) the contacts are scanned.
+    if (database.engine() == Engine::Postgres) {
+        const std::optional<bool> trigrams = hasTrigrams(query, error);
+        if (!trigrams)
+            return false;
+        if (!*trigrams)
+            return true;
+    }
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.version != Schema::ContactPinyinStep)
             continue;
         for (const QString &statement : database.dialect().dropTextSearch(search)) {
             if (!execBound(query, statement, {}, error))
@@ -691,6 +726,8 @@ const QList<Migration> &steps()
         // Numbered after every step already taken by databases in use: a step numbered below the
         // version a database has reached is never taken there.
         {19, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
+        {Schema::ContactPinyinStep, "the contacts' pinyin indexed, to find clients by their contacts' pinyin",
+         indexContactPinyin},
     };
     return all;
 }

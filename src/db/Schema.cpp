@@ -578,6 +578,13 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("F_ID"),
              {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_pinyin")},
              Schema::GoodsSearchStep,
+             TextSearchDef::Tokens::CharacterPairs},
+            // The pinyin of the contacts' names, for the client list's search by 主联系人.
+            {QStringLiteral("t_linkman_pyfts"),
+             QStringLiteral("t_linkman"),
+             QStringLiteral("F_ID"),
+             {QStringLiteral("F_pinyin")},
+             Schema::ContactPinyinStep,
              TextSearchDef::Tokens::CharacterPairs}};
 }
 

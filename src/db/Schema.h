@@ -95,6 +95,8 @@ namespace Schema {
 
 // The step that indexes the goods for the picker's search and order.
 inline constexpr int GoodsSearchStep = 18;
+// The step that indexes the contacts' pinyin for the client list's 主联系人 search.
+inline constexpr int ContactPinyinStep = 20;
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();

@@ -212,16 +212,21 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
     return QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3").arg(search->key, search->name, like);
 }
 
-QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text)
+QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text,
+                                bool everyPair)
 {
-    if (search.tokens == TextSearchDef::Tokens::CharacterPairs)
-        return CharTokenizer::pairsQuery(text);
+    if (search.tokens == TextSearchDef::Tokens::CharacterPairs) {
+        const std::shared_ptr<const CharTokenizer::PairCounts> sample
+            = everyPair ? nullptr : CharTokenizer::pairSample(search.name);
+        return CharTokenizer::pairsQuery(text, sample.get());
+    }
     return CharTokenizer::phrase(columns.join(u' '), text);
 }
 
 std::optional<SqlDialect::Proposal> SqlDialect::proposedByIndexes(const QString &table, const QString &column,
                                                                   const QString &pinyinColumn, const QString &text,
-                                                                  const QStringList &alsoIn, bool duplicates) const
+                                                                  const QStringList &alsoIn, bool duplicates,
+                                                                  bool everyPair) const
 {
     if (m_engine != Engine::Sqlite)
         return std::nullopt;
@@ -240,10 +245,10 @@ std::optional<SqlDialect::Proposal> SqlDialect::proposedByIndexes(const QString 
         // propose the rows, as few as a search of them in Chinese reads.
         QStringList runs;
         for (const QString &run : pinyin.hanRuns)
-            runs.append(searchQuery(*names, columns, run));
+            runs.append(searchQuery(*names, columns, run, everyPair));
         return Proposal {select.arg(names->name), {runs.join(QStringLiteral(" AND "))}};
     }
-    const QString namePhrase = searchQuery(*names, columns, text);
+    const QString namePhrase = searchQuery(*names, columns, text, everyPair);
     if (namePhrase.isEmpty())
         return std::nullopt;
     Proposal proposal {select.arg(names->name), {namePhrase}};
@@ -254,7 +259,7 @@ std::optional<SqlDialect::Proposal> SqlDialect::proposedByIndexes(const QString 
         return std::nullopt;
     QStringList sounds;
     for (const QString &pattern : pinyin.patterns) {
-        const QString query = searchQuery(*pinyins, {pinyinColumn}, pattern);
+        const QString query = searchQuery(*pinyins, {pinyinColumn}, pattern, everyPair);
         if (query.isEmpty())
             return std::nullopt;
         sounds.append(QStringLiteral("(%1)").arg(query));
@@ -314,6 +319,38 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
     *params += proposal->params;
     *params += decidesParams;
     return QStringLiteral("%1 IN (%2) AND %3").arg(names->key, proposal->sql, decided);
+}
+
+QString SqlDialect::startsWithNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                           const QString &text, QVariantList *params) const
+{
+    params->append(likeStartsWith(text));
+    const Pinyin::Query pinyin = Pinyin::queryOf(text);
+    if (pinyin.patterns.isEmpty())
+        return startsWithIgnoreCase(column);
+    // Words of the key are separated by a space: a word starts at the key's start or after one.
+    QStringList sounds;
+    QVariantList soundsParams;
+    QStringList queries;
+    const TextSearchDef *search = Schema::textSearchOf(table, pinyinColumn);
+    for (const QString &pattern : pinyin.patterns) {
+        sounds << likeIgnoreCase(pinyinColumn) << likeIgnoreCase(pinyinColumn);
+        soundsParams << likeStartsWith(pattern) << likeContains(u' ' + pattern);
+        if (m_engine == Engine::Sqlite && search)
+            queries.append(QStringLiteral("(%1)").arg(searchQuery(*search, {pinyinColumn}, pattern)));
+    }
+    QString sounding = QStringLiteral("(%1)").arg(sounds.join(QStringLiteral(" OR ")));
+    for (const QString &run : pinyin.hanRuns) {
+        sounding += QStringLiteral(" AND ") + likeIgnoreCase(column);
+        soundsParams.append(likeContains(run));
+    }
+    if (!queries.isEmpty() && !queries.contains(QStringLiteral("()"))) {
+        sounding = QStringLiteral("%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3")
+                       .arg(search->key, search->name, sounding);
+        params->append(queries.join(QStringLiteral(" OR ")));
+    }
+    *params += soundsParams;
+    return QStringLiteral("(%1 OR (%2))").arg(startsWithIgnoreCase(column), sounding);
 }
 
 QString SqlDialect::orderByText(const QString &expr) const

@@ -67,13 +67,22 @@ public:
     QString containsNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
                                  const QString &text, QVariantList *params, bool scan = false,
                                  const QStringList &alsoIn = {}) const;
+    // "column starts with text" ignoring letter case, or where the text has Latin letters, "or a word
+    // of the pinyin kept beside it (its initials or a full pinyin) starts with them", and for a mixed
+    // text (张s) the name holds its Han characters. The pinyin through its search index where there
+    // is one.
+    QString startsWithNameOrPinyin(const QString &table, const QString &column, const QString &pinyinColumn,
+                                   const QString &text, QVariantList *params) const;
     // The FTS5 query that proposes the rows where `columns` (all in `search`) contain `text`;
-    // empty when the index cannot look for it.
-    static QString searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text);
+    // empty when the index cannot look for it. An index by pairs is asked for the rarest few pairs
+    // of a long word (CharTokenizer::pairSample), unless `everyPair`.
+    static QString searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text,
+                               bool everyPair = false);
     // A statement of the keys of the rows the search indexes propose for containsNameOrPinyin's
     // text, with its values: every row it finds is among them. With `duplicates`, a row found in
-    // both indexes may come twice (for counting up to a limit, which then stops early). Nothing
-    // where the indexes cannot look for the text, and on PostgreSQL.
+    // both indexes may come twice (for counting up to a limit, which then stops early). With
+    // `everyPair`, a long run of letters is looked for by each of its pairs: fewer rows proposed,
+    // each list read. Nothing where the indexes cannot look for the text, and on PostgreSQL.
     struct Proposal
     {
         QString sql;
@@ -81,7 +90,7 @@ public:
     };
     std::optional<Proposal> proposedByIndexes(const QString &table, const QString &column, const QString &pinyinColumn,
                                               const QString &text, const QStringList &alsoIn = {},
-                                              bool duplicates = false) const;
+                                              bool duplicates = false, bool everyPair = false) const;
     // "expr" as a sort key of a text column: Chinese in pinyin order.
     QString orderByText(const QString &expr) const;
     // A condition most rows meet (enabled clients): keeps SQLite, which has no statistics unless

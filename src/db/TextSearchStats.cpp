@@ -33,6 +33,56 @@ std::optional<qint64> matches(Database &database, const TextSearchDef *search, c
     return query.value(0).toLongLong();
 }
 
+// The sample of the texts of an index by pairs: 20 runs of 100 rows spread over the table's keys.
+constexpr int SampleRuns = 20;
+constexpr int SampleRun = 100;
+
+// Samples the indexes by pairs of `table` again when none was taken, or the table has since grown
+// or shrunk by half (another database, or an import): the search's choice of pairs follows it.
+void refreshPairSamples(Database &database, const QString &table)
+{
+    if (database.engine() != Engine::Sqlite)
+        return;
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.tokens != TextSearchDef::Tokens::CharacterPairs
+            || search.table.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        QSqlQuery query(database.connection());
+        query.setForwardOnly(true);
+        // Each read from one end of the key: both in one aggregate would read the whole table.
+        if (!execBound(query,
+                       QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)")
+                           .arg(search.key, search.table))
+            || !query.next())
+            continue;
+        const qint64 first = query.value(0).toLongLong();
+        const qint64 last = query.value(1).toLongLong();
+        query.finish();
+        const std::shared_ptr<const CharTokenizer::PairCounts> kept = CharTokenizer::pairSample(search.name);
+        if (kept && last <= 2 * kept->lastKey + SampleRuns * SampleRun && last >= kept->lastKey / 2)
+            continue;
+        auto sample = std::make_shared<CharTokenizer::PairCounts>();
+        sample->lastKey = last;
+        const QString read = QStringLiteral("SELECT %1 FROM %2 WHERE %3 >= ? ORDER BY %3 LIMIT %4")
+                                 .arg(search.columns.join(QStringLiteral(", ")), search.table, search.key)
+                                 .arg(SampleRun);
+        qint64 from = first;
+        for (int run = 0; run < SampleRuns && from <= last; ++run) {
+            if (!execBound(query, read, {from}))
+                break;
+            while (query.next()) {
+                QStringList texts;
+                for (int column = 0; column < search.columns.size(); ++column)
+                    texts.append(query.value(column).toString());
+                CharTokenizer::countPairs(*sample, texts.join(u' '));
+            }
+            query.finish();
+            from = std::max(from + SampleRun, first + (last - first) * (run + 1) / SampleRuns);
+        }
+        CharTokenizer::keepPairSample(search.name, std::move(sample));
+    }
+}
+
 bool isCommonPhrase(Database &database, const TextSearchDef *search, const QString &phrase, qint64 commonRows)
 {
     const std::optional<qint64> found = matches(database, search, phrase, commonRows);
@@ -50,14 +100,22 @@ bool isCommon(Database &database, const QString &table, const QString &column, c
 bool isCommonNameOrPinyin(Database &database, const QString &table, const QString &column, const QString &pinyinColumn,
                           const QString &text, qint64 commonRows, const QStringList &alsoIn)
 {
-    const auto proposal = database.dialect().proposedByIndexes(table, column, pinyinColumn, text, alsoIn, true);
-    if (!proposal)
+    refreshPairSamples(database, table);
+    const auto reachesLimit = [&](const SqlDialect::Proposal &proposal) {
+        QSqlQuery query(database.connection());
+        query.setForwardOnly(true);
+        return execBound(query, QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal.sql),
+                         proposal.params + QVariantList {commonRows})
+            && query.next() && query.value(0).toLongLong() >= commonRows;
+    };
+    const SqlDialect &dialect = database.dialect();
+    const auto proposal = dialect.proposedByIndexes(table, column, pinyinColumn, text, alsoIn, true);
+    if (!proposal || !reachesLimit(*proposal))
         return false;
-    QSqlQuery query(database.connection());
-    query.setForwardOnly(true);
-    return execBound(query, QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal->sql),
-                     proposal->params + QVariantList {commonRows})
-        && query.next() && query.value(0).toLongLong() >= commonRows;
+    // The rarest pairs of a long run of letters propose more rows than hold it: whether the text
+    // is common, all its pairs tell. A common one finds its limit at once in either.
+    const auto everyPair = dialect.proposedByIndexes(table, column, pinyinColumn, text, alsoIn, true, true);
+    return !everyPair || everyPair->params == proposal->params || reachesLimit(*everyPair);
 }
 
 std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, const QString &column,

@@ -5,6 +5,7 @@
 
 #include "core/PickLists.h"
 #include "db/Database.h"
+#include "db/Pinyin.h"
 #include "db/PreparedInsert.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
@@ -259,6 +260,14 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
         names.append(mapping.target->name);
     if (operators)
         names.append(QStringLiteral("F_mustChange"));
+    // Names are found by their pinyin: written beside each name, as every other write does.
+    qsizetype nameAt = -1;
+    for (qsizetype i = 0; i < names.size() && nameAt < 0; ++i)
+        nameAt = names.at(i).compare(QLatin1String("F_name"), Qt::CaseInsensitive) == 0 ? i : -1;
+    const bool pinyin = nameAt >= 0 && Pinyin::keptIn(target.name)
+        && !names.contains(QLatin1String(Pinyin::KeyColumn), Qt::CaseInsensitive);
+    if (pinyin)
+        names.append(QLatin1String(Pinyin::KeyColumn));
 
     std::unique_ptr<PreparedInsert> insert;
     std::unique_ptr<BulkLoad> bulk;
@@ -362,6 +371,8 @@ bool Run::table(const QString &oldName, const TableDef &target, Transaction *tra
         }
         if (operators)
             values.append(true);
+        if (pinyin)
+            values.append(Pinyin::keyOf(values.at(nameAt).toString()));
         if (operators)
             m_result.operators.append(row.value(codeColumn).toString());
         if (!m_dryRun) {

@@ -1,6 +1,9 @@
 #include "clients/ClientEditor.h"
+#include "db/CharTokenizer.h"
 #include "db/Pinyin.h"
+#include "db/Schema.h"
 #include "db/SqlDialect.h"
+#include "db/TextSearchStats.h"
 #include "reference/GoodsPicker.h"
 #include "support/MainWindowFixture.h"
 #include "support/UserInput.h"
@@ -35,6 +38,23 @@ bool addClients(TestDatabase &db)
     return db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_cltID = F_ID"));
 }
 
+// Contacts of the clients above (by code), as the contact editor writes them with their pinyin.
+const char *const Contacts[][2] = {
+    {"K01", "张三"}, {"K02", "李静"}, {"K03", "Tom Lee"}, {"K05", "曾小贤"}, {"K06", "王伟"}, {"K06", "（空）"},
+};
+
+bool addContacts(TestDatabase &db)
+{
+    for (const auto &[code, name] : Contacts) {
+        const QString text = QString::fromUtf8(name);
+        if (!db.data().RunSQL(QStringLiteral("INSERT INTO t_linkman (F_cltID, F_name, F_pinyin) "
+                                             "SELECT F_cltID, ?, ? FROM t_client WHERE F_code = ?"),
+                              {text, Pinyin::keyOf(text), QString::fromUtf8(code)}))
+            return false;
+    }
+    return true;
+}
+
 QString pinyinOf(TestDatabase &db, qint64 client)
 {
     QSqlQuery query(db.database().connection());
@@ -61,6 +81,8 @@ private slots:
     void keys();
     void clientListFindsBySound_data();
     void clientListFindsBySound();
+    void mainContactFindsBySound_data();
+    void mainContactFindsBySound();
     void goodsPickerFindsBySound_data();
     void goodsPickerFindsBySound();
     void editorSaveKeepsThePinyin();
@@ -156,6 +178,52 @@ void TestPinyinSearch::clientListFindsBySound()
     QVERIFY(f.db.prompter().messages.isEmpty());
 }
 
+void TestPinyinSearch::mainContactFindsBySound_data()
+{
+    // 主联系人 finds the names that start with the text, and so the pinyin: a word of it (initials
+    // or a full reading) starts with the letters.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("initials") << "zs" << QStringList {"K01"};
+    QTest::newRow("initials in capitals") << "ZS" << QStringList {"K01"};
+    QTest::newRow("full pinyin, its start") << "zhang" << QStringList {"K01"};
+    QTest::newRow("inside a reading: no start") << "san" << QStringList();
+    QTest::newRow("Chinese then initials") << "张s" << QStringList {"K01"};
+    QTest::newRow("Chinese of another contact") << "李s" << QStringList();
+    QTest::newRow("polyphonic, one reading") << "zengx" << QStringList {"K05"};
+    QTest::newRow("polyphonic, the other") << "cxx" << QStringList {"K05"};
+    QTest::newRow("one letter") << "l" << QStringList {"K02"};
+    QTest::newRow("Latin name") << "tom" << QStringList {"K03"};
+    QTest::newRow("Latin name, its second word") << "lee" << QStringList();
+    QTest::newRow("Chinese as before") << "王" << QStringList {"K06"};
+    QTest::newRow("brackets typed") << "（空" << QStringList {"K06"};
+    QTest::newRow("no such sound") << "wei" << QStringList();
+}
+
+void TestPinyinSearch::mainContactFindsBySound()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, found);
+    MainWindowFixture f;
+    VARNEL_REQUIRE(f.db);
+    QVERIFY(addClients(f.db));
+    QVERIFY(addContacts(f.db));
+    QVERIFY(f.open());
+    const QStringList all = listedCodes(f.model());
+
+    QVERIFY(chooseWithKeys(f.window->findChild<QComboBox *>(QStringLiteral("ComboBox1")), QStringLiteral("主联系人")));
+    auto *search = f.window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    QTest::mouseClick(search, Qt::LeftButton);
+    typeText(search, typed);
+    QCOMPARE(search->text(), typed);
+    QStringList expected;
+    for (const QString &code : all)
+        if (found.contains(code))
+            expected.append(code);
+    QCOMPARE(listedCodes(f.model()), expected);
+    QVERIFY(f.db.prompter().messages.isEmpty());
+}
+
 void TestPinyinSearch::goodsPickerFindsBySound_data()
 {
     QTest::addColumn<QString>("typed");
@@ -236,8 +304,12 @@ void TestPinyinSearch::indexesProposeEveryMatch_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("alsoIn");
-    QTest::newRow("clients' names") << "t_client" << QStringList();
-    QTest::newRow("goods' codes and names") << "t_goods" << QStringList {"F_code"};
+    // With a sample of the pairs taken, a long word is looked for by its rarest pairs only.
+    QTest::addColumn<bool>("sampled");
+    QTest::newRow("clients' names") << "t_client" << QStringList() << false;
+    QTest::newRow("clients' names, rarest pairs") << "t_client" << QStringList() << true;
+    QTest::newRow("goods' codes and names") << "t_goods" << QStringList {"F_code"} << false;
+    QTest::newRow("goods, rarest pairs") << "t_goods" << QStringList {"F_code"} << true;
 }
 
 // Every piece of every word of the pinyin kept, and of the names and codes: the search indexes
@@ -246,6 +318,7 @@ void TestPinyinSearch::indexesProposeEveryMatch()
 {
     QFETCH(QString, table);
     QFETCH(QStringList, alsoIn);
+    QFETCH(bool, sampled);
     TestDatabase db;
     VARNEL_REQUIRE(db);
     QStringList names;
@@ -274,6 +347,19 @@ void TestPinyinSearch::indexesProposeEveryMatch()
         }
     }
     texts.removeDuplicates();
+    // The sample is the process's, taken again for a table of another size.
+    for (const TextSearchDef &search : Schema::textSearches())
+        CharTokenizer::keepPairSample(search.name, nullptr);
+    if (sampled) {
+        TextSearchStats::isCommonNameOrPinyin(db.database(), table, QStringLiteral("F_name"),
+                                              QLatin1String(Pinyin::KeyColumn), QStringLiteral("x"));
+        if (db.database().engine() == Engine::Sqlite) {
+            const auto sample
+                = CharTokenizer::pairSample(Schema::textSearchOf(table, QLatin1String(Pinyin::KeyColumn))->name);
+            QVERIFY(sample);
+            QCOMPARE(sample->sampled, int(names.size()));
+        }
+    }
 
     const SqlDialect &dialect = db.database().dialect();
     auto found = [&](const QString &text, bool scan, QString *sql) {

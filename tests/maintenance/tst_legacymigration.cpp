@@ -1,3 +1,4 @@
+#include "db/Pinyin.h"
 #include "db/SqlExec.h"
 #include "maintenance/LegacyMigration.h"
 #include "support/TestDatabase.h"
@@ -96,6 +97,13 @@ void TestLegacyMigration::theFixtureArrivesFieldByField()
     QCOMPARE(client.value("f_editdate").toDate(), QDate(1900, 8, 14));
     QCOMPARE(client.value("f_sz1").toDouble(), -0.0001);
     QCOMPARE(client.value("f_sz3").toDouble(), 1e-7);
+    // Every name comes with its pinyin, as the program's own writes keep it, so it is found by sound.
+    for (const char *table : {"t_client", "t_linkman", "t_goods", "t_employee"}) {
+        QSqlQuery names(db.database().connection());
+        QVERIFY(names.exec(QStringLiteral("SELECT F_name, F_pinyin FROM %1").arg(QLatin1String(table))));
+        while (names.next())
+            QCOMPARE(names.value(1).toString(), Pinyin::keyOf(names.value(0).toString()));
+    }
     // Outside the basic plane, in a text column and a name.
     client = row(db, "SELECT * FROM t_client WHERE F_ID = 5");
     QCOMPARE(client.value("f_name").toString(), QStringLiteral("广州𠀋记茶行"));
