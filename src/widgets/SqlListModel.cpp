@@ -574,10 +574,8 @@ bool SqlListModel::refreshRow(int row)
     auto held = m_pages.find(row / PageSize);
     Page &page = held->second;
     const int local = page.local(row % PageSize);
-    const qint64 id = page.rows.integer(local, m_idField);
-    const QString sql
-        = QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE %2 = ?").arg(m_sql, m_record.fieldName(m_idField));
-    const auto fresh = run(sql, m_params + QVariantList {id});
+    const ReadAhead::Statement read = *rowRead(page.rows.integer(local, m_idField));
+    const auto fresh = run(read.sql, read.params);
     if (!fresh || fresh->rowCount() != 1)
         return false;
     for (const SortKey &key : orderKeys()) {
@@ -589,6 +587,15 @@ bool SqlListModel::refreshRow(int row)
         return false;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
+}
+
+std::optional<ReadAhead::Statement> SqlListModel::rowRead(qint64 id) const
+{
+    if (m_idField < 0)
+        return std::nullopt;
+    return ReadAhead::Statement {
+        QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE %2 = ?").arg(m_sql, m_record.fieldName(m_idField)),
+        m_params + QVariantList {id}};
 }
 
 int SqlListModel::rowOfId(qint64 id, RowLookup lookup)
