@@ -94,9 +94,12 @@ void Transaction::begin(const QList<ReadAhead::Statement> &firstReads)
         m_active = true;
         database.m_inWriteTransaction = true;
         PostgresResult::setInTransaction(driver, true);
-        // The first of the others to fail says why (a lock waited for too long, the link).
+        // The first of the others to fail says why (a row lock waited for too long, the link).
         for (qsizetype i = 1; i < statements.size(); ++i) {
-            QSqlQuery step(PostgresResult::fromAnswer(driver, statements.at(i).sql, answers[size_t(i)]));
+            pg_result *raw = answers[size_t(i)];
+            if (i >= Own && raw && PQresultStatus(raw) == PGRES_TUPLES_OK)
+                continue; // the caller's read, kept for it below
+            QSqlQuery step(PostgresResult::fromAnswer(driver, statements.at(i).sql, raw));
             answers[size_t(i)] = nullptr;
             if (!step.isActive()) {
                 m_error = step.lastError().text();
@@ -108,12 +111,8 @@ void Transaction::begin(const QList<ReadAhead::Statement> &firstReads)
                 m_serverTransaction = step.value(0).toLongLong();
                 answer = step.value(1);
             }
-            if (i == Own - 1) {
-                // The rest are the caller's reads, kept for it.
-                PostgresResult::keepAnswers(driver, statements, answers, Own);
-                break;
-            }
         }
+        PostgresResult::keepAnswers(driver, statements, answers, Own);
     } else {
         QSqlQuery query(database.connection());
         m_active = database.execWhileBusy(query, database.dialect().beginWriteTransaction(), &m_busy);
