@@ -619,9 +619,28 @@ void PostgresResult::keepAnswers(const QSqlDriver *driver, const QList<Statement
         keptAnswers.insert(driver, kept);
 }
 
+void PostgresResult::dropReadAhead(const QSqlDriver *driver, const QList<Statement> &statements)
+{
+    const auto found = keptAnswers.find(driver);
+    if (found == keptAnswers.end())
+        return;
+    found->removeIf([&statements](const KeptAnswer &answer) {
+        for (const Statement &statement : statements) {
+            if (answer.sql == statement.sql && answer.values == statement.values) {
+                PQclear(answer.result);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (found->isEmpty())
+        keptAnswers.erase(found);
+}
+
 bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &statements)
 {
-    dropReadAhead(driver);
+    // Answers an enclosing action still keeps stay; an older answer of the same statement goes.
+    dropReadAhead(driver, statements);
     std::vector<PGresult *> answers = sendTogether(driver, statements);
     const bool all = std::all_of(answers.begin(), answers.end(),
                                  [](PGresult *answer) { return answer && PQresultStatus(answer) == PGRES_TUPLES_OK; });

@@ -61,6 +61,8 @@ public:
     static void keepAnswers(const QSqlDriver *driver, const QList<Statement> &statements,
                             std::vector<pg_result *> &answers, qsizetype from);
     static void dropReadAhead(const QSqlDriver *driver);
+    // Drops only the kept answers of these statements.
+    static void dropReadAhead(const QSqlDriver *driver, const QList<Statement> &statements);
     // The kept answer of this statement, taken out of the store; nullptr when there is none.
     static PostgresResult *takeReadAhead(const QSqlDriver *driver, const QString &sql, const QList<QVariant> &values);
     void setReading(bool forwardOnly, QSql::NumericalPrecisionPolicy policy);

@@ -126,6 +126,12 @@ public:
     // The statement refreshRow() reads a record's row with, for a caller that sends it ahead.
     std::optional<ReadAhead::Statement> rowRead(qint64 id) const;
 
+private:
+    // The statement of the first page as refresh() would read it were the statement's fields the
+    // schema's fields of the table; nothing when the statement does not read a whole table's rows.
+    std::optional<ReadAhead::Statement> firstPageAsSchemaSays();
+
+public:
     // Colours a row (disabled clients in red): foreground colour or nothing.
     void setRowColour(std::function<std::optional<QColor>(const SqlListModel &, int row)> colour)
     {
