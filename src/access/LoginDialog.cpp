@@ -119,7 +119,7 @@ LoginDialog::LoginDialog(AppContext &context, bool reLogin, QWidget *parent)
     connect(m_cancel, &QPushButton::clicked, this, &LoginDialog::cancel);
 
     m_code->setText(m_login.initialCode());
-    m_name->setText(m_login.lookupName(m_code->text()));
+    refreshName();
     (m_code->text().isEmpty() ? m_code : m_password)->setFocus();
     // The wait line keeps its room when empty, so the dialog does not jump when it shows.
     m_wait->setText(SignInGuard::waitMessage(SignInGuard::MaxWaitSeconds));
@@ -136,6 +136,11 @@ bool LoginDialog::eventFilter(QObject *watched, QEvent *event)
 
 void LoginDialog::refreshName()
 {
+    // Leaving the box again with the code whose name is shown: not asked of the server again. A
+    // code without a name (unknown, or the read failed) is looked up each time.
+    if (m_nameOf && *m_nameOf == m_code->text() && !m_name->text().isEmpty())
+        return;
+    m_nameOf = m_code->text();
     m_name->setText(m_login.lookupName(m_code->text()));
 }
 

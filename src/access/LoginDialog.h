@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class AppContext;
 class QLabel;
 class QLineEdit;
@@ -46,4 +48,5 @@ private:
     QPushButton *m_ok;
     QPushButton *m_cancel;
     bool m_closing = false;
+    std::optional<QString> m_nameOf; // the code whose name the name box shows
 };

@@ -304,18 +304,22 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
     next.CurOperName = name;
     next.CurImeName = context.session().CurImeName;
 
-    const auto company = data.GetFieldValue(QStringLiteral("SELECT F_Code FROM SysInfo ORDER BY F_ID"));
+    const QString companyRead = QStringLiteral("SELECT F_Code FROM SysInfo ORDER BY F_ID");
+    const QString roleRead = QStringLiteral("SELECT o.F_PartCode, p.F_empFlag, p.F_empName, p.F_Flag, p.F_ID "
+                                            "FROM OperList o LEFT JOIN PartList p ON o.F_PartCode = p.F_Code "
+                                            "WHERE o.F_Code = ? ORDER BY o.F_ID, p.F_ID");
+    const QString settingsRead = QStringLiteral("SELECT F_Value FROM KeyValue ORDER BY F_ID");
+    // To a distant server the three go in one round trip.
+    const ReadAhead ahead(context.database().connection(),
+                          {{companyRead, {}}, {roleRead, {typedCode.trimmed()}}, {settingsRead, {}}});
+    const auto company = data.GetFieldValue(companyRead);
     if (!company)
         return false;
     next.CompanyName = *company;
 
     QSqlQuery query(context.database().connection());
     query.setForwardOnly(true);
-    if (!data.OpenQuery(query,
-                        QStringLiteral("SELECT o.F_PartCode, p.F_empFlag, p.F_empName, p.F_Flag, p.F_ID "
-                                       "FROM OperList o LEFT JOIN PartList p ON o.F_PartCode = p.F_Code "
-                                       "WHERE o.F_Code = ? ORDER BY o.F_ID, p.F_ID"),
-                        {typedCode.trimmed()}))
+    if (!data.OpenQuery(query, roleRead, {typedCode.trimmed()}))
         return false;
     if (query.next()) {
         next.CurPartCode = query.value(0).toString();
@@ -325,7 +329,7 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
     }
     query.finish();
 
-    if (!data.OpenQuery(query, QStringLiteral("SELECT F_Value FROM KeyValue ORDER BY F_ID")))
+    if (!data.OpenQuery(query, settingsRead))
         return false;
     for (int n = 0; n < next.SysKeyValues.size() && query.next(); ++n)
         next.SysKeyValues[n] = query.value(0).toString();

@@ -13,6 +13,7 @@
 namespace {
 
 const QString TimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+const QString StateRead = QStringLiteral("SELECT F_Failures, F_LastFailure FROM t_loginguard WHERE F_OperCode = ?");
 
 QString key(const QString &code)
 {
@@ -46,8 +47,7 @@ SignInGuard::State SignInGuard::read(const QString &code, bool *ok, QString *err
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     QString failure;
-    *ok = execBound(query, QStringLiteral("SELECT F_Failures, F_LastFailure FROM t_loginguard WHERE F_OperCode = ?"),
-                    {key(code)}, &failure);
+    *ok = execBound(query, StateRead, {key(code)}, &failure);
     if (!*ok) {
         qWarning().noquote() << "sign-in guard not read:" << failure;
         if (error)
@@ -91,14 +91,25 @@ int SignInGuard::failures(const QString &code)
     return read(code, &ok).failures;
 }
 
-bool SignInGuard::lockAndRead(const QString &code, State *state, QString *error)
+QList<ReadAhead::Statement> SignInGuard::lockAndReadStatements(const QString &code) const
 {
     // SQLite's write transaction already holds the whole database; PostgreSQL needs the code's own
-    // lock, which also covers a code that has no row yet.
+    // lock, which also covers a code that has no row yet. Sent with the begin, the read after the
+    // lock: the server runs them in order, so the read sees what the last holder wrote.
+    QList<ReadAhead::Statement> statements;
     const QString lock = m_database.dialect().lockSeriesStatement();
-    if (!lock.isEmpty()) {
+    if (!lock.isEmpty())
+        statements.append({lock, {QString(QStringLiteral("t_loginguard/") + key(code))}});
+    statements.append({StateRead, {key(code)}});
+    return statements;
+}
+
+bool SignInGuard::lockAndRead(const QString &code, State *state, QString *error)
+{
+    const QList<ReadAhead::Statement> statements = lockAndReadStatements(code);
+    if (statements.size() > 1) {
         QSqlQuery query(m_database.connection());
-        if (!execBound(query, lock, {QString(QStringLiteral("t_loginguard/") + key(code))}, error))
+        if (!execBound(query, statements.first().sql, statements.first().params, error))
             return false;
     }
     bool ok = false;
@@ -106,25 +117,23 @@ bool SignInGuard::lockAndRead(const QString &code, State *state, QString *error)
     return ok;
 }
 
-bool SignInGuard::write(const QString &code, int failures, const QDateTime &lastFailure, QString *error)
+bool SignInGuard::commitState(Transaction &transaction, const QString &code, int failures, const QDateTime &lastFailure,
+                              QString *error)
 {
-    QSqlQuery query(m_database.connection());
-    const QString when = lastFailure.toString(TimeFormat);
-    if (!execBound(query,
-                   QStringLiteral("UPDATE t_loginguard SET F_Failures = ?, F_LastFailure = ? WHERE F_OperCode = ?"),
-                   {failures, when, key(code)}, error))
-        return false;
-    if (query.numRowsAffected() > 0)
-        return true;
-    return execBound(
-        query, QStringLiteral("INSERT INTO t_loginguard (F_OperCode, F_Failures, F_LastFailure) VALUES (?, ?, ?)"),
-        {key(code), failures, when}, error);
+    const bool ok = transaction.commitWith(
+        QStringLiteral("INSERT INTO t_loginguard (F_OperCode, F_Failures, F_LastFailure) VALUES (?, ?, ?) "
+                       "ON CONFLICT (F_OperCode) DO UPDATE SET F_Failures = excluded.F_Failures, "
+                       "F_LastFailure = excluded.F_LastFailure"),
+        {key(code), failures, lastFailure.toString(TimeFormat)});
+    if (!ok && error)
+        *error = transaction.error();
+    return ok;
 }
 
 SignInGuard::Attempt SignInGuard::reserve(const QString &code)
 {
     Attempt attempt;
-    Transaction transaction(m_database);
+    Transaction transaction(m_database, lockAndReadStatements(code));
     if (!transaction.isActive()) {
         attempt.busy = transaction.isBusy();
         attempt.error = transaction.error();
@@ -142,9 +151,9 @@ SignInGuard::Attempt SignInGuard::reserve(const QString &code)
         attempt.secondsToWait = left;
         return attempt;
     }
-    if (!write(code, state.failures + 1, now, &error) || !transaction.commit()) {
+    if (!commitState(transaction, code, state.failures + 1, now, &error)) {
         attempt.busy = transaction.isBusy();
-        attempt.error = error + transaction.error();
+        attempt.error = error;
         return attempt;
     }
     attempt.result = Attempt::Result::Granted;
@@ -156,11 +165,11 @@ SignInGuard::Attempt SignInGuard::reserve(const QString &code)
 bool SignInGuard::recordFailure(const QString &code, bool wrongPassword)
 {
     const QDateTime now = m_clock.now();
-    Transaction transaction(m_database);
+    Transaction transaction(m_database, lockAndReadStatements(code));
     State state;
     QString error;
     if (!transaction.isActive() || !lockAndRead(code, &state, &error)
-        || !write(code, state.failures + (wrongPassword ? 1 : 0), now, &error) || !transaction.commit()) {
+        || !commitState(transaction, code, state.failures + (wrongPassword ? 1 : 0), now, &error)) {
         qWarning().noquote() << "sign-in guard not written:" << error << transaction.error();
         return true; // the attempt is logged on its own rather than lost
     }

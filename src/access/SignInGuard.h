@@ -1,10 +1,13 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
 #include <QDateTime>
 #include <QString>
 
 class Clock;
 class Database;
+class Transaction;
 
 // Slows down guessing: after FreeFailures wrong passwords in a row for one operator code, the code
 // must wait before its password is checked again, 1 s, then 2 s, 4 s … up to MaxWaitSeconds. The
@@ -65,7 +68,10 @@ private:
     // Inside a write transaction: waits for other copies' tries of the code to end, then reads
     // its state.
     bool lockAndRead(const QString &code, State *state, QString *error);
-    bool write(const QString &code, int failures, const QDateTime &lastFailure, QString *error);
+    QList<ReadAhead::Statement> lockAndReadStatements(const QString &code) const;
+    // Writes the code's state as the transaction's last statement and commits.
+    bool commitState(Transaction &transaction, const QString &code, int failures, const QDateTime &lastFailure,
+                     QString *error);
     static int secondsLeft(const State &state, const QDateTime &now);
     static bool beginsBurst(const State &state, const QDateTime &now);
 

@@ -322,27 +322,16 @@ SaveOutcome ClientEditor::saveRecord(const QVariantMap &values)
         return SaveOutcome::refused(GoodsPick::unfinishedLineMessage(typed.unknownRow, typed.unknownCode));
     }
 
+    // The code and the name are checked inside the save, with its begin: one wait for the server.
     const EditMode editMode = mode();
-    const bool automatic = context().session().bZDcode;
-    const QString code = recordValue(values, QStringLiteral("F_code")).toString().trimmed();
-    QString error;
-    if (!automatic && !code.isEmpty() && !(editMode == EditMode::Change && code == m_storedCode)) {
-        const auto taken = m_record.valueTaken(QStringLiteral("F_code"), code, editMode, m_id, &error);
-        if (!taken)
-            return SaveOutcome::refused(DataServices::readFailedMessage(), {}, MessageKind::Error);
-        if (*taken)
-            return SaveOutcome::refused(tr("客户助记码重复，请重新输入！"), QStringLiteral("F_code"));
-    }
-    const auto taken = m_record.valueTaken(QStringLiteral("F_name"), name, editMode, m_id, &error);
-    if (!taken)
-        return SaveOutcome::refused(DataServices::readFailedMessage(), {}, MessageKind::Error);
+    const QDate today = context().clock().today();
+    ClientRecord::Saved saved = m_record.save(editMode, m_id, values, m_contacts, m_products, today);
     // "重新输入吗？": yes goes back to the name; no saves the client under the name anyway.
-    if (*taken
-        && context().prompter().ShowMess(tr("客户名称重复，重新输入吗？"), MessageKind::Question) == Prompter::Yes)
-        return SaveOutcome::refused({}, QStringLiteral("F_name"));
-
-    const ClientRecord::Saved saved
-        = m_record.save(editMode, m_id, values, m_contacts, m_products, context().clock().today());
+    if (saved.nameTaken) {
+        if (context().prompter().ShowMess(tr("客户名称重复，重新输入吗？"), MessageKind::Question) == Prompter::Yes)
+            return saved.outcome;
+        saved = m_record.save(editMode, m_id, values, m_contacts, m_products, today, true);
+    }
     m_contactModel->refresh();
     m_productModel->refresh();
     if (!saved.outcome.ok)
@@ -352,6 +341,7 @@ SaveOutcome ClientEditor::saveRecord(const QVariantMap &values)
     if (editMode == EditMode::Change)
         m_id = saved.id;
     m_code->setText(saved.code);
+    m_linesSaved = m_linesSaved || saved.linesWritten;
     emit clientSaved(saved.id);
     return saved.outcome;
 }

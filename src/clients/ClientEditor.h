@@ -40,6 +40,10 @@ public:
 
     // The client last saved, by F_ID.
     qint64 savedId() const { return m_savedId; }
+    // A save wrote contacts or products: the pages that show them are stale.
+    bool linesSaved() const { return m_linesSaved; }
+    // What the caller reads after a changed client is saved, sent to the server with the save.
+    void setReadsAfterSave(ClientRecord::ReadsAfterSave reads) { m_record.setReadsAfterSave(std::move(reads)); }
     qint64 clientNumber() const { return m_number; }
 
     QTabWidget *pages() const { return m_pages; }
@@ -91,6 +95,7 @@ private:
     qint64 m_id = 0;
     qint64 m_number = 0;
     qint64 m_savedId = 0;
+    bool m_linesSaved = false;
     QString m_storedCode;
     RowBuffer m_contacts;
     RowBuffer m_products;

@@ -158,11 +158,9 @@ void ClientRecord::dropUnfinishedRows(RowBuffer &contacts, RowBuffer &products)
     }
 }
 
-std::optional<std::pair<QString, QString>> ClientRecord::checkTexts(EditMode mode, qint64 id, const QVariantMap &fields)
+std::optional<std::pair<QString, QString>> ClientRecord::checkTexts(const std::optional<QVariantMap> &stored,
+                                                                    const QVariantMap &fields)
 {
-    std::optional<QVariantMap> stored;
-    if (mode == EditMode::Change)
-        stored = read(id);
     for (const QString &column : writtenColumns()) {
         const int size = Schema::textSize(QStringLiteral("t_client"), column);
         const QVariant value = columnValue(fields, column);
@@ -181,7 +179,7 @@ std::optional<std::pair<QString, QString>> ClientRecord::checkTexts(EditMode mod
 }
 
 ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts,
-                                       RowBuffer &products, const QDate &today)
+                                       RowBuffer &products, const QDate &today, bool nameAccepted)
 {
     const auto refused
         = [](const QString &message, const QString &field = {}, MessageKind kind = MessageKind::Information) {
@@ -203,10 +201,22 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
             return refused(QStringLiteral("业务员只能是：%1").arg(m_session.CurEmpNames.join(u'、')),
                            QStringLiteral("F_empName"));
     }
-    if (const auto message = checkTexts(mode, id, fields))
-        return refused(message->first, message->second);
+    // Everything the save must know before it writes comes with its begin: the stored row, held
+    // until the commit, and the clients that already have the code or the name.
+    QString code = recordValue(fields, QStringLiteral("F_code")).toString().trimmed();
+    const QString storedRead
+        = QStringLiteral("SELECT * FROM t_client WHERE F_ID = ?") + m_database.dialect().lockRowsRead();
+    const QString codeRead = QStringLiteral("SELECT F_ID FROM t_client WHERE F_code = ?");
+    const QString nameRead = QStringLiteral("SELECT F_ID FROM t_client WHERE F_name = ?");
+    QList<ReadAhead::Statement> firstReads;
+    if (mode == EditMode::Change)
+        firstReads.append({storedRead, {id}});
+    if (!code.isEmpty())
+        firstReads.append({codeRead, {code}});
+    if (!nameAccepted)
+        firstReads.append({nameRead, {name}});
 
-    Transaction transaction(m_database);
+    Transaction transaction(m_database, firstReads);
     // Another copy holding the database past the wait is said as such, not as a lost connection.
     const auto failedOrBusy = [&] {
         return failed(DataServices::writeFailedMessage(transaction, saveFailedMessage()));
@@ -214,33 +224,51 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     if (!transaction.isActive())
         return failedOrBusy();
     QSqlQuery query(m_database.connection());
+    // Another client than the one changed among the rows read.
+    const auto another = [&] {
+        while (query.next()) {
+            if (mode != EditMode::Change || query.value(0).toLongLong() != id)
+                return true;
+        }
+        return false;
+    };
 
     // A changed client keeps its own number and may keep its own code, even one that other rows
     // share (imported data); a new one, or one stored without a number, takes the next free number
     // now, under the lock that serialises numbering.
     qint64 number = 0;
     QString storedCode;
+    std::optional<QVariantMap> stored;
     if (mode == EditMode::Change) {
-        if (!execBound(query, QStringLiteral("SELECT F_cltID, F_code FROM t_client WHERE F_ID = ?"), {id}))
-            return failed();
+        if (!execBound(query, storedRead, {id}))
+            return failedOrBusy();
         if (!query.next())
             return refused(QStringLiteral("此客户资料已被删除，不能保存修改！"), {}, MessageKind::Warning);
-        number = query.value(0).toLongLong();
-        storedCode = query.value(1).toString().trimmed();
+        stored = rowValues(query);
+        number = recordValue(*stored, QStringLiteral("F_cltID")).toLongLong();
+        storedCode = recordValue(*stored, QStringLiteral("F_code")).toString().trimmed();
     }
+    if (const auto message = checkTexts(stored, fields))
+        return refused(message->first, message->second);
 
     // The code: another client's code is refused, or with automatic codes replaced by the next one.
-    QString code = recordValue(fields, QStringLiteral("F_code")).toString().trimmed();
     bool newCode = m_session.bZDcode && mode != EditMode::Change && code.isEmpty();
-    if (!code.isEmpty() && !(mode == EditMode::Change && code == storedCode)) {
-        if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_client WHERE F_code = ?"), {code}))
+    if (!code.isEmpty()) {
+        if (!execBound(query, codeRead, {code}))
             return failed();
-        while (query.next()) {
-            if (mode != EditMode::Change || query.value(0).toLongLong() != id)
-                newCode = true;
-        }
+        if (!(mode == EditMode::Change && code == storedCode) && another())
+            newCode = true;
         if (newCode && !m_session.bZDcode)
             return refused(QStringLiteral("客户助记码重复，请重新输入！"), QStringLiteral("F_code"));
+    }
+    if (!nameAccepted) {
+        if (!execBound(query, nameRead, {name}))
+            return failed();
+        if (another()) {
+            Saved taken = refused({}, QStringLiteral("F_name"));
+            taken.nameTaken = true;
+            return taken;
+        }
     }
     if (newCode) {
         const NextCode next
@@ -257,6 +285,7 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     query.finish();
 
     dropUnfinishedRows(contacts, products);
+    const bool linesChanged = contacts.isModified() || products.isModified();
     const QVariantMap owner {{QStringLiteral("F_cltID"), number}};
     if (!contacts.write(transaction, owner, nullptr) || !products.write(transaction, owner, nullptr))
         return failed();
@@ -272,33 +301,36 @@ ClientRecord::Saved ClientRecord::save(EditMode mode, qint64 id, const QVariantM
     QStringList columns = writtenColumns();
     Pinyin::addKey(QStringLiteral("t_client"), columns, values);
 
+    // The row is written with the COMMIT, and the list's row read after it, in one go.
+    QString write;
+    QList<ReadAhead::Statement> readsAfter;
     if (mode == EditMode::Change) {
         QStringList assignments;
         for (const QString &column : std::as_const(columns))
             assignments.append(column + QStringLiteral(" = ?"));
         values.append(id);
-        if (!execBound(
-                query,
-                QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ?").arg(assignments.join(QStringLiteral(", "))),
-                values))
-            return failed();
-        if (query.numRowsAffected() == 0)
-            return refused(QStringLiteral("此客户资料已被删除，不能保存修改！"), {}, MessageKind::Warning);
+        write = QStringLiteral("UPDATE t_client SET %1 WHERE F_ID = ? RETURNING F_ID")
+                    .arg(assignments.join(QStringLiteral(", ")));
+        if (m_readsAfterSave)
+            readsAfter = m_readsAfterSave(id);
     } else {
         values.append(QVariant(QMetaType(QMetaType::QString)));
-        if (!execBound(query,
-                       QStringLiteral("INSERT INTO t_client (%1, F_QQ) VALUES (%2)")
-                           .arg(columns.join(QStringLiteral(", ")), placeholders(values.size())),
-                       values))
-            return failed();
+        write = QStringLiteral("INSERT INTO t_client (%1, F_QQ) VALUES (%2) RETURNING F_ID")
+                    .arg(columns.join(QStringLiteral(", ")), placeholders(values.size()));
+    }
+    query.finish();
+    std::optional<QVariantMap> written;
+    if (!transaction.commitWith(write, values, &written, readsAfter))
+        return failedOrBusy();
+    if (written) {
+        id = recordValue(*written, QStringLiteral("F_ID")).toLongLong();
+    } else if (mode != EditMode::Change) {
+        // Committed, but the answer was lost on the link: the new row is found by its number.
         if (!execBound(query, QStringLiteral("SELECT F_ID FROM t_client WHERE F_cltID = ?"), {number}) || !query.next())
             return failed();
         id = query.value(0).toLongLong();
     }
-    query.finish();
-    if (!transaction.commit())
-        return failedOrBusy();
     contacts.acceptWritten();
     products.acceptWritten();
-    return {SaveOutcome::saved(), id, number, code};
+    return {SaveOutcome::saved(), id, number, code, false, linesChanged};
 }

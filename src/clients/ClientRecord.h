@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 class Database;
@@ -52,15 +53,25 @@ public:
 
     // Writes the client: `fields` by column name as the editor shows them. In change mode `id` is
     // the row changed. On success the row's ID, its client number and code.
+    //
+    // Another client's name is checked inside the save's transaction, read with its begin: found,
+    // and not yet `nameAccepted`, nothing is written and `nameTaken` says to ask the user, who may
+    // save again with the name accepted.
     struct Saved
     {
         SaveOutcome outcome;
         qint64 id = 0;
         qint64 clientNumber = 0;
         QString code;
+        bool nameTaken = false;
+        bool linesWritten = false; // contacts or products changed in the database
     };
     Saved save(EditMode mode, qint64 id, const QVariantMap &fields, RowBuffer &contacts, RowBuffer &products,
-               const QDate &today);
+               const QDate &today, bool nameAccepted = false);
+
+    // What the caller reads once a changed client is saved (its list's row), sent with the COMMIT.
+    using ReadsAfterSave = std::function<QList<ReadAhead::Statement>(qint64 id)>;
+    void setReadsAfterSave(ReadsAfterSave reads) { m_readsAfterSave = std::move(reads); }
 
     // How the editor labels the columns, for the messages of save(); a column without a label is
     // named as it is.
@@ -71,9 +82,12 @@ private:
     // the column.
     // Both engines refuse alike (SQLite would store any length). A stored value the save does not
     // change may stay as long as it is.
-    std::optional<std::pair<QString, QString>> checkTexts(EditMode mode, qint64 id, const QVariantMap &fields);
+    // `stored`: the row as it is in the database, in change mode.
+    std::optional<std::pair<QString, QString>> checkTexts(const std::optional<QVariantMap> &stored,
+                                                          const QVariantMap &fields);
 
     Database &m_database;
     const Session &m_session;
     QHash<QString, QString> m_labels;
+    ReadsAfterSave m_readsAfterSave;
 };

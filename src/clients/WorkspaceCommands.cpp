@@ -63,10 +63,19 @@ void openClientEditor(AppContext &context, MainWindow &window, EditMode mode)
     const ReadAhead ahead(context.database().connection(), reads);
     GridCursor cursor(*clients->grid());
     ClientEditor editor(context, &cursor, &window);
+    // The list's row of a changed client is read with the save's COMMIT.
+    editor.setReadsAfterSave([clients](qint64 id) {
+        QList<ReadAhead::Statement> after;
+        if (const auto row = clients->model()->rowRead(id))
+            after.append(*row);
+        return after;
+    });
     QObject::connect(&editor, &ClientEditor::clientSaved, &window, [clients, related, &editor](qint64 id) {
         // The list shows the saved client, found by its row, whatever its code.
         clients->showSavedClient(id, editor.mode() == EditMode::Change);
-        related->setClient(clients->currentClientNumber());
+        // The pages below change with another client or with the contacts and products saved.
+        if (related->client() != clients->currentClientNumber() || editor.linesSaved())
+            related->setClient(clients->currentClientNumber());
     });
     DispFormPos(&editor, FormPosition::List, &window);
     editor.OpenEditor(mode, clients->currentClient());
@@ -77,7 +86,8 @@ void openClientEditor(AppContext &context, MainWindow &window, EditMode mode)
     if (QTableView *view = clients->grid()->view(); view->currentIndex().isValid())
         view->scrollTo(view->currentIndex());
     // The navigator may have moved the list; the pages below follow what is stored now.
-    related->setClient(clients->currentClientNumber());
+    if (related->client() != clients->currentClientNumber() || editor.linesSaved())
+        related->setClient(clients->currentClientNumber());
 }
 
 void startTool(AppContext &context, bool calculator)

@@ -10,6 +10,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -530,14 +531,14 @@ void PostgresResult::dropReadAhead(const QSqlDriver *driver)
     keptAnswers.erase(found);
 }
 
-bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &statements)
+std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, const QList<Statement> &statements)
 {
-    dropReadAhead(driver);
+    std::vector<PGresult *> answers(size_t(statements.size()), nullptr);
     if (statements.isEmpty() || !reconnect(driver))
-        return false;
+        return answers;
     PGconn *connection = connectionOf(driver);
     if (!connection || PQpipelineStatus(connection) != PQ_PIPELINE_OFF || !PQenterPipelineMode(connection))
-        return false;
+        return answers;
     std::vector<Parameters> parameters;
     parameters.reserve(size_t(statements.size()));
     qsizetype sent = 0;
@@ -550,17 +551,14 @@ bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &state
         ++sent;
     }
     const bool synced = PQpipelineSync(connection) == 1;
-    QList<KeptAnswer> kept;
     for (qsizetype i = 0; i < sent && synced; ++i) {
         PGresult *answer = PQgetResult(connection);
         // Each statement's answer ends with a null result.
         for (PGresult *rest = answer ? PQgetResult(connection) : nullptr; rest; rest = PQgetResult(connection))
             PQclear(rest);
-        // A read that failed is not kept: sent again on its own, it reports its error as usual.
-        if (answer && PQresultStatus(answer) == PGRES_TUPLES_OK)
-            kept.append({statements.at(i).sql, statements.at(i).values, answer});
-        else if (answer)
-            PQclear(answer);
+        answers[size_t(i)] = answer;
+        if (!answer)
+            break;
     }
     while (synced && PQstatus(connection) == CONNECTION_OK) {
         PGresult *answer = PQgetResult(connection);
@@ -572,15 +570,82 @@ bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &state
             break;
     }
     if (!PQexitPipelineMode(connection)) {
-        // Answers still owed: the connection is no use until it is made anew.
-        for (const KeptAnswer &answer : std::as_const(kept))
-            PQclear(answer.result);
-        reconnect(driver, true);
-        return false;
+        // Answers still owed: the connection is no use until it is made anew. What came is kept,
+        // so the caller can tell how far the server got.
+        if (!driver->property(InTransactionProperty).toBool())
+            reconnect(driver, true);
+    }
+    return answers;
+}
+
+PostgresResult *PostgresResult::fromAnswer(const QSqlDriver *driver, const QString &sql, pg_result *answer)
+{
+    auto *result = new PostgresResult(driver);
+    result->setQuery(sql);
+    if (answer && PQresultStatus(answer) == PGRES_PIPELINE_ABORTED) {
+        // Skipped after an earlier statement of the message failed: that one's state stands.
+        PQclear(answer);
+        result->setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                                       QStringLiteral("skipped after an earlier statement failed"),
+                                       QSqlError::StatementError, QStringLiteral("25P02")));
+        return result;
+    }
+    if (!answer) {
+        PGconn *connection = connectionOf(driver);
+        result->setLastError(QSqlError(QStringLiteral("QPSQL: Unable to create query"),
+                                       connection ? QString::fromUtf8(PQerrorMessage(connection)).trimmed()
+                                                  : QStringLiteral("no connection"),
+                                       QSqlError::ConnectionError, QStringLiteral("08006")));
+        return result;
+    }
+    result->take(answer);
+    return result;
+}
+
+void PostgresResult::keepAnswers(const QSqlDriver *driver, const QList<Statement> &statements,
+                                 std::vector<pg_result *> &answers, qsizetype from)
+{
+    QList<KeptAnswer> kept = keptAnswers.value(driver);
+    for (qsizetype i = from; i < statements.size(); ++i) {
+        PGresult *&answer = answers[size_t(i)];
+        // A read that failed is not kept: sent again on its own, it reports its error as usual.
+        if (answer && PQresultStatus(answer) == PGRES_TUPLES_OK)
+            kept.append({statements.at(i).sql, statements.at(i).values, answer});
+        else if (answer)
+            PQclear(answer);
+        answer = nullptr;
     }
     if (!kept.isEmpty())
         keptAnswers.insert(driver, kept);
-    return kept.size() == statements.size();
+}
+
+void PostgresResult::dropReadAhead(const QSqlDriver *driver, const QList<Statement> &statements)
+{
+    const auto found = keptAnswers.find(driver);
+    if (found == keptAnswers.end())
+        return;
+    found->removeIf([&statements](const KeptAnswer &answer) {
+        for (const Statement &statement : statements) {
+            if (answer.sql == statement.sql && answer.values == statement.values) {
+                PQclear(answer.result);
+                return true;
+            }
+        }
+        return false;
+    });
+    if (found->isEmpty())
+        keptAnswers.erase(found);
+}
+
+bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &statements)
+{
+    // Answers an enclosing action still keeps stay; an older answer of the same statement goes.
+    dropReadAhead(driver, statements);
+    std::vector<PGresult *> answers = sendTogether(driver, statements);
+    const bool all = std::all_of(answers.begin(), answers.end(),
+                                 [](PGresult *answer) { return answer && PQresultStatus(answer) == PGRES_TUPLES_OK; });
+    keepAnswers(driver, statements, answers, 0);
+    return all;
 }
 
 PostgresResult *PostgresResult::takeReadAhead(const QSqlDriver *driver, const QString &sql,

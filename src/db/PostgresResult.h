@@ -2,6 +2,8 @@
 
 #include <QSqlResult>
 
+#include <vector>
+
 struct pg_conn;
 struct pg_result;
 
@@ -47,7 +49,20 @@ public:
         QList<QVariant> values;
     };
     static bool readAhead(QSqlDriver *driver, const QList<Statement> &statements);
+    // Sends the statements in one message (a pipeline: one round trip) and hands back each one's
+    // answer, for the caller to free: nullptr for one that never came (the link broke). After a
+    // failed statement the server skips the rest (PGRES_PIPELINE_ABORTED).
+    static std::vector<pg_result *> sendTogether(const QSqlDriver *driver, const QList<Statement> &statements);
+    // An answer of sendTogether() as a result a QSqlQuery reads (it takes the answer over); one
+    // skipped or never come fails as such.
+    static PostgresResult *fromAnswer(const QSqlDriver *driver, const QString &sql, pg_result *answer);
+    // Keeps the answers of statements[from...] as read ahead (those that failed are freed); the
+    // vector's entries are taken over.
+    static void keepAnswers(const QSqlDriver *driver, const QList<Statement> &statements,
+                            std::vector<pg_result *> &answers, qsizetype from);
     static void dropReadAhead(const QSqlDriver *driver);
+    // Drops only the kept answers of these statements.
+    static void dropReadAhead(const QSqlDriver *driver, const QList<Statement> &statements);
     // The kept answer of this statement, taken out of the store; nullptr when there is none.
     static PostgresResult *takeReadAhead(const QSqlDriver *driver, const QString &sql, const QList<QVariant> &values);
     void setReading(bool forwardOnly, QSql::NumericalPrecisionPolicy policy);

@@ -454,6 +454,12 @@ QString SqlDialect::holdRowsRead() const
     return m_engine == Engine::Sqlite ? QString() : QStringLiteral(" FOR SHARE");
 }
 
+QString SqlDialect::lockRowsRead() const
+{
+    // SQLite's write transaction already holds the whole database.
+    return m_engine == Engine::Sqlite ? QString() : QStringLiteral(" FOR UPDATE");
+}
+
 QString SqlDialect::lockSeriesStatement() const
 {
     return m_engine == Engine::Sqlite ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))");

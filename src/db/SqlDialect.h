@@ -119,6 +119,8 @@ public:
     // Added to a SELECT inside a write transaction: the rows read (and their table) stay as they are
     // until the transaction ends, where the write transaction alone does not hold them (PostgreSQL).
     QString holdRowsRead() const;
+    // Appended to a read inside a write transaction: the rows read stay as read until it ends.
+    QString lockRowsRead() const;
 
     QString compactStatement() const;
 

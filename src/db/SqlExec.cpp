@@ -91,26 +91,39 @@ bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &params,
     return ok;
 }
 
+namespace {
+
+QList<PostgresResult::Statement> sent(const QList<ReadAhead::Statement> &statements)
+{
+    QList<PostgresResult::Statement> out;
+    out.reserve(statements.size());
+    for (const ReadAhead::Statement &statement : statements)
+        out.append({statement.sql, statement.params});
+    return out;
+}
+
+} // namespace
+
 ReadAhead::ReadAhead(const QSqlDatabase &db, const QList<Statement> &statements)
     : m_db(db)
 {
     if (!db.driver() || db.driver()->dbmsType() != QSqlDriver::PostgreSQL)
         return;
-    QList<PostgresResult::Statement> reads;
-    reads.reserve(statements.size());
+    m_reads.reserve(statements.size());
     for (const Statement &statement : statements) {
         QVariantList values;
         for (const QVariant &value : statement.params)
             values.append(storableValue(value));
-        reads.append({statement.sql, values});
+        m_reads.append({statement.sql, values});
     }
-    PostgresResult::readAhead(db.driver(), reads);
+    PostgresResult::readAhead(db.driver(), sent(m_reads));
 }
 
 ReadAhead::~ReadAhead()
 {
+    // Only its own: an enclosing action's answers stay for it.
     if (m_db.driver() && m_db.driver()->dbmsType() == QSqlDriver::PostgreSQL)
-        PostgresResult::dropReadAhead(m_db.driver());
+        PostgresResult::dropReadAhead(m_db.driver(), sent(m_reads));
 }
 
 QString placeholders(qsizetype count)

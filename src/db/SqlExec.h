@@ -37,6 +37,7 @@ public:
 
 private:
     QSqlDatabase m_db;
+    QList<Statement> m_reads; // as sent: the values made storable
 };
 
 // Inserts one row of `table` with `values` for `columns` and hands back the F_ID it got (both

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "SqlExec.h"
+
 #include <QString>
+#include <QVariantMap>
+
+#include <optional>
 
 class Database;
 
@@ -13,6 +18,10 @@ class Transaction
 {
 public:
     explicit Transaction(Database &database);
+    // With the reads the work starts with: on PostgreSQL they go in BEGIN's own message and their
+    // answers are kept for execBound() to take, so a save that checks before it writes waits for
+    // the server once. A read that fails there (a row lock waited for too long) fails the begin.
+    Transaction(Database &database, const QList<ReadAhead::Statement> &firstReads);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -31,9 +40,16 @@ public:
     Database &database() const { return m_database; }
 
     bool commit();
+    // Runs `sql` as the last statement and commits. On PostgreSQL the statement, the COMMIT and
+    // `readsAfter` (what the window shows next, kept for execBound() to take) go in one message.
+    // `firstRow` gets the statement's first row (RETURNING), nothing when it gave none. A failed
+    // statement rolls the transaction back.
+    bool commitWith(const QString &sql, const QVariantList &params, std::optional<QVariantMap> *firstRow = nullptr,
+                    const QList<ReadAhead::Statement> &readsAfter = {});
     void rollback();
 
 private:
+    void begin(const QList<ReadAhead::Statement> &firstReads);
     void ended();
     // After a COMMIT whose answer the broken link lost: asks the server, on a new connection,
     // whether this transaction was committed.

@@ -10,6 +10,7 @@
 #include "db/BackgroundReader.h"
 #include "db/SqlDialect.h"
 
+#include <QRegularExpression>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -280,7 +281,17 @@ bool SqlListModel::refresh()
     bool ok = true;
     // The statement's fields first, so the sort is checked against them; known already when the
     // same statement runs again with other values. SQLite tells them without running it.
-    if (m_recordSql != m_sql || m_record.isEmpty()) {
+    const bool describe = m_recordSql != m_sql || m_record.isEmpty();
+    // A distant server is asked for the fields and the first page in one round trip: the page as
+    // it would be read with the fields the schema gives the table. Should the server's fields order
+    // it otherwise, the page is read again; kept only for this refresh.
+    std::optional<ReadAhead> ahead;
+    if (describe && m_database.engine() == Engine::Postgres) {
+        if (const auto page = firstPageAsSchemaSays())
+            ahead.emplace(m_database.connection(),
+                          QList<ReadAhead::Statement> {{m_sql + QStringLiteral(" LIMIT 0"), m_params}, *page});
+    }
+    if (describe) {
         bool ran = false;
         const auto record = RowPage::describe(m_database, m_sql, m_params, &m_lastError, &ran);
         if (ran)
@@ -320,6 +331,36 @@ bool SqlListModel::refresh()
         return false;
     emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     return true;
+}
+
+std::optional<ReadAhead::Statement> SqlListModel::firstPageAsSchemaSays()
+{
+    // Only a whole table's rows have the table's fields.
+    static const QRegularExpression wholeRows(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+(\\w+)(\\s+where\\s.*)?$"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = wholeRows.match(m_sql);
+    if (!match.hasMatch() || match.captured(1).compare(m_table, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const TableDef *table = Schema::table(m_table);
+    if (!table)
+        return std::nullopt;
+    // Named as the server names them: in lower case.
+    QSqlRecord fields;
+    for (const ColumnDef &column : table->columns)
+        fields.append(QSqlField(column.name.toLower(), QMetaType(QMetaType::QString)));
+    const QSqlRecord before = m_record;
+    const int idBefore = m_idField;
+    const QList<SortKey> sortBefore = m_sort;
+    m_record = fields;
+    m_idField = m_record.indexOf(QStringLiteral("F_ID"));
+    setSort(m_sort);
+    ReadAhead::Statement page {m_sql + orderBy() + QStringLiteral(" LIMIT ? OFFSET ?"),
+                               m_params + QVariantList {PageSize, qint64(0)}};
+    m_record = before;
+    m_idField = idBefore;
+    m_sort = sortBefore;
+    return page;
 }
 
 QString SqlListModel::totalsStatement(QList<SummedColumn> *summed, bool alternative) const
@@ -574,10 +615,8 @@ bool SqlListModel::refreshRow(int row)
     auto held = m_pages.find(row / PageSize);
     Page &page = held->second;
     const int local = page.local(row % PageSize);
-    const qint64 id = page.rows.integer(local, m_idField);
-    const QString sql
-        = QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE %2 = ?").arg(m_sql, m_record.fieldName(m_idField));
-    const auto fresh = run(sql, m_params + QVariantList {id});
+    const ReadAhead::Statement read = *rowRead(page.rows.integer(local, m_idField));
+    const auto fresh = run(read.sql, read.params);
     if (!fresh || fresh->rowCount() != 1)
         return false;
     for (const SortKey &key : orderKeys()) {
@@ -589,6 +628,15 @@ bool SqlListModel::refreshRow(int row)
         return false;
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     return true;
+}
+
+std::optional<ReadAhead::Statement> SqlListModel::rowRead(qint64 id) const
+{
+    if (m_idField < 0)
+        return std::nullopt;
+    return ReadAhead::Statement {
+        QStringLiteral("SELECT * FROM (%1) AS list_rows WHERE %2 = ?").arg(m_sql, m_record.fieldName(m_idField)),
+        m_params + QVariantList {id}};
 }
 
 int SqlListModel::rowOfId(qint64 id, RowLookup lookup)

@@ -7,6 +7,7 @@
 
 #include "ListPager.h"
 #include "db/RowPage.h"
+#include "db/SqlExec.h"
 
 #include <functional>
 #include <optional>
@@ -122,7 +123,15 @@ public:
     // same place (same sort values): the list is not run again and the count stays. False when
     // the row must be found anew (a full refresh()).
     bool refreshRow(int row);
+    // The statement refreshRow() reads a record's row with, for a caller that sends it ahead.
+    std::optional<ReadAhead::Statement> rowRead(qint64 id) const;
 
+private:
+    // The statement of the first page as refresh() would read it were the statement's fields the
+    // schema's fields of the table; nothing when the statement does not read a whole table's rows.
+    std::optional<ReadAhead::Statement> firstPageAsSchemaSays();
+
+public:
     // Colours a row (disabled clients in red): foreground colour or nothing.
     void setRowColour(std::function<std::optional<QColor>(const SqlListModel &, int row)> colour)
     {

@@ -109,6 +109,7 @@ private slots:
     void clientWithoutNumber();
     void failedSaveLosesNothing();
     void busyDatabaseIsSaid();
+    void nameTakenByAnotherCopyMeanwhile();
     void productCodeFillsLine();
     void tickedContactIsTheMainContact();
     void navigatorFollowsList();
@@ -635,12 +636,13 @@ void TestClientEditor::failedSaveLosesNothing()
 
 // Another copy holding the database past the wait: the save says the database is busy (not a
 // lost connection), the typed change stays, and the next Ctrl+S saves it.
+// Another copy is writing: on SQLite the whole file, on PostgreSQL this very client's row, which
+// the save reads and holds with its begin. The save waits a while, says the database is busy, keeps
+// what was typed and writes nothing; once the other is done it saves.
 void TestClientEditor::busyDatabaseIsSaid()
 {
     TestDatabase db;
     VARNEL_REQUIRE(db);
-    if (db.database().engine() != Engine::Sqlite)
-        QSKIP("PostgreSQL writers wait for the rows they touch; there is no busy file to meet");
     const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
     ClientEditor editor(db.context());
     QVERIFY(editor.prepare(EditMode::Change, clientRow(db, id)));
@@ -652,18 +654,77 @@ void TestClientEditor::busyDatabaseIsSaid()
 
     const auto other = db.openSecond();
     QVERIFY(other);
+    std::optional<Transaction> holder;
     QSqlQuery hold(other->connection());
-    QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    if (db.database().engine() == Engine::Sqlite) {
+        QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    } else {
+        holder.emplace(*other);
+        QVERIFY(holder->isActive());
+        QVERIFY(execBound(hold, QStringLiteral("UPDATE t_client SET F_fax = ? WHERE F_ID = ?"),
+                          {QStringLiteral("传真"), id}));
+    }
     db.database().setWritePatience(std::chrono::milliseconds(300));
+    db.database().setLockTimeout(std::chrono::milliseconds(300));
     QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("数据库正忙，请稍后再试")});
     QVERIFY(editor.isVisible());
     QCOMPARE(phone->text(), QStringLiteral("8888"));
+    QCOMPARE(clientRow(db, id).value(QStringLiteral("f_phone")).toString(), QString());
 
-    QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+    if (holder)
+        QVERIFY(holder->commit());
+    else
+        QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
     QTest::keyClick(phone, Qt::Key_S, Qt::ControlModifier);
     QTRY_VERIFY(!editor.isVisible());
     QCOMPARE(clientRow(db, id).value(QStringLiteral("f_phone")).toString(), QStringLiteral("8888"));
+}
+
+// The name is checked with the save's begin, not when the editor opened: a name another copy gave
+// its client meanwhile still asks "重新输入吗？", and yes writes nothing.
+void TestClientEditor::nameTakenByAnotherCopyMeanwhile()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    const qint64 id = addClient(db, 1, QStringLiteral("A"), QStringLiteral("甲公司"));
+    ClientEditor editor(db.context());
+    QVERIFY(editor.prepare(EditMode::Change, clientRow(db, id)));
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowActive(&editor));
+    auto *name = child<QLineEdit>(editor, "edtName");
+    name->setFocus();
+    name->selectAll();
+    typeText(name, QStringLiteral("丙公司"));
+
+    const auto other = db.openSecond();
+    QVERIFY(other);
+    Session otherSession;
+    ClientRecord otherRecord(*other, otherSession);
+    RowBuffer contacts;
+    RowBuffer products;
+    QVERIFY(otherRecord.loadContacts(contacts, 0) && otherRecord.loadProducts(products, 0));
+    QVERIFY(otherRecord
+                .save(EditMode::New, 0, {{QStringLiteral("F_name"), QStringLiteral("丙公司")}}, contacts, products,
+                      QDate(2026, 12, 11))
+                .outcome.ok);
+
+    db.prompter().answers.enqueue(Prompter::Yes);
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(db.prompter().messageTexts(), QStringList {QStringLiteral("客户名称重复，重新输入吗？")});
+    QVERIFY(editor.isVisible());
+    QCOMPARE(name->text(), QStringLiteral("丙公司"));
+    QCOMPARE(QApplication::focusWidget(), name);
+    QCOMPARE(clientRow(db, id).value(QStringLiteral("f_name")).toString(), QStringLiteral("甲公司"));
+
+    // No: saved under that name, once, beside the other copy's client.
+    db.prompter().answers.enqueue(Prompter::No);
+    QTest::keyClick(name, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!editor.isVisible());
+    QCOMPARE(clientRow(db, id).value(QStringLiteral("f_name")).toString(), QStringLiteral("丙公司"));
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client WHERE F_name = ?"), {QStringLiteral("丙公司")}),
+             2);
+    QCOMPARE(count(db, QStringLiteral("SELECT count(*) FROM t_client")), 2);
 }
 
 void TestClientEditor::productCodeFillsLine()

@@ -50,6 +50,22 @@ QString save(Database &database, const QString &name, const std::function<void()
               : DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！"));
 }
 
+// A save as the client editor makes it: its check read with the begin, the row written with the
+// COMMIT and what the window shows next read after it; on PostgreSQL each of the two one message.
+QString saveTogether(Database &database, const QString &name)
+{
+    const QString check = QStringLiteral("SELECT count(*) FROM t_code WHERE F_name = ?");
+    Transaction transaction(database, {{check, {name}}});
+    QSqlQuery query(database.connection());
+    bool ok = transaction.isActive() && execBound(query, check, {name}) && query.next() && query.value(0).toInt() == 0;
+    query.finish();
+    ok = ok
+        && transaction.commitWith(QStringLiteral("INSERT INTO t_code (F_type, F_name) VALUES ('客户类型', ?)"), {name},
+                                  nullptr, {{check, {name}}});
+    return ok ? QString()
+              : DataServices::writeFailedMessage(transaction, QStringLiteral("保存失败，请检测数据库连接！"));
+}
+
 // A link between the program and the server, on a thread of its own since the program waits for
 // the server without running events. It passes everything; armed, it lets a COMMIT through to the
 // server and breaks before the server's answer comes back, as a link that fails at that moment.
@@ -110,7 +126,9 @@ private:
             auto cut = std::make_shared<bool>(false);
             connect(client, &QTcpSocket::readyRead, server, [client, server, cut, this] {
                 const QByteArray data = client->readAll();
-                if (armed && data.startsWith('Q') && data.contains(QByteArrayLiteral("COMMIT\0"))) {
+                // A COMMIT alone, or in one message with the statements before and after it.
+                if (armed && (data.startsWith('Q') || data.startsWith('P'))
+                    && data.contains(QByteArrayLiteral("COMMIT\0"))) {
                     armed = false;
                     *cut = true;
                 }
@@ -206,8 +224,11 @@ private slots:
                  QStringLiteral("保存失败，请检测数据库连接！"));
         QCOMPARE(codeRows(database, QStringLiteral("第四")), 0);
         QCOMPARE(save(database, QStringLiteral("第四")), QString());
-        for (const QString &name :
-             {QStringLiteral("第一"), QStringLiteral("第二"), QStringLiteral("第三"), QStringLiteral("第四")})
+        // A save whose reads come with its begin begins on a new connection too.
+        serverGoesAway();
+        QCOMPARE(saveTogether(database, QStringLiteral("第五")), QString());
+        for (const QString &name : {QStringLiteral("第一"), QStringLiteral("第二"), QStringLiteral("第三"),
+                                    QStringLiteral("第四"), QStringLiteral("第五")})
             QCOMPARE(codeRows(database, name), 1);
     }
 
@@ -218,14 +239,21 @@ private slots:
     void aCommitWhoseAnswerIsLostIsThereOnce_data()
     {
         QTest::addColumn<bool>("serverReachable");
+        QTest::addColumn<bool>("together");
         QTest::addColumn<QString>("message");
-        QTest::newRow("asked again") << true << QString();
-        QTest::newRow("not reachable") << false << DataServices::outcomeUnknownMessage();
+        QTest::newRow("asked again") << true << false << QString();
+        QTest::newRow("not reachable") << false << false << DataServices::outcomeUnknownMessage();
+        QTest::newRow("with the last write, asked again") << true << true << QString();
+        QTest::newRow("with the last write, not reachable") << false << true << DataServices::outcomeUnknownMessage();
     }
     void aCommitWhoseAnswerIsLostIsThereOnce()
     {
         QFETCH(bool, serverReachable);
+        QFETCH(bool, together);
         QFETCH(QString, message);
+        const auto saved = [together](Database &database, const QString &name) {
+            return together ? saveTogether(database, name) : save(database, name);
+        };
         if (TestDatabase::engineUnderTest() != Engine::Postgres)
             QSKIP("a link to a server is PostgreSQL's");
         TestDatabase db;
@@ -237,15 +265,15 @@ private slots:
         Database remote;
         QVERIFY2(remote.open(settings), qPrintable(remote.lastError()));
 
-        QCOMPARE(save(remote, QStringLiteral("之前")), QString());
+        QCOMPARE(saved(remote, QStringLiteral("之前")), QString());
         link.armed = true;
         link.refusing = !serverReachable;
-        QCOMPARE(save(remote, QStringLiteral("断线")), message);
+        QCOMPARE(saved(remote, QStringLiteral("断线")), message);
         QVERIFY(!link.armed);
         link.refusing = false;
         QCOMPARE(codeRows(db.database(), QStringLiteral("断线")), 1);
         // The next action works on a new connection.
-        QCOMPARE(save(remote, QStringLiteral("之后")), QString());
+        QCOMPARE(saved(remote, QStringLiteral("之后")), QString());
         QCOMPARE(codeRows(remote, QStringLiteral("之后")), 1);
     }
 };
