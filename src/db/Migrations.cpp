@@ -479,6 +479,27 @@ std::optional<bool> hasTrigrams(QSqlQuery &query, QString *error)
     return installed;
 }
 
+// Whether text searches can be built: always on SQLite; on PostgreSQL only with pg_trgm (refused
+// when the list's indexes were made), the names being scanned without. Nothing when not known.
+std::optional<bool> textSearchesBuildable(Transaction &transaction, QString *error)
+{
+    if (transaction.database().engine() != Engine::Postgres)
+        return true;
+    QSqlQuery query(transaction.database().connection());
+    return hasTrigrams(query, error);
+}
+
+// A text search dropped where it is and made anew, so a step taken again builds it again.
+bool rebuildTextSearch(Transaction &transaction, const TextSearchDef &search, QString *error)
+{
+    QSqlQuery query(transaction.database().connection());
+    for (const QString &statement : transaction.database().dialect().dropTextSearch(search)) {
+        if (!execBound(query, statement, {}, error))
+            return false;
+    }
+    return createTextSearch(transaction, search, error);
+}
+
 // Names are found by their pinyin: the column beside the names of clients, contacts, goods and
 // employees, filled for the rows there are, and the clients' indexed as their names are.
 bool addPinyin(Transaction &transaction, QString *error)
@@ -498,22 +519,11 @@ bool addPinyin(Transaction &transaction, QString *error)
                 return false;
         }
     }
-    // Without pg_trgm (refused when the list's indexes were made) the names are scanned too.
-    if (transaction.database().engine() == Engine::Postgres) {
-        const std::optional<bool> trigrams = hasTrigrams(query, error);
-        if (!trigrams)
-            return false;
-        if (!*trigrams)
-            return true;
-    }
+    const std::optional<bool> buildable = textSearchesBuildable(transaction, error);
+    if (!buildable)
+        return false;
     for (const TextSearchDef &search : Schema::textSearches()) {
-        if (search.version != 14)
-            continue;
-        for (const QString &statement : database.dialect().dropTextSearch(search)) {
-            if (!execBound(query, statement, {}, error))
-                return false;
-        }
-        if (!createTextSearch(transaction, search, error))
+        if (*buildable && search.version == 14 && !rebuildTextSearch(transaction, search, error))
             return false;
     }
     return true;
@@ -535,14 +545,11 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
             return false;
         advanceMeter();
     }
-    // Without pg_trgm (refused when the list's indexes were made) the goods are scanned.
-    if (database.engine() == Engine::Postgres) {
-        const std::optional<bool> trigrams = hasTrigrams(query, error);
-        if (!trigrams)
-            return false;
-        if (!*trigrams)
-            return true;
-    }
+    const std::optional<bool> buildable = textSearchesBuildable(transaction, error);
+    if (!buildable)
+        return false;
+    if (!*buildable)
+        return true;
     for (const TextSearchDef &search : Schema::textSearches()) {
         bool build = search.version == Schema::GoodsSearchStep;
         if (database.engine() == Engine::Sqlite && search.version < Schema::GoodsSearchStep
@@ -553,13 +560,7 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
             build = !query.next() || !query.value(0).toString().contains(QLatin1String(CharTokenizer::PairsName));
             query.finish();
         }
-        if (!build)
-            continue;
-        for (const QString &statement : database.dialect().dropTextSearch(search)) {
-            if (!execBound(query, statement, {}, error))
-                return false;
-        }
-        if (!createTextSearch(transaction, search, error))
+        if (build && !rebuildTextSearch(transaction, search, error))
             return false;
     }
     return true;
@@ -570,28 +571,15 @@ bool indexGoodsAndPinyinPairs(Transaction &transaction, QString *error)
 // Taken again, the step builds the index anew.
 bool indexContactPinyin(Transaction &transaction, QString *error)
 {
-    Database &database = transaction.database();
     for (const TableDef &table : Schema::tables()) {
         if (Pinyin::keptIn(table.name) && !fillPinyinOf(transaction, table.name, error, true))
             return false;
     }
-    QSqlQuery query(database.connection());
-    // Without pg_trgm (refused when the list's indexes were made) the contacts are scanned.
-    if (database.engine() == Engine::Postgres) {
-        const std::optional<bool> trigrams = hasTrigrams(query, error);
-        if (!trigrams)
-            return false;
-        if (!*trigrams)
-            return true;
-    }
+    const std::optional<bool> buildable = textSearchesBuildable(transaction, error);
+    if (!buildable)
+        return false;
     for (const TextSearchDef &search : Schema::textSearches()) {
-        if (search.version != Schema::ContactPinyinStep)
-            continue;
-        for (const QString &statement : database.dialect().dropTextSearch(search)) {
-            if (!execBound(query, statement, {}, error))
-                return false;
-        }
-        if (!createTextSearch(transaction, search, error))
+        if (*buildable && search.version == Schema::ContactPinyinStep && !rebuildTextSearch(transaction, search, error))
             return false;
     }
     return true;
