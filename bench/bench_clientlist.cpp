@@ -116,33 +116,71 @@ int main(int argc, char *argv[])
         filter.searchField = ClientFilter::Name;
         filter.searchText = QStringLiteral("信");
         const SqlCondition typed = ClientQuery::RefreshClientList(database.dialect(), session, filter);
-        SqlListModel search(database);
-        search.setTable(QStringLiteral("t_client"));
-        search.setStatement(typed.sql, typed.params);
         const std::optional<SqlCondition> counted = ClientQuery::CountedClientList(database.dialect(), session, filter);
-        std::optional<SqlListModel::TotalsChoice> choice;
-        if (counted)
-            if (const auto probe
-                = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"),
-                                                ClientQuery::containsColumnOf(filter.searchField), filter.searchText))
-                choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
-        if (counted)
-            search.setTotalsStatement(counted->sql, counted->params, choice);
+        // The list of the typed character as the window sets it up.
+        const auto searchFor = [&](SqlListModel &list) {
+            list.setTable(QStringLiteral("t_client"));
+            list.setStatement(typed.sql, typed.params);
+            std::optional<SqlListModel::TotalsChoice> choice;
+            if (counted)
+                if (const auto probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"),
+                                                                     ClientQuery::containsColumnOf(filter.searchField),
+                                                                     filter.searchText))
+                    choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
+            if (counted)
+                list.setTotalsStatement(counted->sql, counted->params, choice);
+        };
+        // The whole wait for the count as the list asks its background reader for it.
+        const auto waitForCount = [](SqlListModel &list) {
+            bool came = false;
+            const QMetaObject::Connection done
+                = QObject::connect(&list, &SqlListModel::totalsChanged, &list, [&came] { came = true; });
+            list.requestTotals();
+            BenchTools::waitUntil([&] { return came; });
+            QObject::disconnect(done);
+        };
+        const QString plain = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(typed.sql);
+
+        // Cold, as after a restart of the machine: the kernel's cache dropped and the connections
+        // made anew, then the first screen and the count the list asks for after it. The yardstick
+        // opens its own connection after the cache is dropped again. SQLite only: the server keeps
+        // its own cache.
+        if (!BenchTools::onPostgres() && BenchTools::dropPageCache()) {
+            const ConnectionSettings settings = database.settings();
+            database.close();
+            if (!database.open(settings))
+                return 1;
+            QElapsedTimer cold;
+            cold.start();
+            SqlListModel coldSearch(database);
+            searchFor(coldSearch);
+            coldSearch.refresh();
+            const double coldFirst = double(cold.nsecsElapsed()) / 1e6;
+            cold.start();
+            waitForCount(coldSearch);
+            const double coldCount = double(cold.nsecsElapsed()) / 1e6;
+            BenchTools::dropPageCache();
+            const std::unique_ptr<BenchTools::EngineFloor> coldFloor = BenchTools::EngineFloor::open(settings);
+            if (!coldFloor)
+                return 1;
+            cold.start();
+            coldFloor->run(firstScreen(coldSearch), coldSearch.parameters());
+            const double rawFirst = double(cold.nsecsElapsed()) / 1e6;
+            cold.start();
+            coldFloor->run(plain, typed.params);
+            const double rawCount = double(cold.nsecsElapsed()) / 1e6;
+            report("cold: 信, first screen", size, coldFirst, rawFirst, 0);
+            report("cold: 信, count", coldSearch.totalCount(), coldCount, rawCount, 300);
+        }
+
+        SqlListModel search(database);
+        searchFor(search);
         search.refresh(); // the statement's fields are known from then on, as while typing
         const double keystroke = medianMs([&] { search.refresh(); });
         report("one character (信), first screen", size, keystroke,
                medianMs([&] { floor->run(firstScreen(search), search.parameters()); }), 100);
         floor->printPlan(QStringLiteral("信 first screen"), firstScreen(search), search.parameters());
-        bool came = false;
-        QObject::connect(&search, &SqlListModel::totalsChanged, &search, [&came] { came = true; });
-        const double count = medianMs(
-            [&] {
-                came = false;
-                search.requestTotals();
-                BenchTools::waitUntil([&] { return came; });
-            },
-            3);
-        const QString plain = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(typed.sql);
+        const double count = medianMs([&] { waitForCount(search); }, 3);
         report("one character (信), count", search.totalCount(), count,
                medianMs([&] { floor->run(plain, typed.params); }, 3), 100);
         floor->printPlan(QStringLiteral("信 count by reading the list"), plain, typed.params);

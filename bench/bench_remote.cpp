@@ -11,7 +11,9 @@
 #include "app/Startup.h"
 #include "clients/ClientEditor.h"
 #include "clients/ClientListPanel.h"
+#include "clients/ClientQuery.h"
 #include "clients/MainWindow.h"
+#include "clients/RelatedRecordsPanel.h"
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
 #include "core/IniConfig.h"
@@ -22,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
@@ -130,6 +133,31 @@ QWidget *waitForModal(const char *objectName, int timeoutMs = 20000)
     }
     return nullptr;
 }
+
+// Whether a widget has been painted since the watch began.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintWatch() override { m_widget->removeEventFilter(this); }
+    bool painted() const { return m_painted; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    bool m_painted = false;
+};
 
 void settle()
 {
@@ -252,10 +280,14 @@ int main(int argc, char *argv[])
             rows.append(row);
         };
 
+        // Key to repaint: the list and the page below it (the next client's records) painted, as
+        // the window paints what changed; a grab of the whole window would paint all of it again.
+        QWidget *below = window.related()->currentGrid()->view()->viewport();
         repeat("down to the next client", 50, [&] {
+            PaintWatch listPainted(view->viewport());
+            PaintWatch belowPainted(below);
             QTest::keyClick(view, Qt::Key_Down);
-            settle();
-            window.grab();
+            BenchTools::waitUntil([&] { return listPainted.painted() && belowPainted.painted(); });
         });
 
         // The editor is modal: it is read, painted, changed and saved inside the command.
@@ -325,6 +357,10 @@ int main(int argc, char *argv[])
         openWindow("open 业务活动", "Action211");
         openWindow("open 销售管理", "Action214");
 
+        // Typed into the search by 客户名称, as the user chooses it first: without a field the text
+        // finds nothing.
+        window.findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setCurrentIndex(ClientFilter::Name);
+        settle();
         auto *search = window.findChild<QLineEdit *>(QStringLiteral("Edit1"));
         int keystroke = 0;
         repeat("search keystroke, to its first screen", 100, [&] {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlExec.h"
+
 #include <QSet>
 #include <QString>
 
@@ -25,4 +27,10 @@ CommandVisibility SetLimits(const QString &typedCode, const QSet<QString> &grant
 
 // The permission codes the session's role holds; none for a disabled role. Nothing when the read
 // failed (already reported).
+// The codes kept in the session at sign-in stand, when they could be read there.
 std::optional<QSet<QString>> grantedCodes(DataServices &data, const Session &session);
+
+// The codes the role of the operator with `code` holds, read by the operator's code so the read
+// can go with the other reads of the sign-in, before the role is known.
+ReadAhead::Statement grantedCodesRead(const QString &code);
+std::optional<QSet<QString>> grantedCodesOf(DataServices &data, const QString &code);

@@ -1,5 +1,6 @@
 #include "OperatorLogin.h"
 
+#include "CommandVisibility.h"
 #include "SignInGuard.h"
 #include "core/AppContext.h"
 #include "core/ConfigKeys.h"
@@ -125,7 +126,7 @@ OperatorLogin::Check OperatorLogin::checkOnServer(const QString &code, const QSt
     return {Verdict::Accepted, 0, {}, mustChange};
 }
 
-OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &password)
+OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &password, bool guardResetLater)
 {
     if (m_context.operatorsSignInToServer())
         return checkOnServer(code, password);
@@ -163,7 +164,8 @@ OperatorLogin::Check OperatorLogin::check(const QString &code, const QString &pa
         break;
     }
     if (Passwords::VerifyPass(stored->password, password)) {
-        guard.recordSuccess(code);
+        if (!guardResetLater)
+            guard.recordSuccess(code);
         return {Verdict::Accepted, 0, {}, stored->mustChange};
     }
     if (attempt.newBurst)
@@ -187,13 +189,19 @@ OperatorLogin::Outcome OperatorLogin::confirm(const QString &code, const QString
         m_focus = Focus::Code;
         return Outcome::Stay;
     }
-    const Check result = check(code, password);
+    // The guard is the program's where the server does not check the operators.
+    const bool guarded = !m_context.operatorsSignInToServer();
+    const Check result = check(code, password, guarded);
     switch (result.verdict) {
     case Verdict::Accepted: {
-        if (result.mustChange)
+        if (result.mustChange) {
+            if (guarded)
+                SignInGuard(m_context.database(), m_context.clock()).recordSuccess(code);
             return Outcome::NewPasswordNeeded;
+        }
         const QString signedName = name.trimmed().isEmpty() ? lookupName(code) : name;
-        return LoadOperatorState(m_context, code, signedName) ? Outcome::SignedIn : Outcome::Stay;
+        return LoadOperatorState(m_context, code, signedName, Place::LoginDialog, guarded) ? Outcome::SignedIn
+                                                                                           : Outcome::Stay;
     }
     case Verdict::OperatorDisabled:
     case Verdict::RoleUnusable:
@@ -296,7 +304,8 @@ OperatorLogin::Outcome OperatorLogin::cancel() const
     return m_reLogin ? Outcome::Cancelled : Outcome::EndProgram;
 }
 
-bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name, Place place)
+bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name, Place place,
+                                      bool resetGuard)
 {
     DataServices &data = context.data();
     Session next;
@@ -309,9 +318,17 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
                                             "FROM OperList o LEFT JOIN PartList p ON o.F_PartCode = p.F_Code "
                                             "WHERE o.F_Code = ? ORDER BY o.F_ID, p.F_ID");
     const QString settingsRead = QStringLiteral("SELECT F_Value FROM KeyValue ORDER BY F_ID");
-    // To a distant server the three go in one round trip.
-    const ReadAhead ahead(context.database().connection(),
-                          {{companyRead, {}}, {roleRead, {typedCode.trimmed()}}, {settingsRead, {}}});
+    // To a distant server the four, and the guard's reset before them, go in one round trip.
+    SignInGuard guard(context.database(), context.clock());
+    QList<ReadAhead::Statement> reads {{companyRead, {}},
+                                       {roleRead, {typedCode.trimmed()}},
+                                       {settingsRead, {}},
+                                       grantedCodesRead(typedCode.trimmed())};
+    if (resetGuard)
+        reads.prepend(guard.successStatement(typedCode));
+    const ReadAhead ahead(context.database().connection(), reads);
+    if (resetGuard)
+        guard.recordSuccess(typedCode);
     const auto company = data.GetFieldValue(companyRead);
     if (!company)
         return false;
@@ -334,6 +351,8 @@ bool OperatorLogin::LoadOperatorState(AppContext &context, const QString &typedC
     for (int n = 0; n < next.SysKeyValues.size() && query.next(); ++n)
         next.SysKeyValues[n] = query.value(0).toString();
     query.finish();
+    // Read again when the window is built should this read fail.
+    next.grantedCodes = grantedCodesOf(data, typedCode.trimmed());
 
     // A missing or broken decimals row means the default, as a new database has.
     next.makeNumberFormats();

@@ -55,7 +55,9 @@ public:
 
     // The check of a code and password that the dialog and the command line share: the waits
     // after wrong passwords, their count, the log rows of failed sign-ins. Shows nothing.
-    Check check(const QString &code, const QString &password);
+    // With `guardResetLater`, a right password's reset of the sign-in guard is left to the caller
+    // (LoadOperatorState's `resetGuard`), which sends it with the reads of the sign-in.
+    Check check(const QString &code, const QString &password, bool guardResetLater = false);
     Outcome confirm(const QString &code, const QString &name, const QString &password);
     // After NewPasswordNeeded: the new password was stored (`set`) and the operator signs in, or
     // it was not and he stays outside.
@@ -71,8 +73,10 @@ public:
 
     // Fills the session for the operator as LoadOperatorState does; false leaves it untouched. In
     // the login dialog it also remembers the code in config.ini and logs the sign-in.
+    // `resetGuard`: the code's password was just found right, and the sign-in guard's count of it
+    // starts again, in the same round trip as the reads.
     static bool LoadOperatorState(AppContext &context, const QString &typedCode, const QString &name,
-                                  Place place = Place::LoginDialog);
+                                  Place place = Place::LoginDialog, bool resetGuard = false);
 
     static constexpr int MaxFailures = 3;
 

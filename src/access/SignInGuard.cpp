@@ -176,13 +176,16 @@ bool SignInGuard::recordFailure(const QString &code, bool wrongPassword)
     return beginsBurst(state, now);
 }
 
+ReadAhead::Statement SignInGuard::successStatement(const QString &code) const
+{
+    return {QStringLiteral("DELETE FROM t_loginguard WHERE F_OperCode = ?"), {key(code)}};
+}
+
 void SignInGuard::recordSuccess(const QString &code)
 {
     QSqlQuery query(m_database.connection());
     QString error;
-    if (!m_database.retryWhileBusy(query, [&] {
-            return execBound(query, QStringLiteral("DELETE FROM t_loginguard WHERE F_OperCode = ?"), {key(code)},
-                             &error);
-        }))
+    const ReadAhead::Statement reset = successStatement(code);
+    if (!m_database.retryWhileBusy(query, [&] { return execBound(query, reset.sql, reset.params, &error); }))
         qWarning().noquote() << "sign-in guard not reset:" << error;
 }

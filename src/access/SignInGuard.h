@@ -55,6 +55,8 @@ public:
     bool recordFailure(const QString &code, bool wrongPassword);
     // A correct password: the count starts again.
     void recordSuccess(const QString &code);
+    // The statement recordSuccess() runs, to send ahead with the reads of the sign-in.
+    ReadAhead::Statement successStatement(const QString &code) const;
     // Wrong passwords in a row for the code now (0 when none or unreadable).
     int failures(const QString &code);
 

@@ -181,8 +181,14 @@ bool AppContext::dataStillCurrent()
 {
     if (!m_database.writesRefused().isEmpty())
         return false;
+    return stampStillCurrent(RestoreStamp::current(m_database));
+}
+
+bool AppContext::stampStillCurrent(const std::optional<QString> &stamp)
+{
+    if (!m_database.writesRefused().isEmpty())
+        return false;
     // A read that fails (a server gone for a moment) is no sign of a restore.
-    const auto stamp = RestoreStamp::current(m_database);
     if (!stamp || !m_restoreStamp || *stamp == *m_restoreStamp)
         return true;
     m_database.refuseWrites(RestoreStamp::restartMessage());

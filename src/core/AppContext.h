@@ -68,6 +68,9 @@ public:
     // backup over it, says "数据已被恢复，请重新启动程序" (once) and refuses every write from then on.
     // One short read: cheap enough for each window activation.
     bool dataStillCurrent();
+    // The same for a stamp read elsewhere (on the background connection); nothing means the read
+    // failed, which is no sign of a restore.
+    bool stampStillCurrent(const std::optional<QString> &stamp);
 
 private:
     ProgramHome m_home;

@@ -31,6 +31,11 @@ std::optional<QString> current(Database &database)
     return read(database, {});
 }
 
+QString currentRead()
+{
+    return statement({});
+}
+
 QString heldRead(const Database &database)
 {
     return statement(database.dialect().holdRowsRead());

@@ -14,6 +14,8 @@ namespace RestoreStamp {
 // The newest restore's stamp; empty text when the data was never restored; nothing when it
 // cannot be read.
 std::optional<QString> current(Database &database);
+// The statement current() runs, for a reader of its own.
+QString currentRead();
 // The statement that reads the same inside a write transaction, which it keeps a restore out of
 // until it ends; sent with the transaction's BEGIN.
 QString heldRead(const Database &database);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // Whose clients an operator sees.
 enum class SalesmanScope { All = 0, Own = 1, Listed = 2 };
@@ -25,6 +28,8 @@ struct Session
     QString CurImeName;
     // The role is disabled: its operators sign in without any governed command.
     bool roleDisabled = false;
+    // The permission codes of the role, as read at sign-in; nothing when they were not read then.
+    std::optional<QSet<QString>> grantedCodes;
 
     SalesmanScope scope() const;
     // Setting n (1..15), empty when absent.

@@ -180,6 +180,11 @@ void PostgresResult::setInTransaction(QSqlDriver *driver, bool open)
     driver->setProperty(InTransactionProperty, open);
 }
 
+bool PostgresResult::inTransaction(const QSqlDriver *driver)
+{
+    return driver && driver->property(InTransactionProperty).toBool();
+}
+
 QString PostgresResult::lastFailedState(const QSqlDriver *driver)
 {
     return driver ? driver->property(FailedStateProperty).toString() : QString();
@@ -531,7 +536,8 @@ void PostgresResult::dropReadAhead(const QSqlDriver *driver)
     keptAnswers.erase(found);
 }
 
-std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, const QList<Statement> &statements)
+std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, const QList<Statement> &statements,
+                                                     bool writesOnTheirOwn)
 {
     std::vector<PGresult *> answers(size_t(statements.size()), nullptr);
     if (statements.isEmpty() || !reconnect(driver))
@@ -541,6 +547,7 @@ std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, c
         return answers;
     std::vector<Parameters> parameters;
     parameters.reserve(size_t(statements.size()));
+    std::vector<bool> ownUnit(size_t(statements.size()), false);
     qsizetype sent = 0;
     for (const Statement &statement : statements) {
         const Parameters &values = parameters.emplace_back(statement.values);
@@ -548,6 +555,12 @@ std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, c
                                values.types.data(), values.pointers.data(), values.lengths.data(),
                                values.formats.data(), 0))
             break;
+        // A sync point after a write: what follows runs apart from it.
+        if (writesOnTheirOwn && !startsWithSelect(statement.sql.toUtf8())) {
+            if (PQpipelineSync(connection) != 1)
+                break;
+            ownUnit[size_t(sent)] = true;
+        }
         ++sent;
     }
     const bool synced = PQpipelineSync(connection) == 1;
@@ -559,6 +572,13 @@ std::vector<PGresult *> PostgresResult::sendTogether(const QSqlDriver *driver, c
         answers[size_t(i)] = answer;
         if (!answer)
             break;
+        if (ownUnit[size_t(i)]) {
+            PGresult *end = PQgetResult(connection);
+            const bool atSync = end && PQresultStatus(end) == PGRES_PIPELINE_SYNC;
+            PQclear(end);
+            if (!atSync)
+                break;
+        }
     }
     while (synced && PQstatus(connection) == CONNECTION_OK) {
         PGresult *answer = PQgetResult(connection);
@@ -609,7 +629,7 @@ void PostgresResult::keepAnswers(const QSqlDriver *driver, const QList<Statement
     for (qsizetype i = from; i < statements.size(); ++i) {
         PGresult *&answer = answers[size_t(i)];
         // A read that failed is not kept: sent again on its own, it reports its error as usual.
-        if (answer && PQresultStatus(answer) == PGRES_TUPLES_OK)
+        if (answer && (PQresultStatus(answer) == PGRES_TUPLES_OK || PQresultStatus(answer) == PGRES_COMMAND_OK))
             kept.append({statements.at(i).sql, statements.at(i).values, answer});
         else if (answer)
             PQclear(answer);
@@ -641,9 +661,10 @@ bool PostgresResult::readAhead(QSqlDriver *driver, const QList<Statement> &state
 {
     // Answers an enclosing action still keeps stay; an older answer of the same statement goes.
     dropReadAhead(driver, statements);
-    std::vector<PGresult *> answers = sendTogether(driver, statements);
-    const bool all = std::all_of(answers.begin(), answers.end(),
-                                 [](PGresult *answer) { return answer && PQresultStatus(answer) == PGRES_TUPLES_OK; });
+    std::vector<PGresult *> answers = sendTogether(driver, statements, true);
+    const bool all = std::all_of(answers.begin(), answers.end(), [](PGresult *answer) {
+        return answer && (PQresultStatus(answer) == PGRES_TUPLES_OK || PQresultStatus(answer) == PGRES_COMMAND_OK);
+    });
     keepAnswers(driver, statements, answers, 0);
     return all;
 }

@@ -30,6 +30,7 @@ public:
     // anew behind the caller's back: the statements after would run outside the transaction.
     static void setSessionSetup(QSqlDriver *driver, const QString &statements);
     static void setInTransaction(QSqlDriver *driver, bool open);
+    static bool inTransaction(const QSqlDriver *driver);
     // Makes a connection that broke (server restarted, link down) anew, outside a transaction;
     // `lost` says the last statement found the session gone although libpq has not seen it yet.
     static bool reconnect(const QSqlDriver *driver, bool lost = false);
@@ -43,6 +44,8 @@ public:
     // keeps their answers; the next statement with the same text and values takes its answer from
     // there instead of the server, once. Kept only until the connection writes, begins a
     // transaction or the caller drops them: an answer is never older than the action that asked.
+    // A write among them (one the action makes whatever the reads give) is done then, on its own:
+    // the reads after it cannot undo it; its answer is kept in the same way.
     struct Statement
     {
         QString sql; // with the driver's ? placeholders
@@ -52,7 +55,10 @@ public:
     // Sends the statements in one message (a pipeline: one round trip) and hands back each one's
     // answer, for the caller to free: nullptr for one that never came (the link broke). After a
     // failed statement the server skips the rest (PGRES_PIPELINE_ABORTED).
-    static std::vector<pg_result *> sendTogether(const QSqlDriver *driver, const QList<Statement> &statements);
+    // With `writesOnTheirOwn`, each write ends a unit of its own (outside a transaction, it is
+    // committed whatever follows).
+    static std::vector<pg_result *> sendTogether(const QSqlDriver *driver, const QList<Statement> &statements,
+                                                 bool writesOnTheirOwn = false);
     // An answer of sendTogether() as a result a QSqlQuery reads (it takes the answer over); one
     // skipped or never come fails as such.
     static PostgresResult *fromAnswer(const QSqlDriver *driver, const QString &sql, pg_result *answer);

@@ -1,6 +1,9 @@
 #include "RestoreNotice.h"
 
 #include "core/AppContext.h"
+#include "core/RestoreStamp.h"
+#include "db/BackgroundReader.h"
+#include "db/Database.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -10,6 +13,12 @@ RestoreNotice::RestoreNotice(AppContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
 {
+}
+
+RestoreNotice::~RestoreNotice()
+{
+    if (m_asked)
+        m_context.database().background().cancel(this);
 }
 
 bool RestoreNotice::eventFilter(QObject *watched, QEvent *event)
@@ -29,8 +38,24 @@ bool RestoreNotice::eventFilter(QObject *watched, QEvent *event)
         m_pending = true;
         QTimer::singleShot(0, this, [this] {
             m_pending = false;
-            m_context.dataStillCurrent();
+            look();
         });
     }
     return QObject::eventFilter(watched, event);
+}
+
+void RestoreNotice::look()
+{
+    Database &database = m_context.database();
+    if (database.engine() != Engine::Postgres) {
+        m_context.dataStillCurrent();
+        return;
+    }
+    // A distant server is asked beside the window, which paints meanwhile; writes wait for no
+    // answer here, as each checks the stamp in its own transaction.
+    m_asked = true;
+    database.background().run(this, RestoreStamp::currentRead(), {}, [this](const BackgroundReader::Result &result) {
+        if (result.ok)
+            m_context.stampStillCurrent(result.row.isEmpty() ? QString() : result.row.value(0).toString());
+    });
 }

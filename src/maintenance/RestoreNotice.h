@@ -16,6 +16,7 @@ class RestoreNotice : public QObject
     Q_OBJECT
 public:
     RestoreNotice(AppContext &context, QObject *parent);
+    ~RestoreNotice() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -23,7 +24,10 @@ protected:
     static constexpr qint64 RecheckMs = 10000;
 
 private:
+    void look();
+
     AppContext &m_context;
+    bool m_asked = false; // a look went to the background reader
     bool m_pending = false;
     QElapsedTimer m_clock;
     QHash<const QObject *, qint64> m_lookedAt; // per window: m_clock's time of its last look

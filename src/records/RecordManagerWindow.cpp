@@ -10,11 +10,13 @@
 #include "core/Prompter.h"
 #include "db/BackgroundReader.h"
 #include "db/Database.h"
+#include "db/SqlExec.h"
 #include "widgets/CheckedDateEdit.h"
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
 #include "widgets/GridCursor.h"
+#include "widgets/GridLayouts.h"
 #include "widgets/ListGrid.h"
 #include "widgets/SqlListModel.h"
 #include "widgets/ValueListPanel.h"
@@ -185,6 +187,11 @@ void RecordManagerWindow::showEvent(QShowEvent *event)
         date->setToday(today);
     m_from->setValue(QDate(today.year(), today.month(), 1));
     m_to->setValue(today);
+    // The layout and the code lists the first kind of values may show, in one round trip to a
+    // distant server.
+    const ReadAhead ahead(context().database().connection(),
+                          {GridLayouts::loadStatement(context().database().dialect(), m_kind.layoutName),
+                           context().data().codeListsRead()});
     grid()->loadLayout(context().data(), m_kind.layoutName);
     m_shown = true;
     LoadValueList(0);

@@ -6,6 +6,8 @@
 #include "core/Clock.h"
 #include "core/DateRangeText.h"
 #include "core/Prompter.h"
+#include "db/Database.h"
+#include "db/SqlExec.h"
 #include "records/ClientPicker.h"
 #include "reference/GoodsPicker.h"
 #include "reports/ListWindowCommands.h"
@@ -14,6 +16,7 @@
 #include "widgets/DataGrid.h"
 #include "widgets/EnterAsTab.h"
 #include "widgets/FormPlacement.h"
+#include "widgets/GridLayouts.h"
 #include "widgets/ListGrid.h"
 #include "widgets/PickListCombo.h"
 #include "widgets/SqlListModel.h"
@@ -45,6 +48,10 @@ std::optional<QDate> boundOf(const CheckedDateEdit *edit)
 SalesQueryWindow::SalesQueryWindow(AppContext &context, QWidget *parent)
     : ListWindow(context, parent)
 {
+    // The code lists of the conditions and the grid's layout, in one round trip to a distant server.
+    const ReadAhead ahead(
+        context.database().connection(),
+        {context.data().codeListsRead(), GridLayouts::loadStatement(context.database().dialect(), LayoutName)});
     setObjectName(QStringLiteral("frmOutXiaoShouDeptCX"));
     setWindowTitle(tr("客户商品销售查询"));
 

@@ -4,6 +4,7 @@
 #include "core/NumberFormat.h"
 #include "db/Database.h"
 #include "db/MoneySql.h"
+#include "db/PostgresResult.h"
 #include "db/Schema.h"
 #include "db/SqlExec.h"
 
@@ -283,11 +284,13 @@ bool SqlListModel::refresh()
     // same statement runs again with other values. SQLite tells them without running it.
     const bool describe = m_recordSql != m_sql || m_record.isEmpty();
     // A distant server is asked for the fields and the first page in one round trip: the page as
-    // it would be read with the fields the schema gives the table. Should the server's fields order
-    // it otherwise, the page is read again; kept only for this refresh.
+    // it will likely be read. Should the server's fields order it otherwise, the page is read
+    // again; kept only for this refresh. Not inside a transaction, which a guess that fails would
+    // end.
     std::optional<ReadAhead> ahead;
-    if (describe && m_database.engine() == Engine::Postgres) {
-        if (const auto page = firstPageAsSchemaSays())
+    if (describe && m_database.engine() == Engine::Postgres
+        && !PostgresResult::inTransaction(m_database.connection().driver())) {
+        if (const auto page = likelyFirstPage())
             ahead.emplace(m_database.connection(),
                           QList<ReadAhead::Statement> {{m_sql + QStringLiteral(" LIMIT 0"), m_params}, *page});
     }
@@ -333,22 +336,35 @@ bool SqlListModel::refresh()
     return true;
 }
 
-std::optional<ReadAhead::Statement> SqlListModel::firstPageAsSchemaSays()
+std::optional<ReadAhead::Statement> SqlListModel::likelyFirstPage()
 {
     // Only a whole table's rows have the table's fields.
     static const QRegularExpression wholeRows(QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+(\\w+)(\\s+where\\s.*)?$"),
                                               QRegularExpression::CaseInsensitiveOption
                                                   | QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = wholeRows.match(m_sql);
-    if (!match.hasMatch() || match.captured(1).compare(m_table, Qt::CaseInsensitive) != 0)
-        return std::nullopt;
     const TableDef *table = Schema::table(m_table);
-    if (!table)
-        return std::nullopt;
     // Named as the server names them: in lower case.
     QSqlRecord fields;
-    for (const ColumnDef &column : table->columns)
-        fields.append(QSqlField(column.name.toLower(), QMetaType(QMetaType::QString)));
+    if (match.hasMatch() && table && match.captured(1).compare(m_table, Qt::CaseInsensitive) == 0) {
+        for (const ColumnDef &column : table->columns)
+            fields.append(QSqlField(column.name.toLower(), QMetaType(QMetaType::QString)));
+    } else if (!m_record.isEmpty()) {
+        // The same list with other conditions, as a rule.
+        fields = m_record;
+    } else {
+        // A statement of its own (a join): it returns the fields it is sorted by and the row's
+        // F_ID, as the lists of records do. A wrong guess only costs the page read again; but
+        // nothing unchecked but a plain name is ever written into the statement.
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        for (const SortKey &key : m_sort) {
+            if (!plainName.match(key.field).hasMatch())
+                return std::nullopt;
+            fields.append(QSqlField(key.field.toLower(), QMetaType(QMetaType::QString)));
+        }
+        if (fields.indexOf(QStringLiteral("F_ID")) < 0)
+            fields.append(QSqlField(QStringLiteral("f_id"), QMetaType(QMetaType::LongLong)));
+    }
     const QSqlRecord before = m_record;
     const int idBefore = m_idField;
     const QList<SortKey> sortBefore = m_sort;

@@ -127,9 +127,10 @@ public:
     std::optional<ReadAhead::Statement> rowRead(qint64 id) const;
 
 private:
-    // The statement of the first page as refresh() would read it were the statement's fields the
-    // schema's fields of the table; nothing when the statement does not read a whole table's rows.
-    std::optional<ReadAhead::Statement> firstPageAsSchemaSays();
+    // The statement of the first page as refresh() will likely read it: with the schema's fields
+    // for a whole table's rows, else with the fields of the list before or those it is sorted by
+    // (nothing when a sort key is not a plain name).
+    std::optional<ReadAhead::Statement> likelyFirstPage();
 
 public:
     // Colours a row (disabled clients in red): foreground colour or nothing.

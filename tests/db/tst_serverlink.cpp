@@ -276,6 +276,43 @@ private slots:
         QCOMPARE(saved(remote, QStringLiteral("之后")), QString());
         QCOMPARE(codeRows(remote, QStringLiteral("之后")), 1);
     }
+
+    // A write sent with the reads of an action is done once, whatever the reads after it give: a read
+    // that fails does not undo it, and the write run afterwards takes its answer instead of running
+    // again. The same write run once more is done anew.
+    void writeSentAheadStandsAlone()
+    {
+        TestDatabase db;
+        VARNEL_REQUIRE(db);
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name) VALUES ('1', 'a'), ('2', 'b')")));
+        const ReadAhead::Statement write {QStringLiteral("DELETE FROM t_goods WHERE F_code = ?"),
+                                          {QStringLiteral("1")}};
+        const ReadAhead::Statement read {QStringLiteral("SELECT F_name FROM t_goods ORDER BY F_code"), {}};
+        {
+            const ReadAhead ahead(db.database().connection(),
+                                  {write, read, {QStringLiteral("SELECT F_nothing FROM t_goods"), {}}});
+            QSqlQuery query(db.database().connection());
+            QVERIFY(execBound(query, write.sql, write.params));
+            QCOMPARE(query.numRowsAffected(), 1);
+            // The read after it sees it.
+            QVERIFY(execBound(query, read.sql, read.params));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("b"));
+            QVERIFY(!query.next());
+        }
+        QCOMPARE(goodsCount(db), 1);
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_goods (F_code, F_name) VALUES ('1', 'c')")));
+        QSqlQuery again(db.database().connection());
+        QVERIFY(execBound(again, write.sql, write.params));
+        QCOMPARE(again.numRowsAffected(), 1);
+        QCOMPARE(goodsCount(db), 1);
+    }
+
+private:
+    static qint64 goodsCount(TestDatabase &db)
+    {
+        return db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_goods")).value_or(-1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServerLink)

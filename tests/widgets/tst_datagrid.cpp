@@ -93,6 +93,8 @@ private slots:
     void titleClickSorting();
     void titleClickShowsTheTop();
     void sortTextKeepsOnlyFieldsOfTheList();
+    void joinedListSortedBeforeItsFirstRun_data();
+    void joinedListSortedBeforeItsFirstRun();
     void numbersAreNeverCut();
     void selectionKeptAcrossRefresh();
     void rowReadAgainInPlace();
@@ -468,6 +470,49 @@ void TestDataGrid::titleClickShowsTheTop()
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(view->verticalScrollBar()->value(), 0);
     QVERIFY2(counted.isEmpty(), qPrintable(counted.join(u'\n')));
+}
+
+void TestDataGrid::joinedListSortedBeforeItsFirstRun_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("a field of the list") << QStringLiteral("F_code DESC") << QStringList {"3", "2", "1"};
+    QTest::newRow("a field it lacks") << QStringLiteral("F_phone DESC") << QStringList {"1", "2", "3"};
+    QTest::newRow("not a name") << QStringLiteral("F_code; DELETE FROM t_client DESC") << QStringList {"1", "2", "3"};
+    QTest::newRow("a field of the list, then one it lacks")
+        << QStringLiteral("F_name ASC,F_phone DESC") << QStringList {"2", "1", "3"};
+}
+
+// A list of its own fields (a join) is sorted before it first runs, as a window's saved order is:
+// whatever the order names, the list reads its rows in the order of its own fields, and a distant
+// server's first page, asked for together with the fields, is the page the list shows.
+void TestDataGrid::joinedListSortedBeforeItsFirstRun()
+{
+    QFETCH(QString, sort);
+    QFETCH(QStringList, codes);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    for (const auto &[code, name] : QList<std::pair<QString, QString>> {{"1", "甲"}, {"2", "丙"}, {"3", "乙"}})
+        QVERIFY(db.data().RunSQL(QStringLiteral("INSERT INTO t_client (F_code, F_name) VALUES (?, ?)"), {code, name}));
+    SqlListModel model(db.database());
+    model.setTable(QStringLiteral("t_LXrec"));
+    model.setStatement(QStringLiteral("SELECT c.F_ID AS F_ID, c.F_code AS F_code, c.F_name AS F_name "
+                                      "FROM t_client AS c WHERE c.F_ID > ?"),
+                       {0});
+    model.setSortText(sort);
+    QVERIFY2(model.refresh(), qPrintable(model.lastError()));
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row)
+        shown.append(model.value(row, QStringLiteral("F_code")).toString());
+    QCOMPARE(shown, codes);
+    QCOMPARE(db.data().GetIntValue(QStringLiteral("SELECT count(*) FROM t_client")), 3);
+    // The connection serves on: a write and a read after it.
+    QVERIFY(db.data().RunSQL(QStringLiteral("UPDATE t_client SET F_phone = ? WHERE F_code = ?"),
+                             {QStringLiteral("0571"), QStringLiteral("1")}));
+    QCOMPARE(db.data()
+                 .GetFieldValue(QStringLiteral("SELECT F_phone FROM t_client WHERE F_code = ?"), {QStringLiteral("1")})
+                 .value_or(QString()),
+             QStringLiteral("0571"));
 }
 
 void TestDataGrid::numbersAreNeverCut()
