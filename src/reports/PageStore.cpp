@@ -3,6 +3,9 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cstring>
+#include <limits>
+
 namespace {
 
 bool sameStyle(const Primitive &a, const Primitive &b)
@@ -12,7 +15,127 @@ bool sameStyle(const Primitive &a, const Primitive &b)
         && a.pageOnly == b.pageOnly && a.image.cacheKey() == b.image.cacheKey();
 }
 
-enum Flag : quint8 { Checked = 1, Error = 2, HasValue = 4, ValueIsText = 8 };
+enum Flag : quint8 { Checked = 1, Error = 2, HasValue = 4, ValueIsText = 8, SameSize = 16, SameTop = 32 };
+enum ValueKind : quint8 { StreamedValue, IntValue, LongLongValue, DoubleValue };
+
+void putNumber(QByteArray &out, quint64 number)
+{
+    while (number >= 0x80) {
+        out.append(char(quint8(number) | 0x80));
+        number >>= 7;
+    }
+    out.append(char(number));
+}
+
+void putDouble(QByteArray &out, double number)
+{
+    char bytes[sizeof number];
+    std::memcpy(bytes, &number, sizeof number);
+    out.append(bytes, sizeof bytes);
+}
+
+// The left, width and height written at `at`, the last written for a style, are those of `rect`.
+bool sameSize(const QByteArray &out, qsizetype at, const QRectF &rect)
+{
+    double stored[3];
+    std::memcpy(stored, out.constData() + at, sizeof stored);
+    return stored[0] == rect.left() && stored[1] == rect.width() && stored[2] == rect.height();
+}
+
+void putValue(QByteArray &out, const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        out.append(char(IntValue));
+        putNumber(out, quint64(qint64(value.toInt())));
+        return;
+    case QMetaType::LongLong:
+        out.append(char(LongLongValue));
+        putNumber(out, quint64(value.toLongLong()));
+        return;
+    case QMetaType::Double:
+        out.append(char(DoubleValue));
+        putDouble(out, value.toDouble());
+        return;
+    default:
+        break;
+    }
+    QByteArray streamed;
+    {
+        QDataStream stream(&streamed, QIODevice::WriteOnly);
+        stream << value;
+    }
+    out.append(char(StreamedValue));
+    putNumber(out, quint64(streamed.size()));
+    out.append(streamed);
+}
+
+// Reads what the packing wrote; a page cut short or damaged ends where it stops making sense.
+struct Reader
+{
+    const char *at;
+    const char *end;
+    bool ok = true;
+
+    const char *take(quint64 count)
+    {
+        if (!ok || count > quint64(end - at)) {
+            ok = false;
+            return nullptr;
+        }
+        const char *taken = at;
+        at += count;
+        return taken;
+    }
+    char byte()
+    {
+        const char *taken = take(1);
+        return taken ? *taken : char(0);
+    }
+    quint64 number()
+    {
+        quint64 number = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const auto next = quint8(byte());
+            number |= quint64(next & 0x7f) << shift;
+            if (!(next & 0x80))
+                return number;
+        }
+        ok = false;
+        return 0;
+    }
+    double real()
+    {
+        double number = 0;
+        if (const char *taken = take(sizeof number))
+            std::memcpy(&number, taken, sizeof number);
+        return number;
+    }
+    QVariant value()
+    {
+        switch (quint8(byte())) {
+        case IntValue:
+            return int(qint64(number()));
+        case LongLongValue:
+            return qlonglong(number());
+        case DoubleValue:
+            return real();
+        case StreamedValue: {
+            const quint64 size = number();
+            const char *bytes = take(size);
+            if (!bytes)
+                return {};
+            QDataStream stream(QByteArray::fromRawData(bytes, qsizetype(size)));
+            QVariant streamed;
+            stream >> streamed;
+            return streamed;
+        }
+        default:
+            ok = false;
+            return {};
+        }
+    }
+};
 
 qint64 textKey(int page, int primitive)
 {
@@ -80,21 +203,47 @@ int PageStore::styleOf(const Primitive &primitive, int position)
 
 QByteArray PageStore::pack(const ReportPage &page)
 {
+    // Written byte by byte rather than through a stream: a list's page is thousands of small
+    // cells, and what the compression is given is what it spends its time on.
     QByteArray raw;
-    {
-        QDataStream out(&raw, QIODevice::WriteOnly);
-        out << quint32(page.primitives.size());
-        int position = 0;
-        for (const Primitive &primitive : page.primitives) {
-            quint8 flags = (primitive.checked ? Checked : 0) | (primitive.error ? Error : 0);
-            const bool valueIsText
-                = primitive.value.metaType().id() == QMetaType::QString && primitive.value.toString() == primitive.text;
-            if (primitive.value.isValid())
-                flags |= valueIsText ? (HasValue | ValueIsText) : HasValue;
-            out << quint32(styleOf(primitive, position++)) << primitive.rect << primitive.text.toUtf8() << flags;
-            if ((flags & HasValue) && !(flags & ValueIsText))
-                out << primitive.value;
+    raw.reserve(64 + page.primitives.size() * 24);
+    putNumber(raw, quint64(page.primitives.size()));
+    m_sizes.assign(m_styles.size(), -1);
+    double top = std::numeric_limits<double>::quiet_NaN();
+    int position = 0;
+    for (const Primitive &primitive : page.primitives) {
+        const int style = styleOf(primitive, position++);
+        if (size_t(style) >= m_sizes.size())
+            m_sizes.resize(size_t(style) + 1, -1);
+        quint8 flags = (primitive.checked ? Checked : 0) | (primitive.error ? Error : 0);
+        const bool valueIsText = primitive.value.metaType().id() == QMetaType::QString
+            && *static_cast<const QString *>(primitive.value.constData()) == primitive.text;
+        if (primitive.value.isValid())
+            flags |= valueIsText ? (HasValue | ValueIsText) : HasValue;
+        // A cell usually has the size and column of the last cell of its object on the page, and
+        // the top of the cell before it.
+        const qsizetype last = m_sizes[size_t(style)];
+        const QRectF &rect = primitive.rect;
+        if (last >= 0 && sameSize(raw, last, rect))
+            flags |= SameSize;
+        if (rect.top() == top)
+            flags |= SameTop;
+        putNumber(raw, quint64(style));
+        raw.append(char(flags));
+        if (!(flags & SameSize)) {
+            m_sizes[size_t(style)] = raw.size();
+            putDouble(raw, rect.left());
+            putDouble(raw, rect.width());
+            putDouble(raw, rect.height());
         }
+        if (!(flags & SameTop))
+            putDouble(raw, rect.top());
+        top = rect.top();
+        const QByteArray text = primitive.text.toUtf8();
+        putNumber(raw, quint64(text.size()));
+        raw.append(text);
+        if ((flags & HasValue) && !(flags & ValueIsText))
+            putValue(raw, primitive.value);
     }
     QByteArray packed = qCompress(raw, 1);
     // qCompress leaves room for the worst case, about the unpacked size: kept for every page of
@@ -241,25 +390,39 @@ ReportPage PageStore::unpack(const Packed &packed) const
 {
     ReportPage page {packed.width, packed.height, {}};
     const QByteArray raw = qUncompress(packedData(packed));
-    QDataStream in(raw);
-    quint32 count = 0;
-    in >> count;
-    page.primitives.reserve(count);
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        quint32 style = 0;
-        QRectF rect;
-        QByteArray text;
-        quint8 flags = 0;
-        in >> style >> rect >> text >> flags;
-        Primitive primitive = m_styles.value(int(style));
-        primitive.rect = rect;
-        primitive.text = QString::fromUtf8(text);
+    Reader in {raw.constData(), raw.constData() + raw.size()};
+    const quint64 count = in.number();
+    if (!in.ok || count > quint64(raw.size()))
+        return page;
+    page.primitives.reserve(qsizetype(count));
+    std::vector<QRectF> sizes(size_t(m_styles.size()));
+    double top = 0;
+    for (quint64 i = 0; i < count && in.ok; ++i) {
+        const quint64 style = in.number();
+        const auto flags = quint8(in.byte());
+        if (!in.ok || style >= quint64(m_styles.size()))
+            break;
+        QRectF &size = sizes[size_t(style)];
+        if (!(flags & SameSize)) {
+            size.setLeft(in.real());
+            size.setWidth(in.real());
+            size.setHeight(in.real());
+        }
+        if (!(flags & SameTop))
+            top = in.real();
+        const quint64 length = in.number();
+        const char *text = in.take(length);
+        if (!in.ok)
+            break;
+        Primitive primitive = m_styles.at(qsizetype(style));
+        primitive.rect = QRectF(size.left(), top, size.width(), size.height());
+        primitive.text = QString::fromUtf8(text, qsizetype(length));
         primitive.checked = flags & Checked;
         primitive.error = flags & Error;
         if (flags & ValueIsText)
             primitive.value = primitive.text;
         else if (flags & HasValue)
-            in >> primitive.value;
+            primitive.value = in.value();
         page.primitives.append(std::move(primitive));
     }
     return page;
