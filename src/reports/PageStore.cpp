@@ -3,6 +3,8 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <lz4.h>
+
 #include <cstring>
 #include <limits>
 
@@ -68,6 +70,36 @@ void putValue(QByteArray &out, const QVariant &value)
     out.append(char(StreamedValue));
     putNumber(out, quint64(streamed.size()));
     out.append(streamed);
+}
+
+// The packing keeps pace with the layout: a fast compression, the unpacked size in front.
+QByteArray compressed(const QByteArray &raw)
+{
+    const int bound = LZ4_compressBound(int(raw.size()));
+    QByteArray packed(qsizetype(sizeof(quint32)) + bound, Qt::Uninitialized);
+    const auto size = quint32(raw.size());
+    std::memcpy(packed.data(), &size, sizeof size);
+    const int written = LZ4_compress_default(raw.constData(), packed.data() + sizeof size, int(raw.size()), bound);
+    // The room left for the worst case, kept for every page of a long list, would be most of the
+    // memory the packing saves.
+    packed.resize(qsizetype(sizeof size) + std::max(0, written));
+    packed.squeeze();
+    return packed;
+}
+
+QByteArray uncompressed(const QByteArray &packed)
+{
+    quint32 size = 0;
+    if (packed.size() < qsizetype(sizeof size))
+        return {};
+    std::memcpy(&size, packed.constData(), sizeof size);
+    // No page of the store is larger than the largest text a page can hold many times over.
+    if (size > (quint32(1) << 30))
+        return {};
+    QByteArray raw(qsizetype(size), Qt::Uninitialized);
+    const int read = LZ4_decompress_safe(packed.constData() + sizeof size, raw.data(),
+                                         int(packed.size() - qsizetype(sizeof size)), int(size));
+    return read == int(size) ? raw : QByteArray();
 }
 
 // Reads what the packing wrote; a page cut short or damaged ends where it stops making sense.
@@ -245,11 +277,7 @@ QByteArray PageStore::pack(const ReportPage &page)
         if ((flags & HasValue) && !(flags & ValueIsText))
             putValue(raw, primitive.value);
     }
-    QByteArray packed = qCompress(raw, 1);
-    // qCompress leaves room for the worst case, about the unpacked size: kept for every page of
-    // a long list, that room would be most of the memory the packing saves.
-    packed.squeeze();
-    return packed;
+    return compressed(raw);
 }
 
 void PageStore::packPages()
@@ -389,7 +417,7 @@ ReportPage PageStore::page(int index) const
 ReportPage PageStore::unpack(const Packed &packed) const
 {
     ReportPage page {packed.width, packed.height, {}};
-    const QByteArray raw = qUncompress(packedData(packed));
+    const QByteArray raw = uncompressed(packedData(packed));
     Reader in {raw.constData(), raw.constData() + raw.size()};
     const quint64 count = in.number();
     if (!in.ok || count > quint64(raw.size()))
