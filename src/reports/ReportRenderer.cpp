@@ -156,7 +156,7 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
             piece = errorMark();
         } else {
             QString message;
-            const QVariant value = m_engine->evaluate(segment.expression, &message);
+            QVariant value = m_engine->evaluate(segment.expression, &message);
             if (!message.isEmpty()) {
                 addError(source.name, segment.source, message);
                 *error = true;
@@ -164,9 +164,12 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
             } else {
                 piece = ReportFunctions::displayText(value, source.displayFormat);
                 if (single && compiled.segments.size() == 1)
-                    *single = value;
+                    *single = std::move(value);
             }
         }
+        // A text that is one expression alone is that expression's text.
+        if (compiled.segments.size() == 1 && piece.size() <= MaxObjectText)
+            return piece;
         if (text.size() + piece.size() > MaxObjectText) {
             addError(source.name, {}, tr("内容过长（超过 %1 个字符）").arg(MaxObjectText));
             *error = true;
@@ -360,7 +363,11 @@ void ReportRenderer::newPage()
     const qsizetype expected = m_result.pages.isEmpty() ? 0 : m_result.pages.last().primitives.size();
     handOnPages(false);
     m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
-    m_result.pages.last().primitives.reserve(expected);
+    // A band that does not fit is evaluated onto the page before it goes to the next.
+    qsizetype widest = 0;
+    for (const Band &band : std::as_const(m_template.bands))
+        widest = std::max(widest, band.objects.size());
+    m_result.pages.last().primitives.reserve(expected + widest);
     ++m_pageNumber;
     m_y = m_page.topMargin;
     double footers = 0;
