@@ -271,9 +271,10 @@ QByteArray PageStore::pack(const ReportPage &page)
         if (!(flags & SameTop))
             putDouble(raw, rect.top());
         top = rect.top();
-        const QByteArray text = primitive.text.toUtf8();
-        putNumber(raw, quint64(text.size()));
-        raw.append(text);
+        // As the string holds it: converting every cell's text costs more than its bytes.
+        putNumber(raw, quint64(primitive.text.size()));
+        raw.append(reinterpret_cast<const char *>(primitive.text.utf16()),
+                   primitive.text.size() * qsizetype(sizeof(char16_t)));
         if ((flags & HasValue) && !(flags & ValueIsText))
             putValue(raw, primitive.value);
     }
@@ -439,12 +440,15 @@ ReportPage PageStore::unpack(const Packed &packed) const
         if (!(flags & SameTop))
             top = in.real();
         const quint64 length = in.number();
-        const char *text = in.take(length);
-        if (!in.ok)
+        const char *text = length <= quint64(raw.size()) ? in.take(length * sizeof(char16_t)) : nullptr;
+        if (!in.ok || !text)
             break;
         Primitive primitive = m_styles.at(qsizetype(style));
         primitive.rect = QRectF(size.left(), top, size.width(), size.height());
-        primitive.text = QString::fromUtf8(text, qsizetype(length));
+        if (length > 0) {
+            primitive.text = QString(qsizetype(length), Qt::Uninitialized);
+            std::memcpy(primitive.text.data(), text, length * sizeof(char16_t));
+        }
         primitive.checked = flags & Checked;
         primitive.error = flags & Error;
         if (flags & ValueIsText)
