@@ -10,11 +10,18 @@
 
 namespace {
 
+// The cells of one object share their strings with the template: the same text is most often the
+// same data.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
 bool sameStyle(const Primitive &a, const Primitive &b)
 {
-    return a.kind == b.kind && a.objectName == b.objectName && a.font == b.font && a.alignment == b.alignment
-        && a.wordWrap == b.wordWrap && a.frame == b.frame && a.fill == b.fill && a.displayFormat == b.displayFormat
-        && a.pageOnly == b.pageOnly && a.image.cacheKey() == b.image.cacheKey();
+    return a.kind == b.kind && a.alignment == b.alignment && a.wordWrap == b.wordWrap && a.pageOnly == b.pageOnly
+        && sameText(a.objectName, b.objectName) && sameText(a.displayFormat, b.displayFormat) && a.font == b.font
+        && a.frame == b.frame && a.fill == b.fill && a.image.cacheKey() == b.image.cacheKey();
 }
 
 enum Flag : quint8 { Checked = 1, Error = 2, HasValue = 4, ValueIsText = 8, SameSize = 16, SameTop = 32 };
