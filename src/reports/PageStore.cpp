@@ -80,18 +80,15 @@ void putValue(QByteArray &out, const QVariant &value)
 }
 
 // The packing keeps pace with the layout: a fast compression, the unpacked size in front.
-QByteArray compressed(const QByteArray &raw)
+QByteArray compressed(const QByteArray &raw, QByteArray &scratch)
 {
     const int bound = LZ4_compressBound(int(raw.size()));
-    QByteArray packed(qsizetype(sizeof(quint32)) + bound, Qt::Uninitialized);
+    scratch.resize(qsizetype(sizeof(quint32)) + bound);
     const auto size = quint32(raw.size());
-    std::memcpy(packed.data(), &size, sizeof size);
-    const int written = LZ4_compress_default(raw.constData(), packed.data() + sizeof size, int(raw.size()), bound);
-    // The room left for the worst case, kept for every page of a long list, would be most of the
-    // memory the packing saves.
-    packed.resize(qsizetype(sizeof size) + std::max(0, written));
-    packed.squeeze();
-    return packed;
+    std::memcpy(scratch.data(), &size, sizeof size);
+    const int written = LZ4_compress_default(raw.constData(), scratch.data() + sizeof size, int(raw.size()), bound);
+    // Kept for every page of a long list: exactly as long as it is, no room for the worst case.
+    return QByteArray(scratch.constData(), qsizetype(sizeof size) + std::max(0, written));
 }
 
 QByteArray uncompressed(const QByteArray &packed)
@@ -244,8 +241,9 @@ QByteArray PageStore::pack(const ReportPage &page)
 {
     // Written byte by byte rather than through a stream: a list's page is thousands of small
     // cells, and what the compression is given is what it spends its time on.
-    QByteArray raw;
-    raw.reserve(64 + page.primitives.size() * 24);
+    // One buffer for every page: a page of a list is about as long as the one before.
+    QByteArray &raw = m_raw;
+    raw.resize(0);
     putNumber(raw, quint64(page.primitives.size()));
     m_sizes.assign(m_styles.size(), -1);
     double top = std::numeric_limits<double>::quiet_NaN();
@@ -285,7 +283,7 @@ QByteArray PageStore::pack(const ReportPage &page)
         if ((flags & HasValue) && !(flags & ValueIsText))
             putValue(raw, primitive.value);
     }
-    return compressed(raw);
+    return compressed(raw, m_compressed);
 }
 
 void PageStore::packPages()
