@@ -299,8 +299,13 @@ void PageStore::packPages()
         QByteArray data = pack(page);
         lock.lock();
         keep(Packed {-1, 0, {}, page.width, page.height}, std::move(data));
+        ReportPage done = std::move(m_pending.front());
         m_pending.pop_front();
         m_changed.notify_all();
+        // Its primitives are let go of without holding up the window's reads.
+        lock.unlock();
+        done = ReportPage();
+        lock.lock();
     }
 }
 
