@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace BenchTools;
@@ -38,6 +40,16 @@ constexpr double FirstPageLimit = 2000; // ms, the preview's first page
 constexpr qint64 MemoryLimitKb = 200 * 1024;
 constexpr double ExportRatioLimit = 1.15; // the export beside the library writing the rows alone
 constexpr double LayoutRatioLimit = 4; // laying out every page of the list beside reading its rows
+
+// Processor time the whole process has used, every thread: on a shared machine the wall clock
+// says as much about the others as about the layout.
+double processorMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+}
 
 qint64 peakMemoryKb()
 {
@@ -216,6 +228,7 @@ int runCase(const QString &home, const QString &name)
     const QString file
         = name == QLatin1String("labels") ? QStringLiteral("frCltBiaoqian.fr3") : QStringLiteral("frCltList.fr3");
     timer.start();
+    const double processorBefore = processorMs();
     Report report;
     prepareTemplate(report, *w.context, file, ClientReports::inputs(*w.context, *w.window->clients(), file));
     ReportPreview preview(report, *w.context, w.window.get());
@@ -225,9 +238,10 @@ int runCase(const QString &home, const QString &name)
     const double first = double(timer.nsecsElapsed()) / 1e6;
     waitUntil([&] { return !preview.isLayingOut(); });
     const double all = double(timer.nsecsElapsed()) / 1e6;
+    const double processor = processorMs() - processorBefore;
     const PageStore *store = report.store();
-    std::printf("RESULT %.1f %.1f %lld %d %lld\n", first, all, static_cast<long long>(peakMemoryKb()),
-                report.pageCount(), static_cast<long long>(store ? store->byteSize() >> 20 : -1));
+    std::printf("RESULT %.1f %.1f %lld %d %lld %.0f\n", first, all, static_cast<long long>(peakMemoryKb()),
+                report.pageCount(), static_cast<long long>(store ? store->byteSize() >> 20 : -1), processor);
     return report.pageCount() > 0 ? 0 : 1;
 }
 
@@ -289,7 +303,8 @@ int main(int argc, char *argv[])
 
     std::printf(
         "%lld clients, %d runs each in a process of its own; min/median/max in ms; peak = VmHWM of the\n"
-        "process (window, list and all); raw = the list's statement reading every row through the SQLite C API\n\n",
+        "process (window, list and all); raw = the list's statement reading every row through the SQLite C API;\n"
+        "cpu = processor time of every thread of the printout's process, its last run\n\n",
         static_cast<long long>(size), runs);
     std::printf("| %-30s | %-20s | %-20s | %6s | %7s | %-26s | %s |\n", "case", "first page", "all / whole", "ratio",
                 "peak MB", "detail", "limits");
@@ -332,9 +347,10 @@ int main(int argc, char *argv[])
                     : name == QLatin1String("xlsxfloor")
                     ? QStringLiteral("%1 MB").arg(parts.value(4).toLongLong() >> 20)
                     : name == QLatin1String("raw") ? QStringLiteral("-")
-                                                   : QStringLiteral("%1 pages, %2 MB packed")
+                                                   : QStringLiteral("%1 pages, %2 MB packed, cpu %3 ms")
                                                          .arg(parts.value(4).toInt())
-                                                         .arg(parts.value(5).toLongLong());
+                                                         .arg(parts.value(5).toLongLong())
+                                                         .arg(parts.value(6).toLongLong());
                 found = true;
             }
             if (!found || child.exitCode() != 0) {

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   make g++ cmake ninja-build pkg-config ccache clang-format poppler-utils
   qt6-base-dev qt6-translations-l10n libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev qt6-declarative-dev
-  libsqlite3-dev libicu-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev libsodium-dev libssl-dev
+  libsqlite3-dev libicu-dev libpq-dev libxlsxwriter-dev libfreexl-dev libzip-dev libsodium-dev libssl-dev liblz4-dev
   mdbtools mdbtools-dev
   postgresql postgresql-common iproute2
   fonts-wqy-microhei fonts-noto-cjk

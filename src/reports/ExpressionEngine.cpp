@@ -155,7 +155,7 @@ QVariant ExpressionEngine::evaluate(int expression, QString *error)
     }
     const Compiled &compiled = m_compiled.at(expression);
     QString message;
-    const QVariant result = run(*compiled.program, compiled.root, &message);
+    QVariant result = run(*compiled.program, compiled.root, &message);
     if (!message.isEmpty()) {
         *error = message;
         return {};
@@ -182,8 +182,8 @@ QVariant ExpressionEngine::run(const Program &program, int index, QString *error
             = parameter.aggregate ? m_context.aggregateValue(parameter.aggregateId) : m_context.value(parameter.ref);
         // Every step after this one then works on a text of bounded length.
         const int type = value.metaType().id();
-        const qsizetype length = type == QMetaType::QString ? value.toString().size()
-            : type == QMetaType::QByteArray                 ? value.toByteArray().size()
+        const qsizetype length = type == QMetaType::QString ? static_cast<const QString *>(value.constData())->size()
+            : type == QMetaType::QByteArray                 ? static_cast<const QByteArray *>(value.constData())->size()
                                                             : 0;
         if (length > MaxTextLength) {
             *error = tr("“%1”的值过长（%2 个字符，最多 %3 个）").arg(node.name).arg(length).arg(MaxTextLength);

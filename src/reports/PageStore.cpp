@@ -3,16 +3,175 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <lz4.h>
+
+#include <cstring>
+#include <limits>
+
 namespace {
+
+// The cells of one object share their strings with the template: the same text is most often the
+// same data.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 
 bool sameStyle(const Primitive &a, const Primitive &b)
 {
-    return a.kind == b.kind && a.objectName == b.objectName && a.font == b.font && a.alignment == b.alignment
-        && a.wordWrap == b.wordWrap && a.frame == b.frame && a.fill == b.fill && a.displayFormat == b.displayFormat
-        && a.pageOnly == b.pageOnly && a.image.cacheKey() == b.image.cacheKey();
+    return a.kind == b.kind && a.alignment == b.alignment && a.wordWrap == b.wordWrap && a.pageOnly == b.pageOnly
+        && sameText(a.objectName, b.objectName) && sameText(a.displayFormat, b.displayFormat) && a.font == b.font
+        && a.frame == b.frame && a.fill == b.fill && a.image.cacheKey() == b.image.cacheKey();
 }
 
-enum Flag : quint8 { Checked = 1, Error = 2, HasValue = 4, ValueIsText = 8 };
+enum Flag : quint8 { Checked = 1, Error = 2, HasValue = 4, ValueIsText = 8, SameSize = 16, SameTop = 32 };
+enum ValueKind : quint8 { StreamedValue, IntValue, LongLongValue, DoubleValue };
+
+void putNumber(QByteArray &out, quint64 number)
+{
+    while (number >= 0x80) {
+        out.append(char(quint8(number) | 0x80));
+        number >>= 7;
+    }
+    out.append(char(number));
+}
+
+void putDouble(QByteArray &out, double number)
+{
+    char bytes[sizeof number];
+    std::memcpy(bytes, &number, sizeof number);
+    out.append(bytes, sizeof bytes);
+}
+
+// The left, width and height written at `at`, the last written for a style, are those of `rect`.
+bool sameSize(const QByteArray &out, qsizetype at, const QRectF &rect)
+{
+    double stored[3];
+    std::memcpy(stored, out.constData() + at, sizeof stored);
+    return stored[0] == rect.left() && stored[1] == rect.width() && stored[2] == rect.height();
+}
+
+void putValue(QByteArray &out, const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+        out.append(char(IntValue));
+        putNumber(out, quint64(qint64(value.toInt())));
+        return;
+    case QMetaType::LongLong:
+        out.append(char(LongLongValue));
+        putNumber(out, quint64(value.toLongLong()));
+        return;
+    case QMetaType::Double:
+        out.append(char(DoubleValue));
+        putDouble(out, value.toDouble());
+        return;
+    default:
+        break;
+    }
+    QByteArray streamed;
+    {
+        QDataStream stream(&streamed, QIODevice::WriteOnly);
+        stream << value;
+    }
+    out.append(char(StreamedValue));
+    putNumber(out, quint64(streamed.size()));
+    out.append(streamed);
+}
+
+// The packing keeps pace with the layout: a fast compression, the unpacked size in front.
+QByteArray compressed(const QByteArray &raw, QByteArray &scratch)
+{
+    const int bound = LZ4_compressBound(int(raw.size()));
+    scratch.resize(qsizetype(sizeof(quint32)) + bound);
+    const auto size = quint32(raw.size());
+    std::memcpy(scratch.data(), &size, sizeof size);
+    const int written = LZ4_compress_default(raw.constData(), scratch.data() + sizeof size, int(raw.size()), bound);
+    // Kept for every page of a long list: exactly as long as it is, no room for the worst case.
+    return QByteArray(scratch.constData(), qsizetype(sizeof size) + std::max(0, written));
+}
+
+QByteArray uncompressed(const QByteArray &packed)
+{
+    quint32 size = 0;
+    if (packed.size() < qsizetype(sizeof size))
+        return {};
+    std::memcpy(&size, packed.constData(), sizeof size);
+    // No page of the store is larger than the largest text a page can hold many times over.
+    if (size > (quint32(1) << 30))
+        return {};
+    QByteArray raw(qsizetype(size), Qt::Uninitialized);
+    const int read = LZ4_decompress_safe(packed.constData() + sizeof size, raw.data(),
+                                         int(packed.size() - qsizetype(sizeof size)), int(size));
+    return read == int(size) ? raw : QByteArray();
+}
+
+// Reads what the packing wrote; a page cut short or damaged ends where it stops making sense.
+struct Reader
+{
+    const char *at;
+    const char *end;
+    bool ok = true;
+
+    const char *take(quint64 count)
+    {
+        if (!ok || count > quint64(end - at)) {
+            ok = false;
+            return nullptr;
+        }
+        const char *taken = at;
+        at += count;
+        return taken;
+    }
+    char byte()
+    {
+        const char *taken = take(1);
+        return taken ? *taken : char(0);
+    }
+    quint64 number()
+    {
+        quint64 number = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            const auto next = quint8(byte());
+            number |= quint64(next & 0x7f) << shift;
+            if (!(next & 0x80))
+                return number;
+        }
+        ok = false;
+        return 0;
+    }
+    double real()
+    {
+        double number = 0;
+        if (const char *taken = take(sizeof number))
+            std::memcpy(&number, taken, sizeof number);
+        return number;
+    }
+    QVariant value()
+    {
+        switch (quint8(byte())) {
+        case IntValue:
+            return int(qint64(number()));
+        case LongLongValue:
+            return qlonglong(number());
+        case DoubleValue:
+            return real();
+        case StreamedValue: {
+            const quint64 size = number();
+            const char *bytes = take(size);
+            if (!bytes)
+                return {};
+            QDataStream stream(QByteArray::fromRawData(bytes, qsizetype(size)));
+            QVariant streamed;
+            stream >> streamed;
+            return streamed;
+        }
+        default:
+            ok = false;
+            return {};
+        }
+    }
+};
 
 qint64 textKey(int page, int primitive)
 {
@@ -80,27 +239,51 @@ int PageStore::styleOf(const Primitive &primitive, int position)
 
 QByteArray PageStore::pack(const ReportPage &page)
 {
-    QByteArray raw;
-    {
-        QDataStream out(&raw, QIODevice::WriteOnly);
-        out << quint32(page.primitives.size());
-        int position = 0;
-        for (const Primitive &primitive : page.primitives) {
-            quint8 flags = (primitive.checked ? Checked : 0) | (primitive.error ? Error : 0);
-            const bool valueIsText
-                = primitive.value.metaType().id() == QMetaType::QString && primitive.value.toString() == primitive.text;
-            if (primitive.value.isValid())
-                flags |= valueIsText ? (HasValue | ValueIsText) : HasValue;
-            out << quint32(styleOf(primitive, position++)) << primitive.rect << primitive.text.toUtf8() << flags;
-            if ((flags & HasValue) && !(flags & ValueIsText))
-                out << primitive.value;
+    // Written byte by byte rather than through a stream: a list's page is thousands of small
+    // cells, and what the compression is given is what it spends its time on.
+    // One buffer for every page: a page of a list is about as long as the one before.
+    QByteArray &raw = m_raw;
+    raw.resize(0);
+    putNumber(raw, quint64(page.primitives.size()));
+    m_sizes.assign(m_styles.size(), -1);
+    double top = std::numeric_limits<double>::quiet_NaN();
+    int position = 0;
+    for (const Primitive &primitive : page.primitives) {
+        const int style = styleOf(primitive, position++);
+        if (size_t(style) >= m_sizes.size())
+            m_sizes.resize(size_t(style) + 1, -1);
+        quint8 flags = (primitive.checked ? Checked : 0) | (primitive.error ? Error : 0);
+        const bool valueIsText = primitive.value.metaType().id() == QMetaType::QString
+            && *static_cast<const QString *>(primitive.value.constData()) == primitive.text;
+        if (primitive.value.isValid())
+            flags |= valueIsText ? (HasValue | ValueIsText) : HasValue;
+        // A cell usually has the size and column of the last cell of its object on the page, and
+        // the top of the cell before it.
+        const qsizetype last = m_sizes[size_t(style)];
+        const QRectF &rect = primitive.rect;
+        if (last >= 0 && sameSize(raw, last, rect))
+            flags |= SameSize;
+        if (rect.top() == top)
+            flags |= SameTop;
+        putNumber(raw, quint64(style));
+        raw.append(char(flags));
+        if (!(flags & SameSize)) {
+            m_sizes[size_t(style)] = raw.size();
+            putDouble(raw, rect.left());
+            putDouble(raw, rect.width());
+            putDouble(raw, rect.height());
         }
+        if (!(flags & SameTop))
+            putDouble(raw, rect.top());
+        top = rect.top();
+        // As the string holds it: converting every cell's text costs more than its bytes.
+        putNumber(raw, quint64(primitive.text.size()));
+        raw.append(reinterpret_cast<const char *>(primitive.text.utf16()),
+                   primitive.text.size() * qsizetype(sizeof(char16_t)));
+        if ((flags & HasValue) && !(flags & ValueIsText))
+            putValue(raw, primitive.value);
     }
-    QByteArray packed = qCompress(raw, 1);
-    // qCompress leaves room for the worst case, about the unpacked size: kept for every page of
-    // a long list, that room would be most of the memory the packing saves.
-    packed.squeeze();
-    return packed;
+    return compressed(raw, m_compressed);
 }
 
 void PageStore::packPages()
@@ -116,8 +299,13 @@ void PageStore::packPages()
         QByteArray data = pack(page);
         lock.lock();
         keep(Packed {-1, 0, {}, page.width, page.height}, std::move(data));
+        ReportPage done = std::move(m_pending.front());
         m_pending.pop_front();
         m_changed.notify_all();
+        // Its primitives are let go of without holding up the window's reads.
+        lock.unlock();
+        done = ReportPage();
+        lock.lock();
     }
 }
 
@@ -240,26 +428,43 @@ ReportPage PageStore::page(int index) const
 ReportPage PageStore::unpack(const Packed &packed) const
 {
     ReportPage page {packed.width, packed.height, {}};
-    const QByteArray raw = qUncompress(packedData(packed));
-    QDataStream in(raw);
-    quint32 count = 0;
-    in >> count;
-    page.primitives.reserve(count);
-    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        quint32 style = 0;
-        QRectF rect;
-        QByteArray text;
-        quint8 flags = 0;
-        in >> style >> rect >> text >> flags;
-        Primitive primitive = m_styles.value(int(style));
-        primitive.rect = rect;
-        primitive.text = QString::fromUtf8(text);
+    const QByteArray raw = uncompressed(packedData(packed));
+    Reader in {raw.constData(), raw.constData() + raw.size()};
+    const quint64 count = in.number();
+    if (!in.ok || count > quint64(raw.size()))
+        return page;
+    page.primitives.reserve(qsizetype(count));
+    std::vector<QRectF> sizes(size_t(m_styles.size()));
+    double top = 0;
+    for (quint64 i = 0; i < count && in.ok; ++i) {
+        const quint64 style = in.number();
+        const auto flags = quint8(in.byte());
+        if (!in.ok || style >= quint64(m_styles.size()))
+            break;
+        QRectF &size = sizes[size_t(style)];
+        if (!(flags & SameSize)) {
+            size.setLeft(in.real());
+            size.setWidth(in.real());
+            size.setHeight(in.real());
+        }
+        if (!(flags & SameTop))
+            top = in.real();
+        const quint64 length = in.number();
+        const char *text = length <= quint64(raw.size()) ? in.take(length * sizeof(char16_t)) : nullptr;
+        if (!in.ok || !text)
+            break;
+        Primitive primitive = m_styles.at(qsizetype(style));
+        primitive.rect = QRectF(size.left(), top, size.width(), size.height());
+        if (length > 0) {
+            primitive.text = QString(qsizetype(length), Qt::Uninitialized);
+            std::memcpy(primitive.text.data(), text, length * sizeof(char16_t));
+        }
         primitive.checked = flags & Checked;
         primitive.error = flags & Error;
         if (flags & ValueIsText)
             primitive.value = primitive.text;
         else if (flags & HasValue)
-            in >> primitive.value;
+            primitive.value = in.value();
         page.primitives.append(std::move(primitive));
     }
     return page;

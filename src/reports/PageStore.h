@@ -71,6 +71,9 @@ private:
     QList<Primitive> m_styles; // primitives without their place, text and value
     QHash<QString, QList<int>> m_stylesByObject; // the packing thread's own
     std::vector<int> m_lastStyles; // the style of each place on the page packed last
+    std::vector<qsizetype> m_sizes; // per style, where its last size went in the page being packed
+    QByteArray m_raw; // the page being packed, before and after compression
+    QByteArray m_compressed;
     QHash<qint64, QPair<QString, bool>> m_texts;
     QList<ReportError> m_errors;
     qsizetype m_bytes = 0;

@@ -24,6 +24,39 @@ QFont fontOf(const FontSpec &spec)
     return font;
 }
 
+Primitive prototypeOf(const Band &band, const ReportObject &object)
+{
+    Primitive primitive;
+    primitive.rect = QRectF(object.left, object.top, object.width, object.height);
+    primitive.objectName = object.name;
+    primitive.frame = object.frame;
+    primitive.fill = object.fill;
+    switch (object.kind) {
+    case ObjectKind::Text:
+        primitive.kind = Primitive::Text;
+        primitive.displayFormat = object.displayFormat;
+        primitive.font = object.font;
+        primitive.alignment = object.alignment;
+        primitive.wordWrap = object.wordWrap || object.canGrow;
+        break;
+    case ObjectKind::Line:
+        primitive.kind = Primitive::Line;
+        break;
+    case ObjectKind::Rectangle:
+        primitive.kind = Primitive::Rect;
+        break;
+    case ObjectKind::Image:
+        primitive.kind = Primitive::Image;
+        primitive.image = object.image;
+        break;
+    case ObjectKind::CheckBox:
+        primitive.kind = Primitive::CheckBox;
+        break;
+    }
+    primitive.pageOnly = band.type == BandType::PageHeader || band.type == BandType::PageFooter;
+    return primitive;
+}
+
 } // namespace
 
 ReportRenderer::ReportRenderer(ReportTemplate report, Datasets datasets, QMap<QString, QVariant> variables, QDate today)
@@ -179,6 +212,8 @@ void ReportRenderer::compileAll()
 
     for (int b = 0; b < bands.size(); ++b) {
         m_objects[b].resize(bands.at(b).objects.size());
+        for (int o = 0; o < bands.at(b).objects.size(); ++o)
+            m_objects[b][o].prototype = prototypeOf(bands.at(b), bands.at(b).objects.at(o));
         // The bands of a dataset nobody handed never print; their names would only repeat the
         // error of the missing dataset.
         const int data = m_bandToData.at(b);

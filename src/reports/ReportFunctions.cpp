@@ -81,6 +81,9 @@ QString ReportFunctions::displayText(const QVariant &value, const QString &forma
     if (value.isNull() || !value.isValid())
         return {};
     const int type = value.metaType().id();
+    // Most cells of a list: a text shown as it is.
+    if (type == QMetaType::QString && format.isEmpty())
+        return *static_cast<const QString *>(value.constData());
     if (type == QMetaType::QDate || type == QMetaType::QDateTime) {
         if (GridFormat::isEmptyDate(value))
             return {};

@@ -156,7 +156,7 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
             piece = errorMark();
         } else {
             QString message;
-            const QVariant value = m_engine->evaluate(segment.expression, &message);
+            QVariant value = m_engine->evaluate(segment.expression, &message);
             if (!message.isEmpty()) {
                 addError(source.name, segment.source, message);
                 *error = true;
@@ -164,9 +164,12 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
             } else {
                 piece = ReportFunctions::displayText(value, source.displayFormat);
                 if (single && compiled.segments.size() == 1)
-                    *single = value;
+                    *single = std::move(value);
             }
         }
+        // A text that is one expression alone is that expression's text.
+        if (compiled.segments.size() == 1 && piece.size() <= MaxObjectText)
+            return piece;
         if (text.size() + piece.size() > MaxObjectText) {
             addError(source.name, {}, tr("内容过长（超过 %1 个字符）").arg(MaxObjectText));
             *error = true;
@@ -179,26 +182,24 @@ QString ReportRenderer::evaluateText(int band, int object, bool *error, QVariant
     return text;
 }
 
-ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
+ReportRenderer::Placed ReportRenderer::evaluateBand(int band, QList<Primitive> &out)
 {
     const Band &source = m_template.bands.at(band);
+    const QList<CompiledObject> &objects = m_objects.at(band);
     Placed placed;
     placed.height = source.height;
-    placed.primitives.reserve(source.objects.size());
+    placed.first = out.size();
     m_pendingBytes = 0;
     for (int o = 0; o < source.objects.size(); ++o) {
         if (interrupted())
             break;
         const ReportObject &object = source.objects.at(o);
-        Primitive primitive;
-        primitive.rect = QRectF(object.left, object.top, object.width, object.height);
-        primitive.objectName = object.name;
-        primitive.frame = object.frame;
-        primitive.fill = object.fill;
+        const CompiledObject &compiled = objects.at(o);
+        // What the object prints alike on every row is copied whole; only its text is new.
+        Primitive &primitive = out.emplace_back(compiled.prototype);
         switch (object.kind) {
         case ObjectKind::Text: {
-            primitive.kind = Primitive::Text;
-            if (m_objects.at(band).at(o).usesTotalPages) {
+            if (compiled.usesTotalPages) {
                 // The total is known only when every page is made, and pages laid out in the
                 // background are shown before that: they read "…" for it, never 0, until the end
                 // gives the real text. What the placeholder breaks in an expression is no error.
@@ -211,33 +212,21 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
             } else {
                 primitive.text = evaluateText(band, o, &primitive.error, &primitive.value);
             }
-            primitive.displayFormat = object.displayFormat;
-            primitive.font = object.font;
-            primitive.alignment = object.alignment;
-            primitive.wordWrap = object.wordWrap || object.canGrow;
             if (object.canGrow && !primitive.text.isEmpty()) {
-                const double needed = textHeight(m_objects.at(band).at(o).font, primitive.text, object.width,
-                                                 object.alignment, m_page.pageHeight());
+                const double needed
+                    = textHeight(compiled.font, primitive.text, object.width, object.alignment, m_page.pageHeight());
                 if (needed > primitive.rect.height())
                     primitive.rect.setHeight(needed);
             }
-            if (m_objects.at(band).at(o).usesTotalPages)
-                placed.deferred.append({int(placed.primitives.size()), o});
+            if (compiled.usesTotalPages)
+                placed.deferred.append({int(out.size() - 1 - placed.first), o});
             break;
         }
         case ObjectKind::Line:
-            primitive.kind = Primitive::Line;
-            break;
         case ObjectKind::Rectangle:
-            primitive.kind = Primitive::Rect;
-            break;
         case ObjectKind::Image:
-            primitive.kind = Primitive::Image;
-            primitive.image = object.image;
             break;
         case ObjectKind::CheckBox: {
-            primitive.kind = Primitive::CheckBox;
-            const CompiledObject &compiled = m_objects.at(band).at(o);
             if (!compiled.segments.isEmpty()) {
                 const Segment &segment = compiled.segments.constFirst();
                 QString message = segment.error;
@@ -259,35 +248,34 @@ ReportRenderer::Placed ReportRenderer::evaluateBand(int band)
             break;
         }
         }
-        primitive.pageOnly = source.type == BandType::PageHeader || source.type == BandType::PageFooter;
         if (source.canGrow)
             placed.height = std::max(placed.height, primitive.rect.bottom());
         m_pendingBytes += primitiveBytes(primitive);
-        placed.primitives.append(std::move(primitive));
     }
     m_pendingBytes = 0;
     // Framed cells that reached the band's bottom follow it down, so a row of a table stays even.
     if (placed.height > source.height) {
-        for (Primitive &primitive : placed.primitives)
+        for (qsizetype i = placed.first; i < out.size(); ++i) {
+            Primitive &primitive = out[i];
             if (primitive.kind != Primitive::Line && std::abs(primitive.rect.bottom() - source.height) < 0.01)
                 primitive.rect.setBottom(placed.height);
+        }
     }
     return placed;
 }
 
-void ReportRenderer::place(Placed &&placed, int band)
+void ReportRenderer::place(const Placed &placed, int band)
 {
     ReportPage &page = m_result.pages.last();
-    const int first = int(page.primitives.size());
-    for (Primitive &primitive : placed.primitives) {
+    for (qsizetype i = placed.first; i < page.primitives.size(); ++i) {
+        Primitive &primitive = page.primitives[i];
         m_outputBytes += primitiveBytes(primitive);
         primitive.rect.translate(m_page.leftMargin, m_y);
-        page.primitives.append(std::move(primitive));
     }
     for (const auto &[primitive, object] : placed.deferred) {
         Deferred deferred;
         deferred.page = pagesMade() - 1;
-        deferred.primitive = first + primitive;
+        deferred.primitive = int(placed.first) + primitive;
         deferred.band = band;
         deferred.object = object;
         deferred.pageNumber = m_pageNumber;
@@ -342,24 +330,28 @@ bool ReportRenderer::printBand(int band, bool header)
 {
     if (overBudget())
         return false;
-    Placed placed = evaluateBand(band);
+    // The band is evaluated straight onto the page, and taken off again when it goes elsewhere.
+    Placed placed = evaluateBand(band, m_result.pages.last().primitives);
     // A band that does not fit goes to the next page, unless the page holds nothing else yet: then
     // it is cut off rather than pushed on for ever.
     if (!m_stopped && m_y + placed.height > m_bottom + 1e-6 && m_pageHasContent && !m_startingPage) {
+        m_result.pages.last().primitives.resize(placed.first);
         finishPage();
         newPage();
-        placed = evaluateBand(band);
+        placed = evaluateBand(band, m_result.pages.last().primitives);
     }
+    QList<Primitive> &primitives = m_result.pages.last().primitives;
     // A band the limits cut short is not printed half.
-    if (m_stopped)
+    if (m_stopped) {
+        primitives.resize(placed.first);
         return false;
+    }
     // A header that opens a page only repeats what the data shows once.
     if (header)
-        for (Primitive &primitive : placed.primitives)
-            primitive.pageOnly = true;
-    const double height = placed.height;
-    place(std::move(placed), band);
-    m_y += height;
+        for (qsizetype i = placed.first; i < primitives.size(); ++i)
+            primitives[i].pageOnly = true;
+    place(placed, band);
+    m_y += placed.height;
     if (!header)
         m_pageHasContent = true;
     return true;
@@ -371,7 +363,11 @@ void ReportRenderer::newPage()
     const qsizetype expected = m_result.pages.isEmpty() ? 0 : m_result.pages.last().primitives.size();
     handOnPages(false);
     m_result.pages.append(ReportPage {m_page.pageWidth(), m_page.pageHeight(), {}});
-    m_result.pages.last().primitives.reserve(expected);
+    // A band that does not fit is evaluated onto the page before it goes to the next.
+    qsizetype widest = 0;
+    for (const Band &band : std::as_const(m_template.bands))
+        widest = std::max(widest, band.objects.size());
+    m_result.pages.last().primitives.reserve(expected + widest);
     ++m_pageNumber;
     m_y = m_page.topMargin;
     double footers = 0;
@@ -411,7 +407,7 @@ void ReportRenderer::finishPage()
     for (int b = 0; b < m_template.bands.size(); ++b) {
         if (m_template.bands.at(b).type != BandType::PageFooter)
             continue;
-        place(evaluateBand(b), b);
+        place(evaluateBand(b, m_result.pages.last().primitives), b);
         m_y += m_template.bands.at(b).height;
     }
     m_y = top;

@@ -88,6 +88,7 @@ private:
         QString error; // the text could not be split into segments
         QFont font; // measuring font (can-grow)
         bool usesTotalPages = false;
+        Primitive prototype; // what every primitive of the object shares, placed in its band
     };
     struct Group
     {
@@ -155,17 +156,19 @@ private:
     void addError(const QString &objectName, const QString &expression, const QString &message);
 
     // Layout (ReportRenderer.cpp).
+    // A band evaluated onto the end of a page's primitives, from `first` on.
     struct Placed
     {
-        QList<Primitive> primitives;
+        qsizetype first = 0;
         double height = 0;
-        QList<QPair<int, int>> deferred; // (primitive, object) of texts that show TotalPages
+        QList<QPair<int, int>> deferred; // (primitive from `first`, object) of texts that show TotalPages
     };
-    Placed evaluateBand(int band);
+    Placed evaluateBand(int band, QList<Primitive> &out);
     // `single`, when given, receives the value of a text that is one expression alone.
     QString evaluateText(int band, int object, bool *error, QVariant *single = nullptr);
     bool printBand(int band, bool header = false);
-    void place(Placed &&placed, int band);
+    // Moves what evaluateBand put on the last page to its place there.
+    void place(const Placed &placed, int band);
     void newPage();
     void finishPage();
     void printDataBand(int dataBand, const QList<int> &rows);

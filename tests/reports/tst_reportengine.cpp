@@ -3,6 +3,7 @@
 #include "reports/ModelDataset.h"
 #include "reports/Report.h"
 #include "reports/ReportFunctions.h"
+#include "reports/ReportRenderer.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -96,6 +97,32 @@ ReportTemplate build(const QString &kind)
     return {};
 }
 
+// Rows that, once a given row's name is read, ask the layout to stop: the stop comes in the
+// middle of that row's band, as a click on 停止排版 may.
+class StoppingDataset final : public ReportDataset
+{
+public:
+    StoppingDataset(std::shared_ptr<MemoryDataset> rows, int stopRow, std::atomic<bool> &stop)
+        : m_rows(std::move(rows))
+        , m_stopRow(stopRow)
+        , m_stop(stop)
+    {
+    }
+    QStringList fieldNames() const override { return m_rows->fieldNames(); }
+    int rowCount() const override { return m_rows->rowCount(); }
+    QVariant value(int row, int field) const override
+    {
+        if (row == m_stopRow && field == 1)
+            m_stop = true;
+        return m_rows->value(row, field);
+    }
+
+private:
+    std::shared_ptr<MemoryDataset> m_rows;
+    int m_stopRow;
+    std::atomic<bool> &m_stop;
+};
+
 } // namespace
 
 class TestReportEngine : public QObject
@@ -115,6 +142,8 @@ private slots:
     void canGrowTextPushesTheNextRowDown();
     void pageSetupLaysOutAgain();
     void oversizedBandsDoNotLoop();
+    void interruptedLayoutKeepsWholeBands_data();
+    void interruptedLayoutKeepsWholeBands();
     void modelDataset();
     void queryDataset();
     void displayText_data();
@@ -509,6 +538,69 @@ void TestReportEngine::oversizedBandsDoNotLoop()
     QCOMPARE(result.textsOf(QStringLiteral("MemoDate")).size(), 6);
     QCOMPARE(result.texts(0).count(QStringLiteral("统计日期")), 1);
     QCOMPARE(result.textsOf(QStringLiteral("Code")), (QStringList {"G00001", "G00002", "G00003"}));
+}
+
+void TestReportEngine::interruptedLayoutKeepsWholeBands_data()
+{
+    QTest::addColumn<qint64>("outputBytes"); // 0: no limit
+    QTest::addColumn<int>("stopRow"); // -1: no stop
+    QTest::addColumn<QString>("reason");
+    const QString tooMuch = QStringLiteral("报表内容过多");
+    const QString stopped = QStringLiteral("排版已停止");
+    // Limits that run out inside a band, on the first page and on later ones.
+    QTest::newRow("limit on the first page") << qint64(9001) << -1 << tooMuch;
+    QTest::newRow("limit a few pages on") << qint64(52345) << -1 << tooMuch;
+    QTest::newRow("limit further on") << qint64(120007) << -1 << tooMuch;
+    // Stopped while a row's name is read: on the first row, inside a page, at a page's last row.
+    QTest::newRow("stop at the first row") << qint64(0) << 0 << stopped;
+    QTest::newRow("stop inside a page") << qint64(0) << 57 << stopped;
+    QTest::newRow("stop at a page's end") << qint64(0) << 38 << stopped;
+    QTest::newRow("stop at the next page's first row") << qint64(0) << 39 << stopped;
+}
+
+// However the layout is cut short, what it keeps are whole bands: every row shows its code, name
+// and money, and the pages handed on and those still held follow one another.
+void TestReportEngine::interruptedLayoutKeepsWholeBands()
+{
+    QFETCH(qint64, outputBytes);
+    QFETCH(int, stopRow);
+    QFETCH(QString, reason);
+    std::atomic<bool> stop = false;
+    ReportRenderer::Datasets datasets;
+    datasets.insert(QStringLiteral("frxDM"), std::make_shared<StoppingDataset>(goods(400), stopRow, stop));
+    ReportRenderer renderer(listReport(), datasets);
+    if (outputBytes > 0)
+        renderer.setLimits({60000, outputBytes});
+    QList<ReportPage> handed;
+    renderer.setPageSink({[&handed](ReportPage &&page) { handed.append(std::move(page)); },
+                          [](int, int, const QString &, bool) {}, &stop});
+    const ReportPages rest = renderer.render();
+    QVERIFY(!rest.errors.isEmpty());
+    QVERIFY2(rest.errors.constLast().message.startsWith(reason), qPrintable(rest.errors.constLast().message));
+    handed += rest.pages;
+    QVERIFY(!handed.isEmpty());
+
+    QStringList codes;
+    for (const ReportPage &page : std::as_const(handed)) {
+        // A row's cells stand together on one line: code, name, money.
+        QStringList objects;
+        for (const Primitive &primitive : page.primitives)
+            if (primitive.objectName == QLatin1String("Code") || primitive.objectName == QLatin1String("Name")
+                || primitive.objectName == QLatin1String("Money"))
+                objects << primitive.objectName;
+        QCOMPARE(objects.size() % 3, 0);
+        for (qsizetype i = 0; i < objects.size(); i += 3)
+            QCOMPARE(objects.mid(i, 3), (QStringList {"Code", "Name", "Money"}));
+        ReportPages one;
+        one.pages.append(page);
+        codes += one.textsOf(QStringLiteral("Code"));
+    }
+    // Rows in order from the first, none twice, and the last one whole.
+    QVERIFY(codes.size() < 400);
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        QCOMPARE(codes.at(i), QStringLiteral("G%1").arg(i + 1, 5, 10, QLatin1Char('0')));
+    if (stopRow >= 0)
+        QVERIFY(codes.size() <= stopRow);
 }
 
 void TestReportEngine::modelDataset()

@@ -1,6 +1,7 @@
 // Whole lists printed and exported a page of rows at a time: the list's statement read in its own
 // order on another connection, the layout beside the window into packed pages, and stopping any
 // of it leaving nothing behind.
+#include "ReportFixtures.h"
 #include "core/AppContext.h"
 #include "core/DataServices.h"
 #include "reports/ListDataset.h"
@@ -79,6 +80,38 @@ ReportPages storedPages(const PageStore &store)
     return pages;
 }
 
+// What differs between two primitives, or nothing.
+QString difference(const Primitive &a, const Primitive &b)
+{
+    QStringList differ;
+    if (a.kind != b.kind)
+        differ << QStringLiteral("kind");
+    if (a.rect != b.rect)
+        differ << QStringLiteral("rect %1,%2 %3x%4 / %5,%6 %7x%8")
+                      .arg(a.rect.left())
+                      .arg(a.rect.top())
+                      .arg(a.rect.width())
+                      .arg(a.rect.height())
+                      .arg(b.rect.left())
+                      .arg(b.rect.top())
+                      .arg(b.rect.width())
+                      .arg(b.rect.height());
+    if (a.text != b.text || a.text.isNull() != b.text.isNull())
+        differ << QStringLiteral("text %1 / %2").arg(a.text, b.text);
+    if (!(a.font == b.font) || a.alignment != b.alignment || a.wordWrap != b.wordWrap || !(a.frame == b.frame)
+        || a.fill != b.fill || a.displayFormat != b.displayFormat)
+        differ << QStringLiteral("style");
+    if (a.checked != b.checked || a.error != b.error || a.pageOnly != b.pageOnly)
+        differ << QStringLiteral("flags");
+    if (a.objectName != b.objectName)
+        differ << QStringLiteral("object %1 / %2").arg(a.objectName, b.objectName);
+    if (a.value != b.value || a.value.metaType() != b.value.metaType())
+        differ << QStringLiteral("value %1 (%2) / %3 (%4)")
+                      .arg(a.value.toString(), QString::fromLatin1(a.value.metaType().name()), b.value.toString(),
+                           QString::fromLatin1(b.value.metaType().name()));
+    return differ.join(QStringLiteral("; "));
+}
+
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -98,6 +131,8 @@ private slots:
     void cancelledPrintAndPdfLeaveNoFile();
     void exportReadsPageByPageAndCancelLeavesNoFile();
     void storeGivesBackPagesWhileTheyArePacked();
+    void storedPagesAreThePagesLaidOut_data();
+    void storedPagesAreThePagesLaidOut();
 };
 
 void TestStreamedReport::pagesFollowTheListOrder_data()
@@ -392,4 +427,80 @@ void TestStreamedReport::storeGivesBackPagesWhileTheyArePacked()
         }
     }
     QVERIFY(store.byteSize() > 0);
+}
+
+void TestStreamedReport::storedPagesAreThePagesLaidOut_data()
+{
+    using namespace ReportFixtures;
+    QTest::addColumn<ReportTemplate>("report");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("heights"); // of the name cells
+
+    // Groups with their sums and counts, row numbers, a header on every page, page x of y.
+    ReportTemplate groups = listReport();
+    Band groupHeader = band(BandType::GroupHeader, QStringLiteral("GroupHeader1"), 6,
+                            {text(QStringLiteral("GroupName"), 0, 0, 50, 6, QStringLiteral("[F_group]"))});
+    groupHeader.condition = QStringLiteral("F_group");
+    groups.bands.insert(3, groupHeader);
+    groups.bands[4].objects.append(text(QStringLiteral("Row"), 0, 0, 10, 6, QStringLiteral("[Line]")));
+    groups.bands.insert(5,
+                        band(BandType::GroupFooter, QStringLiteral("GroupFooter1"), 6,
+                             {text(QStringLiteral("Subtotal"), 0, 0, 90, 6, QStringLiteral("[SUM(F_money)]")),
+                              text(QStringLiteral("Count"), 90, 0, 50, 6, QStringLiteral("[COUNT()]"))}));
+    QTest::newRow("groups and totals") << groups << 95 << 1;
+
+    // Rows that stretch with their names, framed cells following them down: cells of one object
+    // in as many heights as there are names.
+    ReportTemplate stretching = listReport();
+    Band &rows = stretching.bands[3];
+    rows.canGrow = true;
+    rows.objects[1].canGrow = true;
+    rows.objects[1].text
+        = QStringLiteral("[F_name][IIF(Line % 3 = 0, "
+                         "'：一段很长的说明文字，足以在这一格里折成好几行才能写完，所以这一行比前后两行都高', '')]");
+    rows.objects[0].frame.sides = Frame::All;
+    rows.objects[2].frame.sides = Frame::All;
+    QTest::newRow("stretching rows") << stretching << 120 << 2;
+}
+
+// A long list's pages are packed as they are laid out and unpacked as they are shown: what comes
+// back is every primitive as laid out, in place, text, value and style.
+void TestStreamedReport::storedPagesAreThePagesLaidOut()
+{
+    QFETCH(ReportTemplate, report);
+    QFETCH(int, rows);
+    QFETCH(int, heights);
+    Report laidOut;
+    laidOut.setTemplate(report);
+    laidOut.setDataset(QStringLiteral("frxDM"), ReportFixtures::goods(rows));
+    const ReportPages expected = laidOut.render();
+    QVERIFY(expected.pageCount() > 2);
+    QSet<double> nameHeights;
+    for (const ReportPage &page : expected.pages)
+        for (const Primitive &primitive : page.primitives)
+            if (primitive.objectName == QLatin1String("Name"))
+                nameHeights.insert(primitive.rect.height());
+    QCOMPARE(nameHeights.size(), heights);
+
+    PageStore store;
+    const std::atomic<bool> stop = false;
+    laidOut.layoutJob()(store, stop);
+    QVERIFY(store.isFinished());
+    QCOMPARE(store.pageCount(), expected.pageCount());
+    QCOMPARE(store.errors(), expected.errors);
+    for (int page = 0; page < store.pageCount(); ++page) {
+        const ReportPage got = store.page(page);
+        const ReportPage &want = expected.pages.at(page);
+        QCOMPARE(got.width, want.width);
+        QCOMPARE(got.height, want.height);
+        QCOMPARE(got.primitives.size(), want.primitives.size());
+        for (int i = 0; i < got.primitives.size(); ++i) {
+            const QString differ = difference(got.primitives.at(i), want.primitives.at(i));
+            QVERIFY2(differ.isEmpty(),
+                     qPrintable(QStringLiteral("page %1, primitive %2 (%3): %4")
+                                    .arg(page)
+                                    .arg(i)
+                                    .arg(want.primitives.at(i).objectName, differ)));
+        }
+    }
 }
