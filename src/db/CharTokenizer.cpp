@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace CharTokenizer {
@@ -71,39 +72,74 @@ char lowerByte(unsigned char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
 }
 
+// The ASCII tokens of one text already given: a row needs each token once, as the index keeps no
+// positions, and the keys of names read in several ways repeat most of their pairs.
+class AsciiTokensGiven
+{
+public:
+    // False when the token was given already; tokens that are not one or two ASCII bytes are
+    // always new.
+    bool isNew(const char *piece, int length)
+    {
+        unsigned at = 0;
+        if (length == 1 && static_cast<unsigned char>(piece[0]) < 0x80)
+            at = 0x4000u | static_cast<unsigned char>(piece[0]);
+        else if (length == 2 && static_cast<unsigned char>(piece[0]) < 0x80
+                 && static_cast<unsigned char>(piece[1]) < 0x80)
+            at = (unsigned(static_cast<unsigned char>(piece[0])) << 7) | static_cast<unsigned char>(piece[1]);
+        else
+            return true;
+        quint64 &word = m_bits[at >> 6];
+        const quint64 bit = quint64(1) << (at & 63);
+        if (word & bit)
+            return false;
+        word |= bit;
+        return true;
+    }
+
+private:
+    std::array<quint64, (0x4000 + 0x80) / 64> m_bits {};
+};
+
 // A document's word (a run without white space) gives each pair of neighbouring characters and
 // its last character alone, so every character starts a token. A query's word (as pairsQuery
 // writes it: one pair, or one character looked for as a prefix) gives its pairs, or the character.
+// A document gives each token once.
 int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
                   int (*token)(void *, int, const char *, int, int, int))
 {
     const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
-    QByteArray piece;
+    AsciiTokensGiven given;
+    char piece[8];
+    const auto give = [&](int from, int to) {
+        for (int b = from; b < to; ++b)
+            piece[b - from] = lowerByte(static_cast<unsigned char>(text[b]));
+        if (!query && !given.isNew(piece, to - from))
+            return SQLITE_OK;
+        return token(context, 0, piece, to - from, from, to);
+    };
     int at = 0;
     while (at < size) {
         if (isAsciiSpace(static_cast<unsigned char>(text[at]))) {
             ++at;
             continue;
         }
-        // The starts of the word's characters.
+        // Each character of the word with the one before it, then the last alone.
+        int previous = -1;
+        int characters = 0;
         int end = at;
-        QList<int> starts;
         while (end < size && !isAsciiSpace(static_cast<unsigned char>(text[end]))) {
-            starts.append(end);
-            end += std::min(sequenceLength(static_cast<unsigned char>(text[end])), size - end);
+            const int next = end + std::min(sequenceLength(static_cast<unsigned char>(text[end])), size - end);
+            if (previous >= 0) {
+                if (const int rc = give(previous, next); rc != SQLITE_OK)
+                    return rc;
+            }
+            previous = end;
+            ++characters;
+            end = next;
         }
-        starts.append(end);
-        const qsizetype characters = starts.size() - 1;
-        for (qsizetype i = 0; i < characters; ++i) {
-            const bool last = i + 1 == characters;
-            if (last && query && characters > 1)
-                break;
-            const int from = starts.at(i);
-            const int to = starts.at(last ? i + 1 : i + 2);
-            piece.resize(to - from);
-            for (int b = from; b < to; ++b)
-                piece[b - from] = lowerByte(static_cast<unsigned char>(text[b]));
-            if (const int rc = token(context, 0, piece.constData(), int(piece.size()), from, to); rc != SQLITE_OK)
+        if (!query || characters == 1) {
+            if (const int rc = give(previous, end); rc != SQLITE_OK)
                 return rc;
         }
         at = end;

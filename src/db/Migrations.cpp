@@ -585,6 +585,20 @@ bool indexContactPinyin(Transaction &transaction, QString *error)
     return true;
 }
 
+// PostgreSQL: two letters typed in the client list are looked for through an index of the letter
+// pairs of the names and their pinyin (a trigram index holds none of two letters).
+bool indexLetterPairs(Transaction &transaction, QString *error)
+{
+    if (transaction.database().engine() != Engine::Postgres)
+        return true;
+    QSqlQuery query(transaction.database().connection());
+    for (const QString &statement : Schema::letterPairsStatements()) {
+        if (!execBound(query, statement, {}, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -716,6 +730,8 @@ const QList<Migration> &steps()
         {19, "a stamp of the code lists, raised by each change, so copies keep them until then", addCodeListStamp},
         {Schema::ContactPinyinStep, "the contacts' pinyin indexed, to find clients by their contacts' pinyin",
          indexContactPinyin},
+        {Schema::LetterPairsStep, "the clients' names and pinyin indexed by pairs of letters on PostgreSQL",
+         indexLetterPairs},
     };
     return all;
 }

@@ -3,14 +3,20 @@
 #include "Schema.h"
 
 #include <QHash>
-#include <QSet>
+#include <QVarLengthArray>
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace Pinyin {
 
@@ -51,25 +57,17 @@ const QHash<char32_t, QStringList> &polyphones()
 }
 
 // ICU's reading of one character, toneless, ü as v.
-QString transliterated(char32_t character)
+std::string transliterated(icu::Transliterator &hanLatin, char32_t character)
 {
-    thread_local std::unique_ptr<icu::Transliterator> hanLatin = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance("Han-Latin; NFD", UTRANS_FORWARD, status));
-        return U_FAILURE(status) ? nullptr : std::move(made);
-    }();
-    if (!hanLatin)
-        return {};
     icu::UnicodeString text(static_cast<UChar32>(character));
-    hanLatin->transliterate(text);
-    QString reading;
+    hanLatin.transliterate(text);
+    std::string reading;
     for (int32_t i = 0; i < text.length(); ++i) {
         const char16_t c = text.charAt(i);
-        if (c == 0x0308 && reading.endsWith(u'u'))
-            reading.back() = u'v'; // the diaeresis of ü
+        if (c == 0x0308 && !reading.empty() && reading.back() == 'u')
+            reading.back() = 'v'; // the diaeresis of ü
         else if (c < 0x80 && QChar::isLetter(c))
-            reading += QChar(c).toLower();
+            reading += char(QChar(c).toLower().unicode());
     }
     return reading;
 }
@@ -85,118 +83,248 @@ bool isAsciiLetterOrDigit(char32_t c)
     return (c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9');
 }
 
-// The readings of each character of a text that has any: Han characters and ASCII letters and
-// digits (as themselves). The text is folded to lower case and half width first.
-struct Unit
+// Every reading of one character, one after another in `text`; none for a character that is no
+// Han character. A name's key is made from these without asking ICU again.
+struct Readings
 {
-    QStringList readings;
-    bool han = false;
+    static constexpr int Most = 8;
+    std::string text;
+    std::array<quint8, Most + 1> starts {};
+    int count = 0;
+
+    std::string_view at(int i) const
+    {
+        return std::string_view(text).substr(starts[std::size_t(i)],
+                                             starts[std::size_t(i) + 1] - starts[std::size_t(i)]);
+    }
+    void append(std::string_view reading)
+    {
+        if (count == Most || reading.empty())
+            return;
+        for (int i = 0; i < count; ++i) {
+            if (at(i) == reading)
+                return;
+        }
+        text += reading;
+        starts[std::size_t(++count)] = quint8(text.size());
+    }
 };
 
-QList<Unit> unitsOf(const QString &text, QStringList *hanRuns = nullptr)
+// The readings of the code points, 256 to a block. A block is made from ICU the first time one of
+// its characters is read, under a lock, and never changes after: readers take it without one.
+constexpr int BlockBits = 8;
+constexpr char32_t BlockSize = 1u << BlockBits;
+constexpr char32_t FirstHanBlock = 0x2E80 >> BlockBits; // nothing below is Han
+constexpr char32_t Blocks = 0x110000 >> BlockBits;
+
+struct Block
 {
-    QList<Unit> units;
-    QString run;
-    const QString folded = text.normalized(QString::NormalizationForm_KC).toLower();
-    for (const uint code : folded.toUcs4()) {
-        const auto c = static_cast<char32_t>(code);
-        if (isAsciiLetterOrDigit(c)) {
-            units.append({{QString(QChar(char16_t(c)))}, false});
-        } else if (const QStringList readings = readingsOf(c); !readings.isEmpty()) {
-            units.append({readings, true});
-            if (hanRuns)
-                run += QString::fromUcs4(&c, 1);
+    std::array<Readings, BlockSize> readings;
+};
+
+std::array<std::atomic<const Block *>, Blocks> blocks {};
+std::mutex blocksMaking;
+std::vector<std::unique_ptr<Block>> blocksMade; // owns what `blocks` points to
+
+const Block *makeBlock(char32_t block)
+{
+    std::lock_guard<std::mutex> lock(blocksMaking);
+    if (const Block *made = blocks[block].load(std::memory_order_acquire))
+        return made;
+    static const std::unique_ptr<icu::Transliterator> hanLatin = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin; NFD", UTRANS_FORWARD, status));
+        return U_FAILURE(status) ? nullptr : std::move(made);
+    }();
+    auto made = std::make_unique<Block>();
+    for (char32_t i = 0; i < BlockSize; ++i) {
+        const char32_t character = (block << BlockBits) | i;
+        if (!isHan(character))
             continue;
-        }
-        if (hanRuns && !run.isEmpty()) {
-            hanRuns->append(run);
-            run.clear();
-        }
+        Readings &readings = made->readings[i];
+        if (hanLatin)
+            readings.append(transliterated(*hanLatin, character));
+        for (const QString &other : polyphones().value(character))
+            readings.append(other.toStdString());
     }
-    if (hanRuns && !run.isEmpty())
-        hanRuns->append(run);
-    return units;
+    const Block *published = made.get();
+    blocksMade.push_back(std::move(made));
+    blocks[block].store(published, std::memory_order_release);
+    return published;
+}
+
+const Readings &readingsAt(char32_t character)
+{
+    static const Readings none;
+    const char32_t block = character >> BlockBits;
+    if (block < FirstHanBlock || block >= Blocks)
+        return none;
+    const Block *found = blocks[block].load(std::memory_order_acquire);
+    if (!found)
+        found = makeBlock(block);
+    return found->readings[character & (BlockSize - 1)];
+}
+
+// One character of a text that has readings: a Han character, or an ASCII letter or digit that
+// reads as itself.
+struct Unit
+{
+    const Readings *readings = nullptr; // null for a letter or digit
+    char self = 0;
+
+    int count() const { return readings ? readings->count : 1; }
+    std::string_view at(int i) const { return readings ? readings->at(i) : std::string_view(&self, 1); }
+};
+
+using Units = QVarLengthArray<Unit, 64>;
+
+// Characters that folding to lower case and half width (NFKC) leaves as they are or maps by a
+// rule known here: ASCII, the common Han blocks and the full-width forms of ASCII. A text of these
+// alone is folded as it is read; any other takes QString's folding.
+bool foldsByHand(char16_t c)
+{
+    return c < 0x80 || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
+// The units of `text`, folded to lower case and half width first; `character` hears every folded
+// character with its unit (null for one that has no reading).
+template<typename Heard> void unitsOf(const QString &text, Units &units, Heard character)
+{
+    const auto take = [&](char32_t c) {
+        if (isAsciiLetterOrDigit(c)) {
+            units.append({nullptr, char(c)});
+            character(c, &units.back());
+        } else if (const Readings &readings = readingsAt(c); readings.count > 0) {
+            units.append({&readings, 0});
+            character(c, &units.back());
+        } else {
+            character(c, nullptr);
+        }
+    };
+    bool byHand = true;
+    for (const QChar c : text)
+        byHand = byHand && foldsByHand(c.unicode());
+    if (byHand) {
+        for (const QChar q : text) {
+            char32_t c = q.unicode();
+            if (c >= 0xFF01 && c <= 0xFF5E)
+                c -= 0xFEE0; // full width to ASCII
+            if (c >= U'A' && c <= U'Z')
+                c += U'a' - U'A';
+            take(c);
+        }
+        return;
+    }
+    const QString folded = text.normalized(QString::NormalizationForm_KC).toLower();
+    for (const uint code : folded.toUcs4())
+        take(static_cast<char32_t>(code));
 }
 
 // Which reading each unit takes, for at most MaxReadings ways of reading the whole: every way when
 // there are few, else the usual one and those that change one character.
-QList<QList<int>> choicesOf(const QList<Unit> &units)
+using Choice = QVarLengthArray<quint8, 64>;
+using Choices = QVarLengthArray<Choice, MaxReadings>;
+
+void choicesOf(const Units &units, Choices &choices)
 {
-    QList<int> many;
+    QVarLengthArray<qsizetype, 8> many;
     qint64 product = 1;
     for (qsizetype i = 0; i < units.size(); ++i) {
-        if (units.at(i).readings.size() > 1) {
-            many.append(int(i));
-            product = std::min<qint64>(product * units.at(i).readings.size(), MaxReadings + 1);
+        if (units.at(i).count() > 1) {
+            if (many.size() <= MaxReadings)
+                many.append(i);
+            product = std::min<qint64>(product * units.at(i).count(), MaxReadings + 1);
         }
     }
-    const QList<int> usual(units.size(), 0);
-    QList<QList<int>> choices {usual};
+    const Choice usual(units.size(), 0);
+    choices.append(usual);
     if (product <= MaxReadings) {
-        for (const int at : std::as_const(many)) {
+        for (const qsizetype at : std::as_const(many)) {
             const qsizetype before = choices.size();
-            for (int reading = 1; reading < units.at(at).readings.size(); ++reading) {
+            for (int reading = 1; reading < units.at(at).count(); ++reading) {
                 for (qsizetype i = 0; i < before; ++i) {
-                    QList<int> choice = choices.at(i);
-                    choice[at] = reading;
+                    Choice choice = choices.at(i);
+                    choice[at] = quint8(reading);
                     choices.append(choice);
                 }
             }
         }
-        return choices;
+        return;
     }
-    for (const int at : std::as_const(many)) {
-        for (int reading = 1; reading < units.at(at).readings.size(); ++reading) {
+    for (const qsizetype at : std::as_const(many)) {
+        for (int reading = 1; reading < units.at(at).count(); ++reading) {
             if (choices.size() >= MaxReadings)
-                return choices;
-            QList<int> choice = usual;
-            choice[at] = reading;
+                return;
+            Choice choice = usual;
+            choice[at] = quint8(reading);
             choices.append(choice);
         }
     }
-    return choices;
 }
+
+// The initials and full pinyin of every way of reading the units, each once, in order.
+class Words
+{
+public:
+    explicit Words(const Units &units)
+    {
+        Choices choices;
+        choicesOf(units, choices);
+        for (const Choice &choice : std::as_const(choices)) {
+            std::string initials;
+            std::string full;
+            for (qsizetype i = 0; i < units.size(); ++i) {
+                const std::string_view reading = units.at(i).at(choice.at(i));
+                initials += reading.front();
+                full += reading;
+            }
+            add(initials);
+            add(full);
+        }
+    }
+    qsizetype size() const { return m_words.size(); }
+    std::string_view at(qsizetype i) const { return m_words.at(i); }
+
+private:
+    void add(const std::string &word)
+    {
+        for (const std::string &known : std::as_const(m_words)) {
+            if (known == word)
+                return;
+        }
+        m_words.append(word);
+    }
+    QVarLengthArray<std::string, 2 * MaxReadings> m_words;
+};
 
 } // namespace
 
 QStringList readingsOf(char32_t character)
 {
-    if (character < 0x2E80 || !isHan(character))
-        return {};
-    thread_local QHash<char32_t, QStringList> known;
-    if (const auto found = known.constFind(character); found != known.constEnd())
-        return *found;
-    QStringList readings;
-    if (const QString usual = transliterated(character); !usual.isEmpty())
-        readings.append(usual);
-    for (const QString &other : polyphones().value(character)) {
-        if (!readings.contains(other))
-            readings.append(other);
+    const Readings &readings = readingsAt(character);
+    QStringList list;
+    for (int i = 0; i < readings.count; ++i) {
+        const std::string_view reading = readings.at(i);
+        list.append(QString::fromLatin1(reading.data(), qsizetype(reading.size())));
     }
-    known.insert(character, readings);
-    return readings;
+    return list;
 }
 
 QString keyOf(const QString &name)
 {
-    const QList<Unit> units = unitsOf(name);
+    Units units;
+    unitsOf(name, units, [](char32_t, const Unit *) {});
     if (units.isEmpty())
         return QStringLiteral("");
-    QStringList words;
-    for (const QList<int> &choice : choicesOf(units)) {
-        QString initials;
-        QString full;
-        for (qsizetype i = 0; i < units.size(); ++i) {
-            const QString &reading = units.at(i).readings.at(choice.at(i));
-            initials += reading.front();
-            full += reading;
-        }
-        for (const QString &word : {initials, full}) {
-            if (!words.contains(word))
-                words.append(word);
-        }
+    const Words words(units);
+    QVarLengthArray<char, 256> key;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0)
+            key.append(' ');
+        key.append(words.at(i).data(), qsizetype(words.at(i).size()));
     }
-    return words.join(u' ');
+    return QString::fromLatin1(key.constData(), key.size());
 }
 
 bool keptIn(const QString &table)
@@ -225,20 +353,22 @@ Query queryOf(const QString &text)
         letters = letters || (c.unicode() < 0x80 && c.isLetter());
     if (!letters)
         return query;
-    const QList<Unit> units = unitsOf(text, &query.hanRuns);
-    for (const QList<int> &choice : choicesOf(units)) {
-        QString initials;
-        QString full;
-        for (qsizetype i = 0; i < units.size(); ++i) {
-            const QString &reading = units.at(i).readings.at(choice.at(i));
-            initials += units.at(i).han ? QString(reading.front()) : reading;
-            full += reading;
+    Units units;
+    QString run;
+    unitsOf(text, units, [&](char32_t c, const Unit *unit) {
+        if (unit && unit->readings) {
+            run += QString::fromUcs4(&c, 1);
+        } else if (!run.isEmpty()) {
+            query.hanRuns.append(run);
+            run.clear();
         }
-        for (const QString &pattern : {initials, full}) {
-            if (!query.patterns.contains(pattern))
-                query.patterns.append(pattern);
-        }
-    }
+    });
+    if (!run.isEmpty())
+        query.hanRuns.append(run);
+    // A pattern is the same as a word of the key: a letter or digit is its own initial.
+    const Words words(units);
+    for (qsizetype i = 0; i < words.size(); ++i)
+        query.patterns.append(QString::fromLatin1(words.at(i).data(), qsizetype(words.at(i).size())));
     return query;
 }
 

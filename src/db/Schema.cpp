@@ -629,6 +629,31 @@ const TextSearchDef *textSearchOf(const QString &tableName, const QString &colum
     return nullptr;
 }
 
+QString letterPairsOf(const QString &tableName, const QString &column, const QString &pinyinColumn)
+{
+    if (tableName.compare(QLatin1String("t_client"), Qt::CaseInsensitive) != 0
+        || column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) != 0
+        || pinyinColumn.compare(QLatin1String("F_pinyin"), Qt::CaseInsensitive) != 0)
+        return {};
+    return QStringLiteral("%1(F_name, F_pinyin)").arg(QLatin1String(LetterPairsFunction));
+}
+
+QStringList letterPairsStatements()
+{
+    // lower() as ILIKE folds; a run of letters and digits gives each pair within it.
+    return {
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION %1(name text, pinyin text) RETURNS text[] "
+            "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+            "SELECT coalesce(array_agg(DISTINCT substr(w, i, 2)), '{}') "
+            "FROM regexp_split_to_table(lower(coalesce(name, '') || ' ' || coalesce(pinyin, '')), '[^a-z0-9]+') AS w, "
+            "generate_series(1, length(w) - 1) AS i $$")
+            .arg(QLatin1String(LetterPairsFunction)),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_t_client_letter_pairs ON t_client USING gin (%1)")
+            .arg(letterPairsOf(QStringLiteral("t_client"), QStringLiteral("F_name"), QStringLiteral("F_pinyin"))),
+    };
+}
+
 const TableDef *table(const QString &name)
 {
     for (const TableDef &t : tables()) {

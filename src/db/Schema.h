@@ -97,6 +97,8 @@ namespace Schema {
 inline constexpr int GoodsSearchStep = 18;
 // The step that indexes the contacts' pinyin for the client list's 主联系人 search.
 inline constexpr int ContactPinyinStep = 20;
+// The step that indexes the clients' letter pairs on PostgreSQL.
+inline constexpr int LetterPairsStep = 21;
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();
@@ -105,6 +107,15 @@ const QList<TextSearchDef> &textSearches();
 const TextSearchDef *textSearchOf(const QString &table, const QString &column);
 // Case-insensitive, as the program's statements spell names freely.
 const TableDef *table(const QString &name);
+
+// PostgreSQL: the function that gives the pairs of neighbouring ASCII letters and digits in a name
+// and its pinyin, folded to lower case, each once; a GIN index over it finds the rows whose name or
+// pinyin contains two letters, where a trigram index cannot.
+inline constexpr char LetterPairsFunction[] = "varnel_letter_pairs";
+// The expression indexed for the name and pinyin columns of `table`; empty where none is.
+QString letterPairsOf(const QString &table, const QString &column, const QString &pinyinColumn);
+// The statements that make the function and the indexes, harmless where they are made.
+QStringList letterPairsStatements();
 
 // The row with the fields that are columns of `tableName` named as the schema spells them
 // (PostgreSQL reports names in lower case); other fields keep their names.

@@ -8,6 +8,15 @@
 #include <QStringList>
 #include <QVariantList>
 
+namespace {
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return c.unicode() < 0x80 && c.isLetterOrNumber();
+}
+
+} // namespace
+
 QString SqlDialect::driverName() const
 {
     return m_engine == Engine::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
@@ -308,6 +317,15 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
         decides.append(QStringLiteral("(%1)").arg(sounding));
     }
     const QString decided = QStringLiteral("(%1)").arg(decides.join(QStringLiteral(" OR ")));
+    if (m_engine == Engine::Postgres && !scan && alsoIn.isEmpty()) {
+        // Two letters hold no trigram: the index of letter pairs proposes the rows instead.
+        if (const QString pairs = Schema::letterPairsOf(table, column, pinyinColumn); !pairs.isEmpty()
+            && text.size() == 2 && isAsciiLetterOrDigit(text.at(0)) && isAsciiLetterOrDigit(text.at(1))) {
+            params->append(text.toLower());
+            *params += decidesParams;
+            return QStringLiteral("%1 @> ARRAY[CAST(? AS text)] AND %2").arg(pairs, decided);
+        }
+    }
     const std::optional<Proposal> proposal
         = scan ? std::nullopt : proposedByIndexes(table, column, pinyinColumn, text, alsoIn);
     if (!proposal) {

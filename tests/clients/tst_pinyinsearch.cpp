@@ -149,6 +149,10 @@ void TestPinyinSearch::clientListFindsBySound_data()
     QTest::newRow("one letter") << "q" << QStringList {"K02"};
     QTest::newRow("one letter in capitals") << "Q" << QStringList {"K02"};
     QTest::newRow("a pair in most names") << "ng" << QStringList {"K01", "K02", "K03", "K04", "K05", "K07"};
+    QTest::newRow("two letters of a Latin name, capitals") << "BC" << QStringList {"K03"};
+    QTest::newRow("two digits") << "23" << QStringList {"K04"};
+    QTest::newRow("a letter and a digit") << "j1" << QStringList {"K04"};
+    QTest::newRow("two letters across words of the key") << "sa" << QStringList();
     QTest::newRow("no such sound") << "zz" << QStringList();
     QTest::newRow("not across initials and full") << "xgssh" << QStringList();
 }

@@ -505,9 +505,16 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
         // Every index holds every row: those built again, those kept up meanwhile, the search index.
         QCOMPARE(column(db.database(), QStringLiteral("PRAGMA integrity_check")), QStringList {"ok"});
         QSqlQuery check(db.database().connection());
-        QVERIFY2(
-            check.exec(QStringLiteral("INSERT INTO t_client_fts (t_client_fts, rank) VALUES ('integrity-check', 1)")),
-            qPrintable(check.lastError().text()));
+        for (const char *search : {"t_client_fts", "t_client_pyfts"}) {
+            QVERIFY2(check.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)")
+                                    .arg(QLatin1String(search))),
+                     qPrintable(check.lastError().text()));
+            // Later writes go back to FTS5's own amount held in memory.
+            QCOMPARE(column(db.database(),
+                            QStringLiteral("SELECT v FROM %1_config WHERE k = 'hashsize'").arg(QLatin1String(search)))
+                         .value(0),
+                     dryRun || refuseLast ? QString() : QStringLiteral("1048576"));
+        }
         QCOMPARE(column(db.database(),
                         QStringLiteral("SELECT count(*) FROM t_client INDEXED BY ix_t_client_f_editdate "
                                        "WHERE F_editdate = ?"),
