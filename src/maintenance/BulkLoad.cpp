@@ -13,12 +13,6 @@ namespace {
 // Pages the cache may grow to while the transaction runs (in KiB, as SQLite takes a negative size).
 constexpr int BulkCacheKiB = 256 * 1024;
 
-// The bytes of new entries a search index holds in memory before it writes them out as a segment,
-// while the rows of a bulk load are indexed, and as FTS5 has it otherwise. With the usual size a
-// million rows make hundreds of segments that are merged again and again.
-constexpr int BulkSearchHashBytes = 128 * 1024 * 1024;
-constexpr int UsualSearchHashBytes = 1024 * 1024;
-
 } // namespace
 
 BulkLoad::BulkLoad(Database &database, QString table)
@@ -120,7 +114,7 @@ bool BulkLoad::deferTextSearch(QString *error)
         query.finish();
         if (!execBound(query, QStringLiteral("DROP TRIGGER %1").arg(trigger), {}, error))
             return false;
-        m_searches.append({search.name, sql, dialect.textSearchFillAbove(search), keyAbove});
+        m_searches.append({sql, dialect.textSearchFillAbove(search), keyAbove});
     }
     return true;
 }
@@ -130,11 +124,7 @@ bool BulkLoad::restore(QString *error)
     QSqlQuery query(m_database.connection());
     while (!m_searches.isEmpty()) {
         const DeferredSearch &search = m_searches.constFirst();
-        const QString hashSize = QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('hashsize', ?)").arg(search.name);
-        if (!execBound(query, hashSize, {BulkSearchHashBytes}, error)
-            || !execBound(query, search.fill, {search.keyAbove}, error)
-            || !execBound(query, hashSize, {UsualSearchHashBytes}, error)
-            || !execBound(query, search.trigger, {}, error))
+        if (!execBound(query, search.fill, {search.keyAbove}, error) || !execBound(query, search.trigger, {}, error))
             return false;
         m_searches.removeFirst();
     }

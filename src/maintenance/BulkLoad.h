@@ -48,7 +48,6 @@ private:
     QStringList m_deferred; // the CREATE INDEX statements of the dropped indexes
     struct DeferredSearch
     {
-        QString name; // the search index
         QString trigger; // the CREATE TRIGGER statement of the dropped one
         QString fill; // copies the rows above keyAbove into the search index
         qint64 keyAbove = 0;

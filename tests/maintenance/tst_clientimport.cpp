@@ -509,11 +509,6 @@ void TestClientImport::largeImportBuildsTheIndexesAtTheEnd()
             QVERIFY2(check.exec(QStringLiteral("INSERT INTO %1 (%1, rank) VALUES ('integrity-check', 1)")
                                     .arg(QLatin1String(search))),
                      qPrintable(check.lastError().text()));
-            // Later writes go back to FTS5's own amount held in memory.
-            QCOMPARE(column(db.database(),
-                            QStringLiteral("SELECT v FROM %1_config WHERE k = 'hashsize'").arg(QLatin1String(search)))
-                         .value(0),
-                     dryRun || refuseLast ? QString() : QStringLiteral("1048576"));
         }
         QCOMPARE(column(db.database(),
                         QStringLiteral("SELECT count(*) FROM t_client INDEXED BY ix_t_client_f_editdate "
