@@ -55,6 +55,7 @@ void RestoreNotice::look()
     // answer here, as each checks the stamp in its own transaction.
     m_asked = true;
     database.background().run(this, RestoreStamp::currentRead(), {}, [this](const BackgroundReader::Result &result) {
+        m_asked = false;
         if (result.ok)
             m_context.stampStillCurrent(result.row.isEmpty() ? QString() : result.row.value(0).toString());
     });

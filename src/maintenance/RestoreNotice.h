@@ -27,7 +27,7 @@ private:
     void look();
 
     AppContext &m_context;
-    bool m_asked = false; // a look went to the background reader
+    bool m_asked = false; // a look is on the background reader, its answer not yet come
     bool m_pending = false;
     QElapsedTimer m_clock;
     QHash<const QObject *, qint64> m_lookedAt; // per window: m_clock's time of its last look
