@@ -110,25 +110,27 @@ int main(int argc, char *argv[])
                }),
                0);
 
-        // One character typed into the name search, as the list builds it: the first screen, then
-        // the count as the list reads it on its background reader.
+        // Texts typed into the name search, as the list builds them: the first screen, then the count
+        // as the list reads it on its background reader. The pinyin beside the Chinese it stands for.
         ClientFilter filter;
         filter.searchField = ClientFilter::Name;
-        filter.searchText = QStringLiteral("信");
-        const SqlCondition typed = ClientQuery::RefreshClientList(database.dialect(), session, filter);
-        const std::optional<SqlCondition> counted = ClientQuery::CountedClientList(database.dialect(), session, filter);
-        // The list of the typed character as the window sets it up.
-        const auto searchFor = [&](SqlListModel &list) {
+        // The list of the typed text as the window sets it up.
+        const auto searchFor = [&](SqlListModel &list, const QString &text) {
+            filter.searchText = text;
+            const SqlCondition typed = ClientQuery::RefreshClientList(database.dialect(), session, filter);
+            const std::optional<SqlCondition> counted
+                = ClientQuery::CountedClientList(database.dialect(), session, filter);
             list.setTable(QStringLiteral("t_client"));
             list.setStatement(typed.sql, typed.params);
             std::optional<SqlListModel::TotalsChoice> choice;
             if (counted)
                 if (const auto probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"),
                                                                      ClientQuery::containsColumnOf(filter.searchField),
-                                                                     filter.searchText))
+                                                                     filter.searchText, QStringLiteral("F_pinyin")))
                     choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
             if (counted)
                 list.setTotalsStatement(counted->sql, counted->params, choice);
+            return std::pair {typed, counted};
         };
         // The whole wait for the count as the list asks its background reader for it.
         const auto waitForCount = [](SqlListModel &list) {
@@ -139,7 +141,9 @@ int main(int argc, char *argv[])
             BenchTools::waitUntil([&] { return came; });
             QObject::disconnect(done);
         };
-        const QString plain = QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(typed.sql);
+        const auto plainCount = [](const SqlCondition &typed) {
+            return QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(typed.sql);
+        };
 
         // Cold, as after a restart of the machine: the kernel's cache dropped and the connections
         // made anew, then the first screen and the count the list asks for after it. The yardstick
@@ -153,7 +157,7 @@ int main(int argc, char *argv[])
             QElapsedTimer cold;
             cold.start();
             SqlListModel coldSearch(database);
-            searchFor(coldSearch);
+            const SqlCondition typed = searchFor(coldSearch, QStringLiteral("信")).first;
             coldSearch.refresh();
             const double coldFirst = double(cold.nsecsElapsed()) / 1e6;
             cold.start();
@@ -167,27 +171,31 @@ int main(int argc, char *argv[])
             coldFloor->run(firstScreen(coldSearch), coldSearch.parameters());
             const double rawFirst = double(cold.nsecsElapsed()) / 1e6;
             cold.start();
-            coldFloor->run(plain, typed.params);
+            coldFloor->run(plainCount(typed), typed.params);
             const double rawCount = double(cold.nsecsElapsed()) / 1e6;
             report("cold: 信, first screen", size, coldFirst, rawFirst, 0);
             report("cold: 信, count", coldSearch.totalCount(), coldCount, rawCount, 300);
         }
 
-        SqlListModel search(database);
-        searchFor(search);
-        search.refresh(); // the statement's fields are known from then on, as while typing
-        const double keystroke = medianMs([&] { search.refresh(); });
-        report("one character (信), first screen", size, keystroke,
-               medianMs([&] { floor->run(firstScreen(search), search.parameters()); }), 100);
-        floor->printPlan(QStringLiteral("信 first screen"), firstScreen(search), search.parameters());
-        const double count = medianMs([&] { waitForCount(search); }, 3);
-        report("one character (信), count", search.totalCount(), count,
-               medianMs([&] { floor->run(plain, typed.params); }, 3), 100);
-        floor->printPlan(QStringLiteral("信 count by reading the list"), plain, typed.params);
-        if (counted)
-            floor->printPlan(QStringLiteral("信 count through the search index"),
-                             QStringLiteral("SELECT count(*) FROM (%1) AS list_rows").arg(counted->sql),
-                             counted->params);
+        for (const char *text : {"信", "华信", "hx", "huaxin", "华信k", "xxyy"}) {
+            const QString typedText = QString::fromUtf8(text);
+            SqlListModel search(database);
+            const auto [typed, counted] = searchFor(search, typedText);
+            search.refresh(); // the statement's fields are known from then on, as while typing
+            const double keystroke = medianMs([&] { search.refresh(); });
+            const QByteArray title = QStringLiteral("typed %1, first screen").arg(typedText).toUtf8();
+            report(title.constData(), size, keystroke,
+                   medianMs([&] { floor->run(firstScreen(search), search.parameters()); }), 100);
+            floor->printPlan(typedText + QStringLiteral(" first screen"), firstScreen(search), search.parameters());
+            const double count = medianMs([&] { waitForCount(search); }, 3);
+            const QByteArray countTitle = QStringLiteral("typed %1, count").arg(typedText).toUtf8();
+            report(countTitle.constData(), search.totalCount(), count,
+                   medianMs([&] { floor->run(plainCount(typed), typed.params); }, 3), 100);
+            floor->printPlan(typedText + QStringLiteral(" count by reading the list"), plainCount(typed), typed.params);
+            if (counted)
+                floor->printPlan(typedText + QStringLiteral(" count through the search index"), plainCount(*counted),
+                                 counted->params);
+        }
     }
     return 0;
 }

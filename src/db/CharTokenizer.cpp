@@ -102,15 +102,16 @@ private:
 };
 
 // A document's word (a run without white space) gives each pair of neighbouring characters and
-// its last character alone, so every character starts a token. A query's word (as pairsQuery
-// writes it: one pair, or one character looked for as a prefix) gives its pairs, or the character.
-// A document gives each token once.
-int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
-                  int (*token)(void *, int, const char *, int, int, int))
+// its last character alone, so every character starts a token; with `Triples`, each run of three
+// neighbouring characters too. A query's word (as pairsQuery writes it: one pair or triple, or one
+// character looked for as a prefix) is one token. A document gives each pair and character once.
+template<bool Triples>
+int tokenizePieces(Fts5Tokenizer *, void *context, int flags, const char *text, int size,
+                   int (*token)(void *, int, const char *, int, int, int))
 {
     const bool query = (flags & FTS5_TOKENIZE_QUERY) != 0;
     AsciiTokensGiven given;
-    char piece[8];
+    char piece[16];
     const auto give = [&](int from, int to) {
         for (int b = from; b < to; ++b)
             piece[b - from] = lowerByte(static_cast<unsigned char>(text[b]));
@@ -124,21 +125,36 @@ int tokenizePairs(Fts5Tokenizer *, void *context, int flags, const char *text, i
             ++at;
             continue;
         }
-        // Each character of the word with the one before it, then the last alone.
+        // Each character of the word with the one before it (and the two before it), then the last
+        // alone.
+        int beforePrevious = -1;
         int previous = -1;
         int characters = 0;
         int end = at;
         while (end < size && !isAsciiSpace(static_cast<unsigned char>(text[end]))) {
             const int next = end + std::min(sequenceLength(static_cast<unsigned char>(text[end])), size - end);
-            if (previous >= 0) {
-                if (const int rc = give(previous, next); rc != SQLITE_OK)
-                    return rc;
-            }
-            previous = end;
             ++characters;
+            if (Triples && query) {
+                // One piece a query wrote: given whole below when it is one.
+            } else {
+                if (previous >= 0) {
+                    if (const int rc = give(previous, next); rc != SQLITE_OK)
+                        return rc;
+                }
+                if (Triples && beforePrevious >= 0) {
+                    if (const int rc = give(beforePrevious, next); rc != SQLITE_OK)
+                        return rc;
+                }
+            }
+            beforePrevious = previous;
+            previous = end;
             end = next;
         }
-        if (!query || characters == 1) {
+        if (Triples && query) {
+            if (const int rc = characters <= 3 && end - at <= int(sizeof piece) ? give(at, end) : SQLITE_OK;
+                rc != SQLITE_OK)
+                return rc;
+        } else if (!query || characters == 1) {
             if (const int rc = give(previous, end); rc != SQLITE_OK)
                 return rc;
         }
@@ -170,9 +186,11 @@ bool registerOn(sqlite3 *connection, QString *error)
         return false;
     }
     static fts5_tokenizer methods {create, destroy, tokenize};
-    static fts5_tokenizer pairs {create, destroy, tokenizePairs};
+    static fts5_tokenizer pairs {create, destroy, tokenizePieces<false>};
+    static fts5_tokenizer triples {create, destroy, tokenizePieces<true>};
     if (api->xCreateTokenizer(api, Name, nullptr, &methods, nullptr) != SQLITE_OK
-        || api->xCreateTokenizer(api, PairsName, nullptr, &pairs, nullptr) != SQLITE_OK) {
+        || api->xCreateTokenizer(api, PairsName, nullptr, &pairs, nullptr) != SQLITE_OK
+        || api->xCreateTokenizer(api, TriplesName, nullptr, &triples, nullptr) != SQLITE_OK) {
         if (error)
             *error = QString::fromUtf8(sqlite3_errmsg(connection));
         return false;
@@ -223,9 +241,9 @@ QList<QList<char32_t>> wordsOf(const QString &text)
     return words;
 }
 
-QString pairAt(const QList<char32_t> &word, qsizetype at)
+QString pieceAt(const QList<char32_t> &word, qsizetype at, qsizetype length)
 {
-    return QString::fromUcs4(word.constData() + at, 2);
+    return QString::fromUcs4(word.constData() + at, length);
 }
 
 // A long word is proposed by its rarest pairs until they leave about this share of the texts, and
@@ -243,19 +261,22 @@ QHash<QString, std::shared_ptr<const PairCounts>> &samples()
 
 } // namespace
 
-void countPairs(PairCounts &counts, const QString &text)
+void countPairs(PairCounts &counts, const QString &text, bool triples)
 {
     QSet<QString> seen;
     for (const QList<char32_t> &word : wordsOf(foldedAscii(text))) {
-        for (qsizetype i = 0; i + 1 < word.size(); ++i)
-            seen.insert(pairAt(word, i));
+        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
+            seen.insert(pieceAt(word, i, 2));
+            if (triples && i + 2 < word.size())
+                seen.insert(pieceAt(word, i, 3));
+        }
     }
     for (const QString &pair : std::as_const(seen))
         ++counts.texts[pair];
     ++counts.sampled;
 }
 
-QString pairsQuery(const QString &text, const PairCounts *rarity)
+QString pairsQuery(const QString &text, const PairCounts *rarity, bool triples)
 {
     const auto quoted = [](QString piece) {
         // Inside an FTS5 string only the double quote is special.
@@ -267,9 +288,11 @@ QString pairsQuery(const QString &text, const PairCounts *rarity)
             tokens.append(quoted(QString::fromUcs4(word.constData(), 1)) + QStringLiteral(" *"));
             continue;
         }
+        // Runs of three where the index holds them and the word has one: fewer rows hold each.
+        const qsizetype length = triples && word.size() >= 3 ? 3 : 2;
         QStringList pairs;
-        for (qsizetype i = 0; i + 1 < word.size(); ++i) {
-            if (const QString pair = pairAt(word, i); !pairs.contains(pair))
+        for (qsizetype i = 0; i + length <= word.size(); ++i) {
+            if (const QString pair = pieceAt(word, i, length); !pairs.contains(pair))
                 pairs.append(pair);
         }
         if (rarity && rarity->sampled > 0 && pairs.size() > 1) {

@@ -30,6 +30,11 @@ QString phrase(const QString &column, const QString &text);
 // needs no positions (detail=none) and keeps a one-character prefix index for searches of one.
 inline constexpr char PairsName[] = "pairs";
 
+// SQLite full-text tokenizer "triples": as "pairs", and each run of three characters in a word too.
+// Where the pairs are common across a table (the digits of codes), a search of three characters or
+// more is proposed by its runs of three, which few rows hold beside the ones that contain it.
+inline constexpr char TriplesName[] = "triples";
+
 // How many of a sample of an index's texts hold each pair of characters (as "pairs" makes them).
 struct PairCounts
 {
@@ -37,15 +42,16 @@ struct PairCounts
     int sampled = 0;
     qint64 lastKey = 0; // the table's highest key when sampled
 };
-// Counts the pairs of one sampled text.
-void countPairs(PairCounts &counts, const QString &text);
+// Counts the pairs of one sampled text, and its runs of three with `triples`.
+void countPairs(PairCounts &counts, const QString &text, bool triples = false);
 
 // The FTS5 query that proposes the rows whose columns (indexed by pairs) contain `text`: every pair
-// of characters in each of its words, or for a word of one character each token that starts with
-// it; empty when the text is white space only. With `rarity`, a long word is proposed by its rarest
-// few pairs only: reading the lists of its common pairs costs more than the rows they would rule
-// out (LIKE decides anyway).
-QString pairsQuery(const QString &text, const PairCounts *rarity = nullptr);
+// of characters in each of its words (every run of three in a longer word, with `triples`, for an
+// index by "triples"), or for a word of one character each token that starts with it; empty when
+// the text is white space only. With `rarity`, a long word is proposed by its rarest few pieces
+// only: reading the lists of its common ones costs more than the rows they would rule out (LIKE
+// decides anyway).
+QString pairsQuery(const QString &text, const PairCounts *rarity = nullptr, bool triples = false);
 
 // The sample of the index named, kept for the process; null when none was taken. The search text's
 // pairs are chosen by it, so one from another database costs speed, never a row.

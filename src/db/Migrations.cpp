@@ -599,6 +599,31 @@ bool indexLetterPairs(Transaction &transaction, QString *error)
     return true;
 }
 
+// SQLite: the goods' codes share their digit pairs across the table, so a search of a few digits
+// read most of it; their index is built again by runs of three characters too. Where an earlier
+// step already made it so, the step leaves it.
+bool indexGoodsByTriples(Transaction &transaction, QString *error)
+{
+    Database &database = transaction.database();
+    if (database.engine() != Engine::Sqlite)
+        return true;
+    QSqlQuery query(database.connection());
+    for (const TextSearchDef &search : Schema::textSearches()) {
+        if (search.tokens != TextSearchDef::Tokens::CharacterTriples)
+            continue;
+        if (!execBound(query, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                       {search.name}, error))
+            return false;
+        const bool made = query.next()
+            && query.value(0).toString().contains(
+                QStringLiteral("tokenize='%1'").arg(QLatin1String(CharTokenizer::TriplesName)));
+        query.finish();
+        if (!made && !rebuildTextSearch(transaction, search, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -640,6 +665,10 @@ int piecesAfter(const Database &database, int version)
             if (step.version == Schema::GoodsSearchStep && version >= search.version
                 && search.version < Schema::GoodsSearchStep && search.tokens == TextSearchDef::Tokens::CharacterPairs
                 && database.engine() == Engine::Sqlite)
+                pieces += TextSearchPieces;
+            // The goods built again by runs of three.
+            if (step.version == Schema::GoodsTriplesStep && version >= search.version
+                && search.tokens == TextSearchDef::Tokens::CharacterTriples && database.engine() == Engine::Sqlite)
                 pieces += TextSearchPieces;
         }
     }
@@ -732,6 +761,8 @@ const QList<Migration> &steps()
          indexContactPinyin},
         {Schema::LetterPairsStep, "the clients' names and pinyin indexed by pairs of letters on PostgreSQL",
          indexLetterPairs},
+        {Schema::GoodsTriplesStep, "the goods' codes and names indexed by runs of three characters too",
+         indexGoodsByTriples},
     };
     return all;
 }

@@ -578,7 +578,7 @@ QList<TextSearchDef> buildTextSearches()
              QStringLiteral("F_ID"),
              {QStringLiteral("F_code"), QStringLiteral("F_name"), QStringLiteral("F_pinyin")},
              Schema::GoodsSearchStep,
-             TextSearchDef::Tokens::CharacterPairs},
+             TextSearchDef::Tokens::CharacterTriples},
             // The pinyin of the contacts' names, for the client list's search by 主联系人.
             {QStringLiteral("t_linkman_pyfts"),
              QStringLiteral("t_linkman"),

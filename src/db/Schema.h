@@ -85,8 +85,10 @@ struct TextSearchDef
     QStringList columns;
     int version = 3; // the migration step that creates it
     // On SQLite: by characters, or by pairs of characters (CharTokenizer::PairsName) where every
-    // row holds nearly every character (letters of pinyin keys, digits of codes).
-    enum class Tokens { Characters, CharacterPairs };
+    // row holds nearly every character (letters of pinyin keys), or by pairs and runs of three
+    // (CharTokenizer::TriplesName) where most rows hold most pairs too (digits of codes).
+    enum class Tokens { Characters, CharacterPairs, CharacterTriples };
+    bool byPieces() const { return tokens != Tokens::Characters; }
     Tokens tokens = Tokens::Characters;
 };
 
@@ -99,6 +101,8 @@ inline constexpr int GoodsSearchStep = 18;
 inline constexpr int ContactPinyinStep = 20;
 // The step that indexes the clients' letter pairs on PostgreSQL.
 inline constexpr int LetterPairsStep = 21;
+// The step that indexes the goods by runs of three characters too, on SQLite.
+inline constexpr int GoodsTriplesStep = 22;
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();

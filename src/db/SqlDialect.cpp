@@ -143,8 +143,10 @@ QStringList SqlDialect::createTextSearch(const TextSearchDef &search) const
     const QString remove = QStringLiteral("INSERT INTO %1 (%1, rowid, %2) VALUES ('delete', old.%3, %4);")
                                .arg(search.name, columns, search.key, oldValues.join(QStringLiteral(", ")));
     // Pairs of letters are tokens that need no positions; one letter is found through its prefix index.
-    const QString tokens = search.tokens == TextSearchDef::Tokens::CharacterPairs
-        ? QStringLiteral("tokenize='%1', detail=none, prefix='1'").arg(QLatin1String(CharTokenizer::PairsName))
+    const QString tokens = search.byPieces()
+        ? QStringLiteral("tokenize='%1', detail=none, prefix='1'")
+              .arg(QLatin1String(search.tokens == TextSearchDef::Tokens::CharacterTriples ? CharTokenizer::TriplesName
+                                                                                          : CharTokenizer::PairsName))
         : QStringLiteral("tokenize='%1'").arg(QLatin1String(CharTokenizer::Name));
     return {
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content='%3', content_rowid='%4', %5)")
@@ -224,10 +226,10 @@ QString SqlDialect::containsIgnoreCase(const QString &table, const QString &colu
 QString SqlDialect::searchQuery(const TextSearchDef &search, const QStringList &columns, const QString &text,
                                 bool everyPair)
 {
-    if (search.tokens == TextSearchDef::Tokens::CharacterPairs) {
+    if (search.byPieces()) {
         const std::shared_ptr<const CharTokenizer::PairCounts> sample
             = everyPair ? nullptr : CharTokenizer::pairSample(search.name);
-        return CharTokenizer::pairsQuery(text, sample.get());
+        return CharTokenizer::pairsQuery(text, sample.get(), search.tokens == TextSearchDef::Tokens::CharacterTriples);
     }
     return CharTokenizer::phrase(columns.join(u' '), text);
 }

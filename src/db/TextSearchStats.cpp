@@ -44,8 +44,7 @@ void refreshPairSamples(Database &database, const QString &table)
     if (database.engine() != Engine::Sqlite)
         return;
     for (const TextSearchDef &search : Schema::textSearches()) {
-        if (search.tokens != TextSearchDef::Tokens::CharacterPairs
-            || search.table.compare(table, Qt::CaseInsensitive) != 0)
+        if (!search.byPieces() || search.table.compare(table, Qt::CaseInsensitive) != 0)
             continue;
         QSqlQuery query(database.connection());
         query.setForwardOnly(true);
@@ -74,7 +73,8 @@ void refreshPairSamples(Database &database, const QString &table)
                 QStringList texts;
                 for (int column = 0; column < search.columns.size(); ++column)
                     texts.append(query.value(column).toString());
-                CharTokenizer::countPairs(*sample, texts.join(u' '));
+                CharTokenizer::countPairs(*sample, texts.join(u' '),
+                                          search.tokens == TextSearchDef::Tokens::CharacterTriples);
             }
             query.finish();
             from = std::max(from + SampleRun, first + (last - first) * (run + 1) / SampleRuns);

@@ -84,6 +84,7 @@ private slots:
     void trigramIndexBuiltAgainByCharacters();
     void importOffersTheCustomFields();
     void databaseOfTheLastReleaseTakesEveryNewStep();
+    void goodsIndexBuiltAgainByTriples();
 };
 
 void TestUpgrade::upgradeTellsTheSplash()
@@ -276,6 +277,57 @@ void TestUpgrade::databaseOfTheLastReleaseTakesEveryNewStep()
     QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema), qPrintable(error));
     QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
     QCOMPARE(column(d, QStringLiteral("SELECT count(F_codeStamp) FROM SysInfo")).size(), 1);
+}
+
+// Goods indexed by pairs only, as step 21 left them: the index is built again by runs of three, its
+// triggers with it, and a few digits of a code find the goods through it.
+void TestUpgrade::goodsIndexBuiltAgainByTriples()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    Database &d = db.database();
+    if (d.engine() != Engine::Sqlite)
+        QSKIP("PostgreSQL keeps its trigram index of the goods");
+    QSqlQuery query(d.connection());
+    for (const auto &[code, name] : {std::pair {"0001234", "华信螺丝"}, std::pair {"0012345", "恒泰螺母"}})
+        QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_pinyin) VALUES (?, ?, ?)"),
+                          {QString::fromUtf8(code), QString::fromUtf8(name), QString()}));
+    const TextSearchDef *goods = Schema::textSearchOf(QStringLiteral("t_goods"), QStringLiteral("F_code"));
+    QVERIFY(goods);
+    TextSearchDef byPairs = *goods;
+    byPairs.tokens = TextSearchDef::Tokens::CharacterPairs;
+    QStringList earlier = d.dialect().dropTextSearch(*goods) + d.dialect().createTextSearch(byPairs);
+    earlier.append(QStringLiteral("DELETE FROM SchemaInfo WHERE F_Version > 21"));
+    for (const QString &statement : std::as_const(earlier))
+        QVERIFY2(execBound(query, statement), qPrintable(statement));
+    query.finish();
+
+    QString error;
+    QVERIFY2(db.context().connect(&error, AppContext::Verification::Schema), qPrintable(error));
+    QCOMPARE(Migrations::currentVersion(d), Migrations::latestVersion());
+    const QString made
+        = column(d, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = ?"), {goods->name}).value(0);
+    QVERIFY2(made.contains(QStringLiteral("tokenize='triples'")), qPrintable(made));
+
+    QVERIFY(execBound(query, QStringLiteral("INSERT INTO t_goods (F_code, F_name, F_pinyin) VALUES (?, ?, ?)"),
+                      {QStringLiteral("0123400"), QStringLiteral("长江垫片"), QString()}));
+    const QList<std::pair<QString, QStringList>> searches {
+        {QStringLiteral("1234"), {"0001234", "0012345", "0123400"}},
+        {QStringLiteral("2345"), {"0012345"}},
+        {QStringLiteral("340"), {"0123400"}},
+        {QStringLiteral("4321"), {}},
+    };
+    for (const auto &[text, expected] : searches) {
+        QVariantList params;
+        const QString sql = QStringLiteral("SELECT F_code FROM t_goods WHERE ")
+            + d.dialect().containsNameOrPinyin(QStringLiteral("t_goods"), QStringLiteral("F_name"),
+                                               QStringLiteral("F_pinyin"), text, &params, false,
+                                               {QStringLiteral("F_code")})
+            + QStringLiteral(" ORDER BY F_code");
+        QVERIFY2(sql.contains(QStringLiteral("MATCH")), qPrintable(sql));
+        QCOMPARE(column(d, sql, params), expected);
+    }
+    QVERIFY(execBound(query, QStringLiteral("INSERT INTO %1 (%1) VALUES ('integrity-check')").arg(goods->name)));
 }
 
 QTEST_MAIN(TestUpgrade)

@@ -237,6 +237,9 @@ void TestPinyinSearch::goodsPickerFindsBySound_data()
     QTest::newRow("Chinese then initials") << "螺m" << QStringList {"000002"};
     QTest::newRow("Latin name") << "steel" << QStringList {"000004"};
     QTest::newRow("code") << "03" << QStringList {"000003"};
+    QTest::newRow("code, three digits") << "003" << QStringList {"000003"};
+    QTest::newRow("code, four digits") << "0002" << QStringList {"000002"};
+    QTest::newRow("code, every digit") << "000004" << QStringList {"000004"};
     QTest::newRow("polyphonic") << "zhongxing" << QStringList {"000003"};
 }
 
@@ -350,6 +353,10 @@ void TestPinyinSearch::indexesProposeEveryMatch()
                     texts.append(word.mid(at, length));
         }
     }
+    // Pieces of the codes: a code's runs of three and more find it through the goods' index.
+    for (qsizetype i = 0; i < names.size(); ++i)
+        texts << QStringLiteral("C%1x").arg(i) << QStringLiteral("%1x").arg(i);
+    texts << QStringLiteral("024") << QStringLiteral("2024") << QStringLiteral("024年") << QStringLiteral("eel 板");
     texts.removeDuplicates();
     // The sample is the process's, taken again for a table of another size.
     for (const TextSearchDef &search : Schema::textSearches())
