@@ -114,20 +114,34 @@ int main(int argc, char *argv[])
         // as the list reads it on its background reader. The pinyin beside the Chinese it stands for.
         ClientFilter filter;
         filter.searchField = ClientFilter::Name;
-        // The list of the typed text as the window sets it up.
+        const auto probeOf = [&](const QString &text) {
+            return TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"), QStringLiteral("F_name"), text,
+                                                 QStringLiteral("F_pinyin"));
+        };
+        // The list of the typed text as the window sets it up; the count it reads from the search
+        // indexes alone, where it does.
+        SqlCondition indexedCount;
         const auto searchFor = [&](SqlListModel &list, const QString &text) {
             filter.searchText = text;
+            filter.commonText = TextSearchStats::isCommonNameOrPinyin(
+                database, QStringLiteral("t_client"), QStringLiteral("F_name"), QStringLiteral("F_pinyin"), text);
             const SqlCondition typed = ClientQuery::RefreshClientList(database.dialect(), session, filter);
             const std::optional<SqlCondition> counted
                 = ClientQuery::CountedClientList(database.dialect(), session, filter);
             list.setTable(QStringLiteral("t_client"));
             list.setStatement(typed.sql, typed.params);
             std::optional<SqlListModel::TotalsChoice> choice;
+            indexedCount = {};
             if (counted)
-                if (const auto probe = TextSearchStats::fewRowsProbe(database, QStringLiteral("t_client"),
-                                                                     ClientQuery::containsColumnOf(filter.searchField),
-                                                                     filter.searchText, QStringLiteral("F_pinyin")))
-                    choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
+                if (const auto probe = probeOf(text)) {
+                    choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit, {}, {}};
+                    if (probe->exact)
+                        if (const auto count = ClientQuery::IndexedCount(session, filter, *probe->exact)) {
+                            choice->countSql = count->sql;
+                            choice->countParams = count->params;
+                            indexedCount = *count;
+                        }
+                }
             if (counted)
                 list.setTotalsStatement(counted->sql, counted->params, choice);
             return std::pair {typed, counted};
@@ -171,7 +185,10 @@ int main(int argc, char *argv[])
             coldFloor->run(firstScreen(coldSearch), coldSearch.parameters());
             const double rawFirst = double(cold.nsecsElapsed()) / 1e6;
             cold.start();
-            coldFloor->run(plainCount(typed), typed.params);
+            if (indexedCount.sql.isEmpty())
+                coldFloor->run(plainCount(typed), typed.params);
+            else
+                coldFloor->run(indexedCount.sql, indexedCount.params);
             const double rawCount = double(cold.nsecsElapsed()) / 1e6;
             report("cold: 信, first screen", size, coldFirst, rawFirst, 0);
             report("cold: 信, count", coldSearch.totalCount(), coldCount, rawCount, 300);
@@ -190,9 +207,20 @@ int main(int argc, char *argv[])
             const double count = medianMs([&] { waitForCount(search); }, 3);
             const QByteArray countTitle = QStringLiteral("typed %1, count").arg(typedText).toUtf8();
             report(countTitle.constData(), search.totalCount(), count,
-                   medianMs([&] { floor->run(plainCount(typed), typed.params); }, 3), 100);
+                   medianMs(
+                       [&] {
+                           if (indexedCount.sql.isEmpty())
+                               floor->run(plainCount(typed), typed.params);
+                           else
+                               floor->run(indexedCount.sql, indexedCount.params);
+                       },
+                       3),
+                   100);
             floor->printPlan(typedText + QStringLiteral(" count by reading the list"), plainCount(typed), typed.params);
-            if (counted)
+            if (!indexedCount.sql.isEmpty())
+                floor->printPlan(typedText + QStringLiteral(" count from the search indexes alone"), indexedCount.sql,
+                                 indexedCount.params);
+            else if (counted)
                 floor->printPlan(typedText + QStringLiteral(" count through the search index"), plainCount(*counted),
                                  counted->params);
         }

@@ -243,8 +243,14 @@ bool ClientListPanel::RefreshClientList()
             m_context.database(), QStringLiteral("t_client"), ClientQuery::containsColumnOf(shown.searchField),
             shown.searchText.trimmed(),
             shown.searchField == ClientFilter::Name ? QLatin1String(Pinyin::KeyColumn) : QLatin1String());
-        if (probe)
-            choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit};
+        if (probe) {
+            choice = SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit, {}, {}};
+            if (probe->exact)
+                if (const auto count = ClientQuery::IndexedCount(m_context.session(), shown, *probe->exact)) {
+                    choice->countSql = count->sql;
+                    choice->countParams = count->params;
+                }
+        }
     }
     return openStatement(ClientQuery::RefreshClientList(dialect, m_context.session(), shown), counted, choice);
 }

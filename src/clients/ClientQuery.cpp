@@ -178,6 +178,27 @@ std::optional<SqlCondition> CountedClientList(const SqlDialect &dialect, const S
     return RefreshClientList(dialect, session, indexed);
 }
 
+std::optional<SqlCondition> IndexedCount(const Session &session, const ClientFilter &filter,
+                                         const SqlDialect::Proposal &exact)
+{
+    if (containsColumnOf(filter.searchField).isEmpty() || !salesmanRestriction(session).sql.isEmpty()
+        || (!filter.industryPath.isEmpty() && filter.industryPath != QStringLiteral("\\\\"))
+        || !filter.listValue.isEmpty())
+        return std::nullopt;
+    SqlCondition count {QStringLiteral("SELECT count(*) FROM (%1) AS found").arg(exact.sql), exact.params};
+    if (filter.includeDisabled)
+        return count;
+    // The clients in use are the ones found less the few that are not, read from the flag's index
+    // (a flag is one or the other), not by looking up every client found.
+    count.sql
+        = QStringLiteral(
+              "SELECT (%1) - (SELECT count(*) FROM t_client WHERE (F_useFlag > ? OR F_useFlag < ?) AND +F_ID IN (%2))")
+              .arg(count.sql, exact.sql);
+    count.params << false << false;
+    count.params += exact.params;
+    return count;
+}
+
 SqlCondition AdvancedSearch(const SqlDialect &dialect, const Session &session, const ClientSearch &search)
 {
     SqlCondition statement {QStringLiteral("select * from t_client where (1=1) "), {}};

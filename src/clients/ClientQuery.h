@@ -2,6 +2,7 @@
 
 #include "ClientSearch.h"
 #include "core/SalesmanRestriction.h"
+#include "db/SqlDialect.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,12 @@ SqlCondition RefreshClientList(const SqlDialect &dialect, const Session &session
 // counted, the same clients are found sooner through the search index.
 std::optional<SqlCondition> CountedClientList(const SqlDialect &dialect, const Session &session,
                                               const ClientFilter &filter);
+
+// The list's count from `exact`, the rows the search indexes give for the text (each once, and no
+// others), without reading a client, where the filter narrows by nothing but the text and whether
+// the client is in use; nothing otherwise. A disabled client is looked up through its flag's index.
+std::optional<SqlCondition> IndexedCount(const Session &session, const ClientFilter &filter,
+                                         const SqlDialect::Proposal &exact);
 
 // "select * from t_client where (1=1) " with the operator's restriction and the advanced search's
 // conditions; the dates' upper bounds never take in the undated rows (stored as 1900-08-14).

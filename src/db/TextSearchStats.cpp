@@ -141,8 +141,18 @@ std::optional<RowsProbe> fewRowsProbe(Database &database, const QString &table, 
     if (!execBound(query, QStringLiteral("SELECT max(rowid) FROM %1").arg(table)) || !query.next())
         return std::nullopt;
     const qint64 limit = std::max<qint64>(query.value(0).toLongLong() / FewRowsShare, CommonRows);
-    return RowsProbe {QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal->sql),
-                      proposal->params + QVariantList {limit}, limit};
+    RowsProbe probe {QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?) AS found").arg(proposal->sql),
+                     proposal->params + QVariantList {limit}, limit, std::nullopt};
+    // One character is a token of the index by characters, and for the pinyin the start of a pair
+    // or a word's last letter alone: the indexes hold exactly the rows LIKE finds.
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() == 1 && !QChar::isSpace(characters.first())) {
+        if (pinyinColumn.isEmpty())
+            probe.exact = proposal;
+        else
+            probe.exact = database.dialect().proposedByIndexes(table, column, pinyinColumn, text, {}, false);
+    }
+    return probe;
 }
 
 } // namespace TextSearchStats

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include "SqlDialect.h"
+
 #include <optional>
 
 class Database;
@@ -41,6 +43,9 @@ struct RowsProbe
     QString sql;
     QVariantList params;
     qint64 limit = 0;
+    // For a text of one character, which the indexes find exactly (each row that holds it, and no
+    // other): the statement of its rows, each once, to be counted without reading a row.
+    std::optional<SqlDialect::Proposal> exact;
 };
 // With `pinyinColumn`, the rows whose pinyin the text may stand for are counted too, as a search of
 // containsNameOrPinyin finds them.

@@ -423,6 +423,17 @@ bool SqlListModel::refreshTotals()
     QSqlQuery query(m_database.connection());
     query.setForwardOnly(true);
     bool alternative = !m_totalsSql.isEmpty();
+    if (alternative && m_totalsChoice && !m_totalsChoice->countSql.isEmpty()) {
+        totalsStatement(&m_summed, false); // tells which columns are summed
+        if (m_summed.isEmpty()) {
+            emit statementRun(m_totalsChoice->countSql);
+            if (!execBound(query, m_totalsChoice->countSql, m_totalsChoice->countParams, &m_lastError) || !query.next())
+                return false;
+            applyTotals({query.value(0)});
+            return true;
+        }
+        m_summed.clear();
+    }
     if (alternative && m_totalsChoice) {
         emit statementRun(m_totalsChoice->sql);
         if (!execBound(query, m_totalsChoice->sql, m_totalsChoice->params, &m_lastError) || !query.next())
@@ -456,6 +467,10 @@ void SqlListModel::requestTotals()
         readTotals(ticket, !m_totalsSql.isEmpty());
         return;
     }
+    if (m_summed.isEmpty() && !m_totalsChoice->countSql.isEmpty()) {
+        runTotals(ticket, m_totalsChoice->countSql, m_totalsChoice->countParams);
+        return;
+    }
     // The choice first, on the same reader; a refresh meanwhile drops its answer with the ticket.
     const qint64 below = m_totalsChoice->below;
     m_database.background().run(this, m_totalsChoice->sql, m_totalsChoice->params,
@@ -469,8 +484,11 @@ void SqlListModel::requestTotals()
 void SqlListModel::readTotals(quint64 ticket, bool alternative)
 {
     m_summed.clear();
-    const QString sql = totalsStatement(&m_summed, alternative);
-    const QVariantList &params = alternative ? m_totalsParams : m_params;
+    runTotals(ticket, totalsStatement(&m_summed, alternative), alternative ? m_totalsParams : m_params);
+}
+
+void SqlListModel::runTotals(quint64 ticket, const QString &sql, const QVariantList &params)
+{
     m_database.background().run(this, sql, params, [this, ticket](const BackgroundReader::Result &result) {
         if (ticket != m_totalsTicket)
             return;

@@ -53,6 +53,10 @@ public:
         QString sql;
         QVariantList params;
         qint64 below = 0;
+        // A statement of the list's count alone, read instead when no column is summed; empty
+        // when there is none.
+        QString countSql;
+        QVariantList countParams;
     };
     // The same rows chosen another way, for their count and sums only: a search that reads the table
     // in the list's order fills its first screen soonest, and is counted sooner through an index,
@@ -189,6 +193,8 @@ private:
     QString totalsStatement(QList<SummedColumn> *summed, bool alternative) const;
     // Reads the totals on the background reader under `ticket`.
     void readTotals(quint64 ticket, bool alternative);
+    // The totals read by `sql` on the background reader, shown unless another was asked for since.
+    void runTotals(quint64 ticket, const QString &sql, const QVariantList &params);
     void resolveKinds();
 
     Database &m_database;

@@ -6,10 +6,12 @@
 #include "records/ClientSummary.h"
 #include "support/ClientGenerator.h"
 #include "support/TestDatabase.h"
+#include "support/UserInput.h"
 #include "widgets/DataGrid.h"
 #include "widgets/SqlListModel.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -90,6 +92,7 @@ private slots:
     void deleteKeyInSearchTextDeletesNothing();
     void countFollowsTheList();
     void oneKeystrokeOneRefresh();
+    void commonCharacterCountedFromTheIndexes();
     void changeOfOperatorNarrowsTheList();
     void clientSummary();
     void treeAndListNarrowTheList();
@@ -262,6 +265,40 @@ void TestWorkspace::oneKeystrokeOneRefresh()
     QTRY_COMPARE(count->text(), QStringLiteral("客户总数： 111 个"));
     QCOMPARE(shown, QList<qint64> {111});
     QCOMPARE(w.clients().currentClientNumber(), 22); // C20
+    QVERIFY(w.db.prompter().messages.isEmpty());
+}
+
+// One character in most clients: the count comes from the search indexes alone, less the clients
+// no longer in use, and with them once 包含已停用 is ticked; the same number reading every client
+// gives.
+void TestWorkspace::commonCharacterCountedFromTheIndexes()
+{
+    Workspace w;
+    QVERIFY(w.db.isReady());
+    QString error;
+    QVERIFY2(generatePlainClients(w.db.database(), 6000, &error, 3), qPrintable(error)); // names N0..N996
+    QVERIFY(w.db.data().RunSQL(
+        QStringLiteral("UPDATE t_client SET F_useFlag = ? WHERE F_cltID IN (5, 600, 3000, 5999)"), {true}));
+    QVERIFY(w.open());
+    const auto expected = [&](bool disabledToo) {
+        return w.db.data()
+            .GetIntValue(QStringLiteral("SELECT count(*) FROM t_client WHERE (F_name LIKE '%n%' OR F_pinyin LIKE "
+                                        "'%n%')")
+                             + (disabledToo ? QString() : QStringLiteral(" AND F_useFlag = ?")),
+                         disabledToo ? QVariantList {} : QVariantList {false})
+            .value_or(-1);
+    };
+    QVERIFY(expected(true) >= 6000);
+    auto *count = w.window->findChild<QLabel *>(QStringLiteral("lblCLTnum"));
+    auto *search = w.window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    QVERIFY(chooseWithMouse(w.window->findChild<QComboBox *>(QStringLiteral("ComboBox1")), QStringLiteral("客户名称")));
+    QTest::mouseClick(search, Qt::LeftButton);
+    QTest::keyClick(search, 'N');
+    QTRY_COMPARE(count->text(), QStringLiteral("客户总数： %1 个").arg(expected(false)));
+    QCOMPARE(expected(true) - expected(false), 4);
+
+    QTest::mouseClick(w.window->findChild<QCheckBox *>(QStringLiteral("cbUseFlag")), Qt::LeftButton);
+    QTRY_COMPARE(count->text(), QStringLiteral("客户总数： %1 个").arg(expected(true)));
     QVERIFY(w.db.prompter().messages.isEmpty());
 }
 
