@@ -17,9 +17,12 @@ namespace {
 // Streamed rows go to the server in pieces of about this size.
 constexpr qsizetype SendAt = 64 * 1024;
 
+// The server's own words for a refused statement, without the context that follows them (a
+// refused COPY quotes the whole row there); the connection's for a failure of its own.
 QString messageOf(PGconn *connection, const PGresult *result)
 {
-    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
+    const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char *message = primary ? primary : result ? PQresultErrorMessage(result) : PQerrorMessage(connection);
     return QString::fromUtf8(message).trimmed();
 }
 
