@@ -3,7 +3,7 @@
 # under the build's bench cache (a million clients take minutes to generate), started for the run
 # and stopped after it. Each bench prints its figures beside the same statements through libpq.
 # Needs root (the cluster runs as postgres). Arguments after the build folder go to every bench
-# (a size; the import takes sizes and --repeats N).
+# (a size, which each of them takes).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)
