@@ -1,7 +1,7 @@
 // The goods picker over 1,000,000 goods (or the count given): opening it (its first screen of the
 // whole catalogue), searches typed key by key as Chinese, pinyin and codes, the category filter and
-// a search after 200 picks, each beside the same statement run directly through the SQLite C API,
-// with the plan SQLite chose.
+// a search after 200 picks, each beside the same statement run directly through the engine's C
+// library (SQLite's, or libpq with VARNEL_BENCH_ENGINE=postgres), with the plan the engine chose.
 #include "core/AppContext.h"
 #include "db/Pinyin.h"
 #include "db/SqlExec.h"
@@ -20,15 +20,14 @@
 #include <QTableView>
 
 #include "BenchTools.h"
-
-#include <sqlite3.h>
+#include "EngineFloor.h"
 
 #include <cstdio>
 
 namespace {
 
+using BenchTools::EngineFloor;
 using BenchTools::medianMs;
-using BenchTools::rawRun;
 
 constexpr double Limit = 50;
 
@@ -74,11 +73,11 @@ bool generateGoods(Database &database, qint64 count)
 }
 
 // The picker's current statement with its first page, as the raw yardstick runs it.
-void rawFirstScreen(sqlite3 *raw, const SqlListModel &model)
+void rawFirstScreen(EngineFloor &raw, const SqlListModel &model)
 {
     QVariantList params = model.parameters();
     params << SqlListModel::PageSize << 0;
-    rawRun(raw, model.orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?"), params);
+    raw.run(model.orderedStatement() + QStringLiteral(" LIMIT ? OFFSET ?"), params);
 }
 
 struct Typed
@@ -95,9 +94,14 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
 
-    // Kept beside the benchmark: a million goods take minutes to make. Opening upgrades it.
-    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/goods-%1").arg(size);
+    // Kept beside the benchmark (per engine): a million goods take minutes to make. Opening
+    // upgrades it.
+    const QString name = QStringLiteral("goods-%1").arg(size);
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/") + name
+        + (BenchTools::onPostgres() ? QStringLiteral("-pg") : QString());
     QDir().mkpath(home);
+    if (BenchTools::onPostgres() && !BenchTools::usePostgres(home, name))
+        return 1;
     ScriptedPrompter prompter;
     FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
     AppContext context(home, prompter, clock);
@@ -115,14 +119,18 @@ int main(int argc, char *argv[])
         }
         std::printf("%lld goods generated in %.0f s\n", static_cast<long long>(size), double(made.elapsed()) / 1000);
     }
-    // With the program's collation and tokenizers, so it runs the picker's own statements.
-    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
-    if (!raw)
+    // The server plans from its statistics: fresh ones, as a working database has them.
+    if (BenchTools::onPostgres())
+        QSqlQuery(context.database().connection()).exec(QStringLiteral("ANALYZE t_goods"));
+    // On SQLite with the program's collation and tokenizers, so it runs the picker's own statements.
+    const std::unique_ptr<EngineFloor> floor = EngineFloor::open(context.database().settings());
+    if (!floor)
         return 1;
+    EngineFloor &raw = *floor;
 
     std::printf("%lld goods; ms, medians; ours = the picker's search as a keystroke runs it (the choice of index "
-                "or reading in order, and the first screen); raw = its statement through the SQLite C API\n\n",
-                static_cast<long long>(size));
+                "or reading in order, and the first screen); raw = its statement through the %s\n\n",
+                static_cast<long long>(size), raw.name());
     std::printf("| %-26s | %-14s | %8s | %8s | %6s | <=%.0fms |\n", "measure", "typed", "ours", "raw", "ratio", Limit);
     std::printf("|----------------------------|----------------|----------|----------|--------|--------|\n");
     const auto none = [](const QVariantMap &) {
@@ -155,6 +163,8 @@ int main(int argc, char *argv[])
         {"full pinyin", "luosi"},
         {"mixed", "华信ls"},
         {"code", "0999"},
+        {"code fragment", "1234"},
+        {"code fragment", "5678"},
         {"name and model", "轴承 型号99"},
         {"rare pinyin", "zltx"},
         {"absent", "qqqq"},
@@ -194,7 +204,6 @@ int main(int argc, char *argv[])
 
     std::printf("\nPlans\n");
     for (const Shown &shown : plans)
-        BenchTools::printPlan(raw, shown.title, shown.sql, shown.params);
-    sqlite3_close(raw);
+        raw.printPlan(shown.title, shown.sql, shown.params);
     return 0;
 }

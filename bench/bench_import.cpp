@@ -2,8 +2,10 @@
 // given): the file imported through ClientImport as 完成 and --import run it (sheet read, mapping,
 // checks, matching, one transaction), beside the floor: the same file read by XlsxReader and
 // inserted through the SQLite C API with one prepared statement in one transaction, each into a new
-// database with the program's schema. Then the wizard's preview of the largest file: the time to
-// its first screen, the rows it holds and the memory it takes.
+// database with the program's schema. With VARNEL_BENCH_ENGINE=postgres the database is a new one
+// on the server libpq's environment names, and the floor loads the rows through libpq with COPY in
+// one transaction. Then the wizard's preview of the largest file: the time to its first screen, the
+// rows it holds and the memory it takes.
 #include "core/AppContext.h"
 #include "core/Clock.h"
 #include "db/CharTokenizer.h"
@@ -13,6 +15,7 @@
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportMapping.h"
 #include "maintenance/ImportPreview.h"
+#include "maintenance/ImportValues.h"
 #include "maintenance/SheetSource.h"
 #include "maintenance/XlsxReader.h"
 
@@ -20,11 +23,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include "BenchTools.h"
 
+#include <libpq-fe.h>
 #include <xlsxwriter.h>
 
 #include <cstdio>
@@ -135,13 +140,61 @@ bool makeWorkbook(const QString &file, long long rows)
     return QFile::rename(partial, file);
 }
 
+// The columns of the generated file as the stored mapping pairs them, in the order of Titles.
+const char *const FileColumns[]
+    = {"F_code",  "F_name",    "F_type",     "F_hangye",   "F_laiyuan", "F_country",   "F_province",
+       "F_city",  "F_address", "F_postcode", "F_phone",    "F_fax",     "F_movephone", "F_homepage",
+       "F_email", "F_enrol",   "F_khbank",   "F_bankcode", "F_good",    "F_xuqiu"};
+
+// On PostgreSQL the database file's name names a database on the server instead.
+QString postgresName(const QString &file)
+{
+    return QStringLiteral("varnel_bench_") + QFileInfo(file).completeBaseName().replace(u'-', u'_');
+}
+
+ConnectionSettings settingsOf(const QString &file)
+{
+    return onPostgres() ? ConnectionSettings::postgres(postgresName(file)) : ConnectionSettings::sqlite(file);
+}
+
+// Runs one statement on the server's maintenance database (CREATE and DROP DATABASE).
+bool onServer(const QString &sql)
+{
+    const QString connection = QStringLiteral("bench-admin");
+    bool ok = false;
+    {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+        admin.setDatabaseName(qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres")));
+        QSqlQuery query(admin);
+        ok = admin.open() && query.exec(sql);
+        if (!ok)
+            std::fprintf(stderr, "%s: %s %s\n", qPrintable(sql), qPrintable(admin.lastError().text()),
+                         qPrintable(query.lastError().text()));
+        query.finish();
+        admin.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ok;
+}
+
+void removeDatabase(const QString &file)
+{
+    if (onPostgres()) {
+        onServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(postgresName(file)));
+        return;
+    }
+    for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + part);
+}
+
 // A new database with the program's schema and reference rows, as a first start makes it.
 bool newDatabase(Database &database, const QString &file)
 {
-    for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(file + part);
-    if (!database.open(ConnectionSettings::sqlite(file), Database::Missing::Create)
-        || !Migrations::migrate(database).ok()) {
+    removeDatabase(file);
+    if (onPostgres()
+        && !onServer(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(postgresName(file))))
+        return false;
+    if (!database.open(settingsOf(file), Database::Missing::Create) || !Migrations::migrate(database).ok()) {
         std::fprintf(stderr, "setup failed: %s\n", qPrintable(database.lastError()));
         return false;
     }
@@ -201,8 +254,12 @@ double importOnce(const QString &workbook, const QString &databaseFile, long lon
 // The floor: the sheet parsed by XlsxReader and inserted with one prepared statement in one
 // transaction. `bulk`: as a bulk load does it, a large page cache and the secondary indexes dropped
 // first and created again before the commit; otherwise every index kept up row by row.
+double postgresFloorOnce(const QString &workbook, const QString &databaseFile, long long rows, bool copy);
+
 double floorOnce(const QString &workbook, const QString &databaseFile, long long rows, bool bulk)
 {
+    if (onPostgres())
+        return postgresFloorOnce(workbook, databaseFile, rows, bulk);
     {
         Database database;
         if (!newDatabase(database, databaseFile))
@@ -276,6 +333,196 @@ double floorOnce(const QString &workbook, const QString &databaseFile, long long
         return -1;
     }
     sqlite3_close(raw);
+    return ms;
+}
+
+// A statement through libpq that must succeed; false with the reason printed.
+bool pgRun(PGconn *connection, const char *sql, ExecStatusType expected = PGRES_COMMAND_OK)
+{
+    PGresult *result = PQexec(connection, sql);
+    const bool ok = PQresultStatus(result) == expected;
+    if (!ok)
+        std::fprintf(stderr, "%s: %s\n", sql, PQresultErrorMessage(result));
+    PQclear(result);
+    return ok;
+}
+
+// A value as COPY's text format takes it: \N for null, and the separators escaped.
+void appendCopyText(QByteArray &line, const QVariant &value)
+{
+    if (value.isNull()) {
+        line += "\\N";
+        return;
+    }
+    QByteArray text;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        text = value.toBool() ? "t" : "f";
+        break;
+    case QMetaType::QDate:
+        text = value.toDate().toString(Qt::ISODate).toUtf8();
+        break;
+    default:
+        text = value.toString().toUtf8();
+    }
+    for (const char c : std::as_const(text)) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
+// The floor on PostgreSQL: the sheet parsed by XlsxReader and every column the import writes
+// (the file's, the number, the names' pinyin, the day's dates and the empty values of the rest)
+// loaded through libpq in one transaction, every index kept. `copy`: with COPY ... FROM STDIN, the
+// fastest plain way; otherwise one prepared INSERT per row.
+double postgresFloorOnce(const QString &workbook, const QString &databaseFile, long long rows, bool copy)
+{
+    {
+        Database database;
+        if (!newDatabase(database, databaseFile))
+            return -1;
+    }
+    // Each column of the table and where its value comes from: a cell of the file, or one value for
+    // every row.
+    const TableDef *table = Schema::table(QStringLiteral("t_client"));
+    const QVariant today = QDate(2026, 12, 13);
+    QStringList names;
+    QList<int> cellOf;
+    QVariantList constant;
+    int numberColumn = -1;
+    int pinyinColumn = -1;
+    for (const ColumnDef &column : table->columns) {
+        if (column.type == ColumnType::Counter)
+            continue;
+        int cell = -1;
+        for (int c = 0; c < Columns; ++c)
+            if (column.name.compare(QLatin1String(FileColumns[c]), Qt::CaseInsensitive) == 0)
+                cell = c;
+        if (column.name == u"F_cltID")
+            numberColumn = int(names.size());
+        if (column.name == QLatin1String(Pinyin::KeyColumn))
+            pinyinColumn = int(names.size());
+        names.append(column.name);
+        cellOf.append(cell);
+        const bool stamped = column.name == u"F_editdate" || column.name == u"F_date";
+        constant.append(stamped ? today : ImportValues::emptyValue(column));
+    }
+
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = cpuMs();
+    const QByteArray conninfo = "dbname=" + postgresName(databaseFile).toUtf8();
+    PGconn *connection = PQconnectdb(conninfo.constData());
+    const auto failed = [&connection](const char *what) {
+        std::fprintf(stderr, "floor: %s %s\n", what, PQerrorMessage(connection));
+        PQfinish(connection);
+        return -1;
+    };
+    if (PQstatus(connection) != CONNECTION_OK)
+        return failed("no connection");
+    if (!pgRun(connection, "BEGIN"))
+        return failed("BEGIN");
+    const QByteArray columnList = names.join(QStringLiteral(", ")).toUtf8();
+    if (copy) {
+        const QByteArray sql = "COPY t_client (" + columnList + ") FROM STDIN";
+        if (!pgRun(connection, sql.constData(), PGRES_COPY_IN))
+            return failed("COPY");
+    } else {
+        QStringList marks;
+        for (qsizetype i = 1; i <= names.size(); ++i)
+            marks.append(QStringLiteral("$%1").arg(i));
+        const QByteArray sql
+            = "INSERT INTO t_client (" + columnList + ") VALUES (" + marks.join(QStringLiteral(", ")).toUtf8() + ")";
+        PGresult *prepared = PQprepare(connection, "row", sql.constData(), 0, nullptr);
+        const bool ok = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+        PQclear(prepared);
+        if (!ok)
+            return failed("PREPARE");
+    }
+    XlsxReader reader;
+    QString error;
+    long long written = 0;
+    QByteArray buffer;
+    QVariantList values(names.size());
+    std::vector<QByteArray> texts(std::size_t(names.size()));
+    std::vector<const char *> pointers(std::size_t(names.size()));
+    const bool read = reader.open(workbook, &error)
+        && reader.streamSheet(
+            0,
+            [&](XlsxRow &&row) {
+                if (row.row == 0)
+                    return true;
+                for (qsizetype c = 0; c < names.size(); ++c)
+                    values[c] = cellOf.at(c) >= 0 ? QVariant(row.value(cellOf.at(c)).toString()) : constant.at(c);
+                values[numberColumn] = qint64(row.row);
+                if (pinyinColumn >= 0)
+                    values[pinyinColumn] = Pinyin::keyOf(row.value(1).toString());
+                ++written;
+                if (copy) {
+                    for (qsizetype c = 0; c < names.size(); ++c) {
+                        if (c > 0)
+                            buffer += '\t';
+                        appendCopyText(buffer, values.at(c));
+                    }
+                    buffer += '\n';
+                    if (buffer.size() < 256 * 1024)
+                        return true;
+                    const bool sent = PQputCopyData(connection, buffer.constData(), int(buffer.size())) == 1;
+                    buffer.clear();
+                    return sent;
+                }
+                for (qsizetype c = 0; c < names.size(); ++c) {
+                    texts[std::size_t(c)].clear();
+                    appendCopyText(texts[std::size_t(c)], values.at(c)); // plain text: no separator in it
+                    pointers[std::size_t(c)] = values.at(c).isNull() ? nullptr : texts[std::size_t(c)].constData();
+                }
+                PGresult *result
+                    = PQexecPrepared(connection, "row", int(names.size()), pointers.data(), nullptr, nullptr, 0);
+                const bool inserted = PQresultStatus(result) == PGRES_COMMAND_OK;
+                if (!inserted)
+                    std::fprintf(stderr, "floor insert: %s\n", PQresultErrorMessage(result));
+                PQclear(result);
+                return inserted;
+            },
+            &error);
+    if (copy) {
+        if (read && !buffer.isEmpty() && PQputCopyData(connection, buffer.constData(), int(buffer.size())) != 1)
+            return failed("COPY data");
+        if (PQputCopyEnd(connection, read ? nullptr : "file not read") != 1)
+            return failed("COPY end");
+        bool copied = true;
+        while (PGresult *result = PQgetResult(connection)) {
+            if (PQresultStatus(result) != PGRES_COMMAND_OK) {
+                std::fprintf(stderr, "floor COPY: %s\n", PQresultErrorMessage(result));
+                copied = false;
+            }
+            PQclear(result);
+        }
+        if (!copied)
+            return failed("COPY");
+    }
+    const bool committed = read && pgRun(connection, "COMMIT");
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    lastCpu = cpuMs() - cpu;
+    PQfinish(connection);
+    if (!committed || written != rows) {
+        std::fprintf(stderr, "floor wrote %lld of %lld rows: %s\n", written, rows, qPrintable(error));
+        return -1;
+    }
     return ms;
 }
 
@@ -400,13 +647,21 @@ int main(int argc, char *argv[])
                 return 1;
         return 0;
     }
-    std::printf(
-        "client import of a 20-column .xlsx into a new database, ms; floor = XlsxReader + SQLite C API, one "
-        "prepared insert in one transaction, page cache raised and the secondary indexes built at the end; "
-        "floor, plain = the same keeping every index row by row; ratio = median / floor's median; limit "
-        "%.0f ms per 1,000,000 rows (pro rata), and %.1fx the floor; cpu = the process's CPU time (median), as the "
-        "machine is shared\n\n",
-        LimitPerMillion, RatioLimit);
+    if (onPostgres())
+        std::printf("client import of a 20-column .xlsx into a new PostgreSQL database, ms; floor = XlsxReader + "
+                    "libpq, every column the import writes loaded with COPY ... FROM STDIN in one transaction, every "
+                    "index kept; floor, plain = the same with one prepared INSERT per row; ratio = median / floor's "
+                    "median, goal 1.0; limit %.0f ms per 1,000,000 rows (pro rata); cpu = this process's CPU time "
+                    "(median; the server's is not in it)\n\n",
+                    LimitPerMillion);
+    else
+        std::printf(
+            "client import of a 20-column .xlsx into a new database, ms; floor = XlsxReader + SQLite C API, one "
+            "prepared insert in one transaction, page cache raised and the secondary indexes built at the end; "
+            "floor, plain = the same keeping every index row by row; ratio = median / floor's median; limit "
+            "%.0f ms per 1,000,000 rows (pro rata), and %.1fx the floor; cpu = the process's CPU time (median), as "
+            "the machine is shared\n\n",
+            LimitPerMillion, RatioLimit);
     std::printf("| %-9s | %-15s | %9s | %9s | %9s | %9s | %5s | %6s |\n", "rows", "what", "min", "median", "max", "cpu",
                 "ratio", "/limit");
     std::printf("|-----------|-----------------|-----------|-----------|-----------|-----------|-------|--------|\n");
@@ -467,8 +722,7 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         pinyinCosts.append(
             {rows, spread(ours).median / spread(noPinyin).median, spread(oursCpu).median / spread(noPinyinCpu).median});
-        for (const QString &part : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-            QFile::remove(databaseFile + part);
+        removeDatabase(databaseFile);
     }
     std::printf("\nKeeping the names' pinyin (written and indexed) against none, medians; limit %.2fx\n\n",
                 PinyinLimit);

@@ -1,7 +1,8 @@
 // The sales query at 1,000,000 sales documents (two lines each, 50,000 clients): 查询 with this
 // month's shipping dates (the window's default), then with a goods name and a client name added,
 // each from the key press to the painted first screen, beside the same statement run directly
-// through the SQLite C API; the count of the result; the query plans.
+// through the engine's C library (SQLite's, or libpq with VARNEL_BENCH_ENGINE=postgres); the count of
+// the result; the query plans.
 #include "core/AppContext.h"
 #include "db/ChineseCollation.h"
 #include "db/Transaction.h"
@@ -23,17 +24,14 @@
 #include <QTest>
 
 #include "BenchTools.h"
-
-#include <sqlite3.h>
+#include "EngineFloor.h"
 
 #include <cstdio>
 
 namespace {
 
 using BenchTools::medianMs;
-using BenchTools::printPlan;
 using BenchTools::rawParams;
-using BenchTools::rawRun;
 using BenchTools::waitUntil;
 
 constexpr double Limit = 100;
@@ -102,9 +100,14 @@ int main(int argc, char *argv[])
     const qint64 size = argc > 1 ? QString::fromLatin1(argv[1]).toLongLong() : 1000000;
     const qint64 clients = 50000;
 
-    // A home kept beside the benchmark per size: two million lines take minutes to generate.
-    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/sales-%1").arg(size);
+    // A home kept beside the benchmark per size (and engine): two million lines take minutes to
+    // generate.
+    const QString cacheName = QStringLiteral("sales-%1").arg(size);
+    const QString home = QCoreApplication::applicationDirPath() + QStringLiteral("/cache/") + cacheName
+        + (BenchTools::onPostgres() ? QStringLiteral("-pg") : QString());
     QDir().mkpath(home);
+    if (BenchTools::onPostgres() && !BenchTools::usePostgres(home, cacheName))
+        return 1;
     ScriptedPrompter prompter;
     FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(9, 30)));
     AppContext context(home, prompter, clock);
@@ -125,9 +128,11 @@ int main(int argc, char *argv[])
         QSqlQuery analyze(context.database().connection());
         analyze.exec(QStringLiteral("ANALYZE"));
     }
-    sqlite3 *raw = BenchTools::openRaw(context.database().settings().sqliteFile);
-    if (!raw)
+    const std::unique_ptr<BenchTools::EngineFloor> floor = BenchTools::EngineFloor::open(context.database().settings());
+    if (!floor)
         return 1;
+    std::printf("%lld sales documents; raw = the same statement through the %s\n\n", static_cast<long long>(size),
+                floor->name());
 
     SalesQueryWindow window(context);
     window.show();
@@ -167,11 +172,11 @@ int main(int argc, char *argv[])
             = QStringLiteral("SELECT count(*), sum(F_totalprice) FROM (%1) AS list_rows").arg(model->statement());
         const QVariantList countParams = rawParams(model->parameters());
         report(what + QStringLiteral(" 首屏"), model->totalCount(), std::min(ours, first),
-               medianMs([&] { rawRun(raw, firstScreen, params); }));
+               medianMs([&] { floor->run(firstScreen, params); }));
         report(what + QStringLiteral(" 记录数"), model->totalCount(), untilCounted,
-               medianMs([&] { rawRun(raw, count, countParams); }, 3), 1000);
-        printPlan(raw, what + QStringLiteral(" first screen"), firstScreen, params);
-        printPlan(raw, what + QStringLiteral(" count"), count, countParams);
+               medianMs([&] { floor->run(count, countParams); }, 3), 1000);
+        floor->printPlan(what + QStringLiteral(" first screen"), firstScreen, params);
+        floor->printPlan(what + QStringLiteral(" count"), count, countParams);
     };
     measure(QStringLiteral("本月发货"));
     window.findChild<QLineEdit *>(QStringLiteral("edtGDname"))->setText(QStringLiteral("轴承"));
@@ -186,6 +191,5 @@ int main(int argc, char *argv[])
     measure(QStringLiteral("不限日期"));
     window.findChild<QLineEdit *>(QStringLiteral("edtGDname"))->setText(QStringLiteral("轴承"));
     measure(QStringLiteral("只按货品名称"));
-    sqlite3_close(raw);
     return 0;
 }

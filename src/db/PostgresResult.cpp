@@ -195,6 +195,35 @@ void PostgresResult::clearFailedState(QSqlDriver *driver)
     driver->setProperty(FailedStateProperty, QVariant());
 }
 
+void PostgresResult::appendCopyText(QByteArray &line, const QVariant &value)
+{
+    if (isNullValue(value)) {
+        line += "\\N";
+        return;
+    }
+    const QByteArray text = value.metaType().id() == QMetaType::QByteArray
+        ? QByteArrayLiteral("\\x") + value.toByteArray().toHex()
+        : textOf(value);
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line += c;
+        }
+    }
+}
+
 bool PostgresResult::isSessionLost(const QSqlError &error)
 {
     const QString state = error.nativeErrorCode();

@@ -39,6 +39,9 @@ public:
     // The SQLSTATE of the connection's last failed statement sent through this class.
     static QString lastFailedState(const QSqlDriver *driver);
     static void clearFailedState(QSqlDriver *driver);
+    // A value as COPY ... FROM STDIN reads it in its text format, appended to `line`: \N for what
+    // the driver would send as NULL, the text it would send otherwise with the separators escaped.
+    static void appendCopyText(QByteArray &line, const QVariant &value);
 
     // Sends reads an action is about to make all at once (a libpq pipeline: one round trip) and
     // keeps their answers; the next statement with the same text and values takes its answer from

@@ -253,9 +253,11 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
     const int pinyinColumn = options.keepPinyin ? int(insertColumns.indexOf(QLatin1String(Pinyin::KeyColumn))) : -1;
     if (pinyinColumn >= 0)
         filledColumns.append(QLatin1String(Pinyin::KeyColumn));
-    PreparedInsert insert(m_database, QStringLiteral("t_client"), insertColumns);
+    // Streamed: on PostgreSQL the new clients go as one COPY, flushed before any other statement.
+    PreparedInsert insert(m_database, QStringLiteral("t_client"), insertColumns, PreparedInsert::Delivery::Streamed);
     if (!insert.isValid())
         return fail(insert.error());
+    QList<int> streamedRows; // the sheet rows of the new clients not flushed yet
 
     QString lastCode; // the day's series, taken once and then counted on under its lock
     QSet<QString> seenKeys;
@@ -278,6 +280,16 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             return true;
         summary.cancelled = true;
         return false;
+    };
+    const auto flushInserts = [&] {
+        QString insertError;
+        int failedRow = -1;
+        const bool flushed = insert.flush(&insertError, &failedRow);
+        if (!flushed)
+            failure = (failedRow >= 0 ? QStringLiteral("第%1行：").arg(streamedRows.at(failedRow)) : QString())
+                + insertError;
+        streamedRows.clear();
+        return flushed;
     };
 
     const auto take = [&](int sheetRow, const QStringList &cells) -> bool {
@@ -355,6 +367,8 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             ++summary.matched;
             if (options.action == MatchAction::Skip)
                 return true;
+            if (!flushInserts())
+                return false;
             QStringList names;
             for (const ColumnDef *column : std::as_const(columns))
                 names.append(column->name);
@@ -431,6 +445,8 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         }
         if (code.isEmpty() && options.autoCode) {
             if (lastCode.isEmpty()) {
+                if (!flushInserts())
+                    return false;
                 const NextCode next = Numbering::GetNextCode(transaction, QStringLiteral("t_client"),
                                                              QStringLiteral("F_code"), {}, 3, options.today);
                 if (!next.ok()) {
@@ -464,6 +480,7 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
             failure = QStringLiteral("第%1行：").arg(sheetRow) + insertError;
             return false;
         }
+        streamedRows.append(sheetRow);
         ++summary.created;
         // Past a few thousand new clients, and when they are not few beside those there are, the
         // indexes are cheaper built once at the end than kept up row by row.
@@ -482,7 +499,14 @@ ImportSummary ClientImport::run(const ImportRowFeed &feed, const ImportOptions &
         };
     }
     QString readError;
-    if (!feed(take, reading, &readError)) {
+    const bool fed = feed(take, reading, &readError);
+    // The new clients still on their way reach the table before anything else is asked of it;
+    // dropped where nothing will be written.
+    if (fed && failure.isEmpty() && !summary.cancelled)
+        flushInserts();
+    else
+        insert.abandon();
+    if (!fed) {
         if (!failure.isEmpty() || (!summary.cancelled && readError.isEmpty()))
             return fail(failure);
         if (!readError.isEmpty()) {

@@ -99,6 +99,9 @@ private slots:
     void matchedRowsAreSkippedFilledOrOverwritten();
     void numbersAndCodesAreTakenInTheTransaction();
     void cancelWritesNothing();
+    void newClientsAroundUpdatedOnesAreAllWritten_data();
+    void newClientsAroundUpdatedOnesAreAllWritten();
+    void aRowTheDatabaseRefusesIsNamedAndNothingIsWritten();
     void largeImportBuildsTheIndexesAtTheEnd_data();
     void largeImportBuildsTheIndexesAtTheEnd();
     void undoRemovesCreatedAndRestoresOverwritten();
@@ -454,6 +457,87 @@ void TestClientImport::cancelWritesNothing()
     QVERIFY(!summary.written);
     QCOMPARE(count(db.database(), "t_client"), 0);
     QCOMPARE(count(db.database(), "t_import"), 0);
+}
+
+void TestClientImport::newClientsAroundUpdatedOnesAreAllWritten_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    // 老客户 is stored; its row overwrites the address. Rows without a code are numbered.
+    QTest::newRow("updated between new") << QList<QStringList> {
+        {"K7", "新甲", "地址甲"}, {"", "老客户", "新地址"}, {"", "新乙", "地址乙"}, {"", "新丙", ""}};
+    QTest::newRow("updated first and last") << QList<QStringList> {{"", "老客户", "新地址"},
+                                                                   {"", "新乙", "地址乙"},
+                                                                   {"K7", "新甲", "地址甲"},
+                                                                   {"", "新丙", ""},
+                                                                   {"", "老客户", "再次"}};
+    QTest::newRow("numbered after a new one") << QList<QStringList> {
+        {"K7", "新甲", "地址甲"}, {"", "新乙", "地址乙"}, {"", "老客户", "新地址"}, {"", "新丙", ""}};
+}
+
+// New clients and changes to stored ones in any order: every one lands, numbered and coded as
+// the file has them, the changes recorded for undo.
+void TestClientImport::newClientsAroundUpdatedOnesAreAllWritten()
+{
+    QFETCH(QList<QStringList>, rows);
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db.database(), 1, "K1", "老客户"));
+    ImportOptions o = options(MatchKey::Name, MatchAction::Overwrite);
+    o.autoCode = true;
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name", "F_address"}));
+    const ImportSummary summary = import.run(feedOf(rows), o);
+    QVERIFY2(summary.written, qPrintable(summary.error));
+    QCOMPARE(summary.created, 3);
+    QCOMPARE(summary.updated, 1);
+    QStringList expected {QStringLiteral("1|K1|老客户|新地址")};
+    int number = 2;
+    int code = 1;
+    for (const QStringList &row : std::as_const(rows)) {
+        if (row.at(1) == u"老客户")
+            continue;
+        const QString given
+            = row.at(0).isEmpty() ? QStringLiteral("20261211%1").arg(code++, 3, 10, QLatin1Char('0')) : row.at(0);
+        expected.append(QStringLiteral("%1|%2|%3|%4").arg(number++).arg(given, row.at(1), row.at(2)));
+    }
+    QCOMPARE(column(db.database(), "SELECT F_cltID, F_code, F_name, F_address FROM t_client ORDER BY F_cltID"),
+             expected);
+    QCOMPARE(column(db.database(), "SELECT F_cltID, F_field, F_old, F_new FROM t_importchange"),
+             QStringList {"1|F_address||新地址"});
+}
+
+// A new client the database itself refuses (here a trigger of the test's) fails the import with
+// its row named, after new clients before it and a change to a stored one: nothing stays.
+void TestClientImport::aRowTheDatabaseRefusesIsNamedAndNothingIsWritten()
+{
+    TestDatabase db;
+    VARNEL_REQUIRE(db);
+    QVERIFY(addClient(db.database(), 1, "K1", "老客户"));
+    QSqlQuery query(db.database().connection());
+    if (db.database().engine() == Engine::Sqlite) {
+        QVERIFY(execBound(query,
+                          "CREATE TRIGGER refuse_test BEFORE INSERT ON t_client WHEN NEW.F_name = '拒收' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+    } else {
+        QVERIFY(execBound(query,
+                          "CREATE FUNCTION refuse_test() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF NEW.F_name = '拒收' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                          "RETURN NEW; END $$"));
+        QVERIFY(execBound(query,
+                          "CREATE TRIGGER refuse_test BEFORE INSERT ON t_client FOR EACH ROW "
+                          "EXECUTE FUNCTION refuse_test()"));
+    }
+    ClientImport import(db.database(), fieldsOf({"F_code", "F_name", "F_address"}));
+    const ImportSummary summary = import.run(
+        feedOf(
+            {{"K2", "新甲", ""}, {"", "老客户", "新地址"}, {"K3", "新乙", ""}, {"K4", "拒收", ""}, {"K5", "新丙", ""}}),
+        options(MatchKey::Name, MatchAction::Overwrite));
+    QVERIFY(!summary.written);
+    QVERIFY2(summary.error.contains(QStringLiteral("第5行："))
+                 && summary.error.contains(QStringLiteral("refused by the test")),
+             qPrintable(summary.error));
+    QCOMPARE(column(db.database(), "SELECT F_cltID, F_name, F_address FROM t_client"), QStringList {"1|老客户|"});
+    QCOMPARE(count(db.database(), "t_import"), 0);
+    QCOMPARE(count(db.database(), "t_importchange"), 0);
 }
 
 void TestClientImport::largeImportBuildsTheIndexesAtTheEnd_data()
