@@ -320,7 +320,7 @@ int main(int argc, char *argv[])
                 c.field == ClientFilter::Name ? QLatin1String(Pinyin::KeyColumn) : QLatin1String());
             model.setTotalsStatement(
                 countedBy->sql, countedBy->params,
-                probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit})
+                probe ? std::optional(SqlListModel::TotalsChoice {probe->sql, probe->params, probe->limit, {}, {}})
                       : std::nullopt);
         }
         model.setSort(c.sort);

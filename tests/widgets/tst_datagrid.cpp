@@ -153,9 +153,10 @@ void TestDataGrid::totalsReadTheStatementTheirChoiceNames()
     model.setTable(QStringLiteral("t_XSrec"));
     model.setGridColumns(salesColumns());
     const QString list = QStringLiteral("SELECT * FROM t_XSrec WHERE (1=1) AND F_cltID = ?");
-    const auto counted = [&](qint64 probe, bool inBackground) -> qint64 {
+    const auto counted = [&](qint64 probe, bool inBackground, const QString &countSql = {}) -> qint64 {
         model.setStatement(list, {7});
-        model.setTotalsStatement(list, {8}, SqlListModel::TotalsChoice {QStringLiteral("SELECT ?"), {probe}, 5});
+        model.setTotalsStatement(list, {8},
+                                 SqlListModel::TotalsChoice {QStringLiteral("SELECT ?"), {probe}, 5, countSql, {}});
         if (!model.refresh())
             return -1;
         if (!inBackground)
@@ -168,6 +169,14 @@ void TestDataGrid::totalsReadTheStatementTheirChoiceNames()
     QCOMPARE(counted(9, false), 450);
     QCOMPARE(counted(3, true), 30);
     QCOMPARE(counted(9, true), 450);
+    // A count given alone serves a list without sums; with a column summed, the rows are read.
+    const QString countAlone = QStringLiteral("SELECT 77");
+    QCOMPARE(counted(3, false, countAlone), 30);
+    QCOMPARE(counted(9, true, countAlone), 450);
+    model.setGridColumns({{QStringLiteral("F_code"), QStringLiteral("单号")}});
+    QCOMPARE(counted(3, false, countAlone), 77);
+    QCOMPARE(counted(9, true, countAlone), 77);
+    model.setGridColumns(salesColumns());
     model.setStatement(list, {7});
     QVERIFY(model.refresh());
     QVERIFY(model.refreshTotals());
