@@ -624,6 +624,20 @@ bool indexGoodsByTriples(Transaction &transaction, QString *error)
     return true;
 }
 
+// PostgreSQL: one or two characters typed in the goods picker are looked for through an index of
+// the characters and pairs of the goods' codes, names and pinyin (a trigram index holds none).
+bool indexGoodsTextPairs(Transaction &transaction, QString *error)
+{
+    if (transaction.database().engine() != Engine::Postgres)
+        return true;
+    QSqlQuery query(transaction.database().connection());
+    for (const QString &statement : Schema::textPairsStatements()) {
+        if (!execBound(query, statement, {}, error))
+            return false;
+    }
+    return true;
+}
+
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
 // finds it made, and a failed first step leaves no SchemaInfo behind.
 bool ensureSchemaInfo(Database &database, QString *error)
@@ -763,6 +777,8 @@ const QList<Migration> &steps()
          indexLetterPairs},
         {Schema::GoodsTriplesStep, "the goods' codes and names indexed by runs of three characters too",
          indexGoodsByTriples},
+        {Schema::GoodsTextPairsStep, "the goods' characters and pairs of them indexed on PostgreSQL",
+         indexGoodsTextPairs},
     };
     return all;
 }

@@ -654,6 +654,34 @@ QStringList letterPairsStatements()
     };
 }
 
+QString textPairsOf(const QString &tableName, const QString &column, const QString &pinyinColumn,
+                    const QStringList &alsoIn)
+{
+    if (tableName.compare(QLatin1String("t_goods"), Qt::CaseInsensitive) != 0
+        || column.compare(QLatin1String("F_name"), Qt::CaseInsensitive) != 0
+        || pinyinColumn.compare(QLatin1String("F_pinyin"), Qt::CaseInsensitive) != 0 || alsoIn.size() != 1
+        || alsoIn.first().compare(QLatin1String("F_code"), Qt::CaseInsensitive) != 0)
+        return {};
+    return QStringLiteral("%1(F_code, F_name, F_pinyin)").arg(QLatin1String(TextPairsFunction));
+}
+
+QStringList textPairsStatements()
+{
+    // lower() as ILIKE folds; each word gives its characters and the pairs within it.
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1(code text, name text, pinyin text) RETURNS text[] "
+                       "LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ "
+                       "SELECT coalesce(array_agg(DISTINCT substr(w, i, n)), '{}') "
+                       "FROM regexp_split_to_table(lower(coalesce(code, '') || ' ' || coalesce(name, '') || ' ' "
+                       "|| coalesce(pinyin, '')), '\\s+') AS w, generate_series(1, length(w)) AS i, "
+                       "(VALUES (1), (2)) AS k(n) WHERE i + n - 1 <= length(w) $$")
+            .arg(QLatin1String(TextPairsFunction)),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS ix_t_goods_text_pairs ON t_goods USING gin (%1)")
+            .arg(textPairsOf(QStringLiteral("t_goods"), QStringLiteral("F_name"), QStringLiteral("F_pinyin"),
+                             {QStringLiteral("F_code")})),
+    };
+}
+
 const TableDef *table(const QString &name)
 {
     for (const TableDef &t : tables()) {

@@ -103,6 +103,8 @@ inline constexpr int ContactPinyinStep = 20;
 inline constexpr int LetterPairsStep = 21;
 // The step that indexes the goods by runs of three characters too, on SQLite.
 inline constexpr int GoodsTriplesStep = 22;
+// The step that indexes the goods' characters and pairs of them on PostgreSQL.
+inline constexpr int GoodsTextPairsStep = 23;
 
 const QList<TableDef> &tables();
 const QList<IndexDef> &indexes();
@@ -120,6 +122,18 @@ inline constexpr char LetterPairsFunction[] = "varnel_letter_pairs";
 QString letterPairsOf(const QString &table, const QString &column, const QString &pinyinColumn);
 // The statements that make the function and the indexes, harmless where they are made.
 QStringList letterPairsStatements();
+
+// PostgreSQL: the function that gives each character and each pair of neighbouring characters in
+// the words (runs without white space) of the goods' code, name and pinyin, folded to lower case as
+// ILIKE folds, each once; a GIN index over it finds the goods a search of one or two characters
+// finds, where a trigram index cannot.
+inline constexpr char TextPairsFunction[] = "varnel_text_pairs";
+// The expression indexed for `table` searched in `column`, its pinyin and `alsoIn`; empty where
+// none is.
+QString textPairsOf(const QString &table, const QString &column, const QString &pinyinColumn,
+                    const QStringList &alsoIn);
+// The statements that make that function and the goods' index, harmless where they are made.
+QStringList textPairsStatements();
 
 // The row with the fields that are columns of `tableName` named as the schema spells them
 // (PostgreSQL reports names in lower case); other fields keep their names.

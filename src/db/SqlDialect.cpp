@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <algorithm>
+
 namespace {
 
 bool isAsciiLetterOrDigit(QChar c)
@@ -323,6 +325,24 @@ QString SqlDialect::containsNameOrPinyin(const QString &table, const QString &co
         // Two letters hold no trigram: the index of letter pairs proposes the rows instead.
         if (const QString pairs = Schema::letterPairsOf(table, column, pinyinColumn); !pairs.isEmpty()
             && text.size() == 2 && isAsciiLetterOrDigit(text.at(0)) && isAsciiLetterOrDigit(text.at(1))) {
+            params->append(text.toLower());
+            *params += decidesParams;
+            return QStringLiteral("%1 @> ARRAY[CAST(? AS text)] AND %2").arg(pairs, decided);
+        }
+    }
+    if (m_engine == Engine::Postgres && !scan) {
+        // Nor do one or two characters of any kind: where an index of characters and pairs is, it
+        // proposes the rows.
+        const QList<uint> characters = text.toUcs4();
+        const bool spaced
+            = std::any_of(characters.cbegin(), characters.cend(), [](uint c) { return QChar::isSpace(c); });
+        // The text itself must be what each column holds: not a mixed one (螺m), nor one whose
+        // pinyin is spelled otherwise.
+        const bool itself = pinyin.hanRuns.isEmpty()
+            && std::all_of(pinyin.patterns.cbegin(), pinyin.patterns.cend(),
+                           [&](const QString &pattern) { return pattern == text.toLower(); });
+        if (const QString pairs = Schema::textPairsOf(table, column, pinyinColumn, alsoIn);
+            !pairs.isEmpty() && !characters.isEmpty() && characters.size() <= 2 && !spaced && itself) {
             params->append(text.toLower());
             *params += decidesParams;
             return QStringLiteral("%1 @> ARRAY[CAST(? AS text)] AND %2").arg(pairs, decided);

@@ -237,6 +237,9 @@ void TestPinyinSearch::goodsPickerFindsBySound_data()
     QTest::newRow("Chinese then initials") << "螺m" << QStringList {"000002"};
     QTest::newRow("Latin name") << "steel" << QStringList {"000004"};
     QTest::newRow("code") << "03" << QStringList {"000003"};
+    QTest::newRow("one Chinese character") << "螺" << QStringList {"000001", "000002"};
+    QTest::newRow("two Chinese characters") << "电线" << QStringList {"000003"};
+    QTest::newRow("two Latin letters, capitals") << "ST" << QStringList {"000004"};
     QTest::newRow("code, three digits") << "003" << QStringList {"000003"};
     QTest::newRow("code, four digits") << "0002" << QStringList {"000002"};
     QTest::newRow("code, every digit") << "000004" << QStringList {"000004"};
