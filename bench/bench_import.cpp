@@ -11,6 +11,7 @@
 #include "db/CharTokenizer.h"
 #include "db/ChineseCollation.h"
 #include "db/Pinyin.h"
+#include "db/PostgresResult.h"
 #include "db/Schema.h"
 #include "maintenance/ClientImport.h"
 #include "maintenance/ImportMapping.h"
@@ -347,44 +348,6 @@ bool pgRun(PGconn *connection, const char *sql, ExecStatusType expected = PGRES_
     return ok;
 }
 
-// A value as COPY's text format takes it: \N for null, and the separators escaped.
-void appendCopyText(QByteArray &line, const QVariant &value)
-{
-    if (value.isNull()) {
-        line += "\\N";
-        return;
-    }
-    QByteArray text;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        text = value.toBool() ? "t" : "f";
-        break;
-    case QMetaType::QDate:
-        text = value.toDate().toString(Qt::ISODate).toUtf8();
-        break;
-    default:
-        text = value.toString().toUtf8();
-    }
-    for (const char c : std::as_const(text)) {
-        switch (c) {
-        case '\\':
-            line += "\\\\";
-            break;
-        case '\t':
-            line += "\\t";
-            break;
-        case '\n':
-            line += "\\n";
-            break;
-        case '\r':
-            line += "\\r";
-            break;
-        default:
-            line += c;
-        }
-    }
-}
-
 // The floor on PostgreSQL: the sheet parsed by XlsxReader and every column the import writes
 // (the file's, the number, the names' pinyin, the day's dates and the empty values of the rest)
 // loaded through libpq in one transaction, every index kept. `copy`: with COPY ... FROM STDIN, the
@@ -476,7 +439,7 @@ double postgresFloorOnce(const QString &workbook, const QString &databaseFile, l
                     for (qsizetype c = 0; c < names.size(); ++c) {
                         if (c > 0)
                             buffer += '\t';
-                        appendCopyText(buffer, values.at(c));
+                        PostgresResult::appendCopyText(buffer, values.at(c));
                     }
                     buffer += '\n';
                     if (buffer.size() < 256 * 1024)
@@ -487,7 +450,8 @@ double postgresFloorOnce(const QString &workbook, const QString &databaseFile, l
                 }
                 for (qsizetype c = 0; c < names.size(); ++c) {
                     texts[std::size_t(c)].clear();
-                    appendCopyText(texts[std::size_t(c)], values.at(c)); // plain text: no separator in it
+                    PostgresResult::appendCopyText(texts[std::size_t(c)],
+                                                   values.at(c)); // plain text: no separator in it
                     pointers[std::size_t(c)] = values.at(c).isNull() ? nullptr : texts[std::size_t(c)].constData();
                 }
                 PGresult *result

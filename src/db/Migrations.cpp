@@ -585,18 +585,24 @@ bool indexContactPinyin(Transaction &transaction, QString *error)
     return true;
 }
 
-// PostgreSQL: two letters typed in the client list are looked for through an index of the letter
-// pairs of the names and their pinyin (a trigram index holds none of two letters).
-bool indexLetterPairs(Transaction &transaction, QString *error)
+// PostgreSQL only: `statements` run in order; nothing on SQLite.
+bool runOnPostgres(Transaction &transaction, const QStringList &statements, QString *error)
 {
     if (transaction.database().engine() != Engine::Postgres)
         return true;
     QSqlQuery query(transaction.database().connection());
-    for (const QString &statement : Schema::letterPairsStatements()) {
+    for (const QString &statement : statements) {
         if (!execBound(query, statement, {}, error))
             return false;
     }
     return true;
+}
+
+// PostgreSQL: two letters typed in the client list are looked for through an index of the letter
+// pairs of the names and their pinyin (a trigram index holds none of two letters).
+bool indexLetterPairs(Transaction &transaction, QString *error)
+{
+    return runOnPostgres(transaction, Schema::letterPairsStatements(), error);
 }
 
 // SQLite: the goods' codes share their digit pairs across the table, so a search of a few digits
@@ -628,14 +634,7 @@ bool indexGoodsByTriples(Transaction &transaction, QString *error)
 // the characters and pairs of the goods' codes, names and pinyin (a trigram index holds none).
 bool indexGoodsTextPairs(Transaction &transaction, QString *error)
 {
-    if (transaction.database().engine() != Engine::Postgres)
-        return true;
-    QSqlQuery query(transaction.database().connection());
-    for (const QString &statement : Schema::textPairsStatements()) {
-        if (!execBound(query, statement, {}, error))
-            return false;
-    }
-    return true;
+    return runOnPostgres(transaction, Schema::textPairsStatements(), error);
 }
 
 // Inside the step's transaction and under its lock, so a copy that loses the race to create it
