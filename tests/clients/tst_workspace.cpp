@@ -280,12 +280,18 @@ void TestWorkspace::commonCharacterCountedFromTheIndexes()
     QVERIFY(w.db.data().RunSQL(
         QStringLiteral("UPDATE t_client SET F_useFlag = ? WHERE F_cltID IN (5, 600, 3000, 5999)"), {true}));
     QVERIFY(w.open());
+    // As the list decides, by the name or its pinyin, letters in either case.
     const auto expected = [&](bool disabledToo) {
+        const SqlDialect &dialect = w.db.database().dialect();
+        QVariantList params {QStringLiteral("%n%"), QStringLiteral("%n%")};
+        if (!disabledToo)
+            params.append(false);
         return w.db.data()
-            .GetIntValue(QStringLiteral("SELECT count(*) FROM t_client WHERE (F_name LIKE '%n%' OR F_pinyin LIKE "
-                                        "'%n%')")
+            .GetIntValue(QStringLiteral("SELECT count(*) FROM t_client WHERE (%1 OR %2)")
+                                 .arg(dialect.likeIgnoreCase(QStringLiteral("F_name")),
+                                      dialect.likeIgnoreCase(QStringLiteral("F_pinyin")))
                              + (disabledToo ? QString() : QStringLiteral(" AND F_useFlag = ?")),
-                         disabledToo ? QVariantList {} : QVariantList {false})
+                         params)
             .value_or(-1);
     };
     QVERIFY(expected(true) >= 6000);
